@@ -19,10 +19,17 @@ endforeach()
 set(OpenCV_INCLUDE_DIRS "${OpenCV_INCLUDE_DIR}")
 
 # The codec module's file by the name its soname gives (what the linker would record), for
-# OpenCVCodecs, which loads the module on first use by this absolute path.
+# OpenCVCodecs, which loads the module on first use by this absolute path; the same for the calib3d
+# and photo modules, which the face restoration loads on first use (FaceOpenCVModules).
+include("${CMAKE_CURRENT_LIST_DIR}/LibrarySoname.cmake")
 if(OpenCV_imgcodecs_LIBRARY AND NOT OpenCV_IMGCODECS_RUNTIME)
-  include("${CMAKE_CURRENT_LIST_DIR}/LibrarySoname.cmake")
   pm_soname_path(OpenCV_IMGCODECS_RUNTIME "${OpenCV_imgcodecs_LIBRARY}")
+endif()
+if(OpenCV_calib3d_LIBRARY AND NOT OpenCV_CALIB3D_RUNTIME)
+  pm_soname_path(OpenCV_CALIB3D_RUNTIME "${OpenCV_calib3d_LIBRARY}")
+endif()
+if(OpenCV_photo_LIBRARY AND NOT OpenCV_PHOTO_RUNTIME)
+  pm_soname_path(OpenCV_PHOTO_RUNTIME "${OpenCV_photo_LIBRARY}")
 endif()
 
 include(FindPackageHandleStandardArgs)

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QList>
 #include <QPointer>
 
 #include "app/CNuvrelApp.h"
@@ -26,6 +27,18 @@ QString AppText(const char* text) {
     return QCoreApplication::translate("CNuvrelApp", text);
 }
 
+// Delivers what was posted to `root` and the objects under it, and then what that posted in turn
+// (a polished scroll area queues its scroll bars' update). An object an event deletes is passed over.
+void DeliverPostedEvents(QObject* root) {
+    for (int pass = 0; pass < 2; ++pass) {
+        QCoreApplication::sendPostedEvents(root, 0);
+        QList<QPointer<QObject>> objects;
+        for (QObject* object : root->findChildren<QObject*>()) objects.append(object);
+        for (const QPointer<QObject>& object : objects)
+            if (object) QCoreApplication::sendPostedEvents(object, 0);
+    }
+}
+
 }  // namespace
 
 void AppWindows::addPropertyPanels() {
@@ -41,7 +54,12 @@ AppWindows::~AppWindows() {
 }
 
 void AppWindows::prepareMainWindow() {
-    if (!mPrepared) mPrepared = new MainWindow(mApp.services());
+    if (mPrepared) return;
+    mPrepared = new MainWindow(mApp.services());
+    // What its widgets posted while they were made (each one's style polish, a queued re-shape of
+    // the preview's controls) would otherwise be the event loop's first work once start-up ends,
+    // between the end and the window's show: delivered now, while the GL set-up still runs beside.
+    DeliverPostedEvents(mPrepared);
 }
 
 void AppWindows::openMainWindow() {

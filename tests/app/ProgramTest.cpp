@@ -643,7 +643,9 @@ TEST_F(ProgramTest, TheMainWindowOpensWithoutTheImageCodecModule) {
 // Libraries only some files or effects need come on first use, not with the program: FFmpeg's
 // (and the hundred they bring) with the first media file, libheif (with the codecs only it brings)
 // with the first HEIF picture, OpenColorIO (with its module and what only it brings) with the first
-// colour configuration. The open window, which has shown no picture and no effect, has none mapped.
+// colour configuration, OpenCV's calib3d and photo modules (with features2d and flann, which only
+// calib3d brings) with the first face restored. The open window, which has shown no picture and no
+// effect, has none mapped.
 TEST_F(ProgramTest, TheMainWindowOpensWithoutTheLibrariesOfFirstUse) {
     QProcess* program = start();
     ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
@@ -653,9 +655,10 @@ TEST_F(ProgramTest, TheMainWindowOpensWithoutTheLibrariesOfFirstUse) {
     const QString mapped = QString::fromUtf8(maps.readAll());
     EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "not the program's own mappings";
     for (const char* library :
-         {"libavutil.so", "libavcodec.so", "libavformat.so", "libavfilter.so", "libswscale.so", "libswresample.so",
-          "libheif.so", "libx265.so", "libaom.so", "libdav1d.so", "libde265.so", "libOpenColorIO.so",
-          "libOcioTables.so", "libyaml-cpp.so", "libpystring.so"}) {
+         {"libavutil.so", "libavcodec.so", "libavformat.so", "libavfilter.so", "libswscale.so",
+          "libswresample.so", "libheif.so", "libx265.so", "libaom.so", "libdav1d.so", "libde265.so",
+          "libOpenColorIO.so", "libOcioTables.so", "libyaml-cpp.so", "libpystring.so", "libopencv_calib3d.so",
+          "libopencv_photo.so", "libopencv_features2d.so", "libopencv_flann.so"}) {
         EXPECT_FALSE(mapped.contains(QString("/") + library)) << library;
     }
     ASSERT_TRUE(sendQuit());

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <string>
 
+// calib3d and photo for their constants only: their two calls go through FaceOpenCVModules.
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAI/PixelLayoutConverters.h"
+#include "common/ImageAIEffects/FaceEnhancer/FaceOpenCVModules.h"
 #include "common/ImageAIEffects/YoloDetect/IYoloDetector.h"
 #include "common/ImageAIEffects/YoloDetect/Yolov7FaceItem.h"
 #include "utils/Logging.h"
@@ -221,7 +223,8 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
             const std::vector<cv::Point2f> from(record.landmarks.begin(), record.landmarks.end());
             const std::vector<cv::Point2f> to(FaceTemplate().begin(), FaceTemplate().end());
             cv::Mat inliers;
-            record.forward = cv::estimateAffinePartial2D(from, to, inliers, cv::LMEDS, 3, 2000, 0.99, 10);
+            record.forward =
+                FaceOpenCVModules::EstimateAffinePartial2D(from, to, inliers, cv::LMEDS, 3, 2000, 0.99, 10);
             if (record.forward.empty()) {
                 LOG_WARN("[FaceEnhancer]Face %d skipped: its landmarks give no alignment.",
                          static_cast<int>(i));
@@ -429,5 +432,6 @@ void FaceRestorationPass::SeamlessClonePaste(const Options& options, const FaceR
     if (bounds.area() == 0) return;  // the face lies outside the picture
     const cv::Point centre(static_cast<int>(bounds.width * 0.5 + bounds.x),
                            static_cast<int>(bounds.height * 0.5 + bounds.y));
-    cv::seamlessClone(warpedFace(bounds), result, warpedMask(bounds), centre, result, cv::NORMAL_CLONE);
+    FaceOpenCVModules::SeamlessClone(warpedFace(bounds), result, warpedMask(bounds), centre, result,
+                                     cv::NORMAL_CLONE);
 }

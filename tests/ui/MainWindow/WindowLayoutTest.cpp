@@ -1,12 +1,14 @@
 // The main window's layout, list height drag, list mode, model-loading state and close steps.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include "app/AppExport.h"
 #include "app/AppWindowState.h"
 #include "app/CNuvrelApp.h"
+#include "app/windows/AppWindows.h"
 #include "interface/CGlobal.h"
 #include "platform/component/CCheckBox.h"
 #include "platform/component/CSvgButton.h"
@@ -368,6 +371,44 @@ TEST_F(Window, AWindowBuiltAheadMakesItsPlayerAndTakesThePreviousImagesOnlyOnceS
     EXPECT_EQ(app()->countImages(), 1);
     delete ahead;
     resourceList()->Clear();
+}
+
+// A window made ahead (beside the GL set-up, before the start-up's event loop runs) has what its
+// objects posted while they were made delivered at once: each widget's style polish and the preview
+// controls' queued re-shape. Left to the event loop, they came between the end of start-up and the
+// window's show, after the GL set-up.
+TEST_F(Window, AWindowMadeAheadHasWhatItPostedDeliveredAtOnce) {
+    AppWindows windows(*CNuvrelApp::instance());
+    windows.prepareMainWindow();
+    MainWindow* ahead = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* made = qobject_cast<MainWindow*>(widget);
+        if (made && made != window) ahead = made;
+    }
+    ASSERT_NE(ahead, nullptr) << "no window made ahead";
+    EXPECT_FALSE(ahead->isVisible());
+    const QList<QWidget*> widgets = ahead->findChildren<QWidget*>();
+    int unpolished = ahead->testAttribute(Qt::WA_WState_Polished) ? 0 : 1;
+    for (QWidget* widget : widgets) unpolished += widget->testAttribute(Qt::WA_WState_Polished) ? 0 : 1;
+    EXPECT_EQ(unpolished, 0) << "of " << widgets.size() + 1 << " widgets";
+
+    // What the event loop would still deliver to the window's objects.
+    struct Deliveries : QObject {
+        QSet<QObject*> tree;
+        QStringList seen;
+        bool eventFilter(QObject* receiver, QEvent* event) override {
+            if (tree.contains(receiver) &&
+                (event->type() == QEvent::PolishRequest || event->type() == QEvent::MetaCall))
+                seen << QString("%1 to %2").arg(int(event->type())).arg(receiver->metaObject()->className());
+            return false;
+        }
+    } deliveries;
+    deliveries.tree.insert(ahead);
+    for (QObject* object : ahead->findChildren<QObject*>()) deliveries.tree.insert(object);
+    qApp->installEventFilter(&deliveries);
+    QCoreApplication::sendPostedEvents();
+    qApp->removeEventFilter(&deliveries);
+    EXPECT_TRUE(deliveries.seen.isEmpty()) << deliveries.seen.join(", ").toStdString();
 }
 
 TEST_F(Window, PreviousImagesPromptLoadsOnYesAndRemembersATickedAnswer) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -125,6 +129,32 @@ TEST(FaceRestorationPass, BlendPatternsPasteInsideTheFaceOnly) {
         cv::cvtColor(out, bgr, cv::COLOR_RGB2BGR);
         cv::imwrite(::testing::TempDir() + name, bgr);
     }
+}
+
+// Whether a library is mapped into this process now, from the kernel's list of its mappings.
+bool Mapped(const std::string& library) {
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return text.find("/" + library) != std::string::npos;
+}
+
+// OpenCV's calib3d (the face's alignment) and photo (the seamless clone of blend pattern 1) are not
+// linked: they are loaded with the first face restored, and give the same restored face.
+TEST(FaceRestorationPass, TheAlignmentAndCloneModulesLoadWithTheFirstFace) {
+    ASSERT_TRUE(Mapped("libopencv_core.so")) << "not this process's mappings";
+    EXPECT_FALSE(Mapped("libopencv_calib3d.so"));
+    EXPECT_FALSE(Mapped("libopencv_photo.so"));
+    const cv::Mat image = Picture();
+    Pass pass("face_pass_one");
+    pass.effect->SetFaceBlendPattern(1);
+    cv::Mat out;
+    LogCapture log;
+    ASSERT_TRUE(pass.Run(image, out));
+    EXPECT_EQ(log.Count("inference success"), 1);
+    EXPECT_GT(Changed(out, image, kOneFaceCore), 0.9);
+    EXPECT_EQ(Changed(out, image, kFarAway), 0.0);
+    EXPECT_TRUE(Mapped("libopencv_calib3d.so"));
+    EXPECT_TRUE(Mapped("libopencv_photo.so"));
 }
 
 TEST(FaceRestorationPass, PatternTwoInfersAndChangesNothingAndAnUnknownOneFails) {
