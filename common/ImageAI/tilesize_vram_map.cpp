@@ -193,16 +193,16 @@ std::unordered_map<std::string, TileSizeTable> BuildTables() {
 // Where the rows stop: a run of the model alone takes the same time per pixel from about 450
 // pixels up.
 // - x2 and x4 run windows that overlap by only twice the model's reach (ModelReach), so smaller
-//   tiles cost little beyond the picture's own pixels (the clean x4 network's reach of 19 costs
-//   more than the 11 of the one for compressed sources: at 1920x1080 model input 1.116 of the
-//   picture in 3 x 3 windows of 666x386 against 1.066 in 655x375, 1.197 in the 5 x 4 of 415x299 it
-//   runs two at a time). x4 stops at 512: a 1920x1080 pass holds a fifth of the memory of one
-//   whole-picture run (`bench_super_resolution`: 4 blocks +439 MB of +2177, 8 blocks two at a time
-//   +392 MB of +2177); the 48-channel network's windows at 576 had passed a quarter. x2 stops at
-//   608: at 1920x1080 that allows 3 x 2 windows of 660x555 (366,300 pixels, model input 1.060 of
-//   the picture) where 576 allowed 4 x 2 of 503x555 (1.077); the 32-channel network the row was
-//   set for held less at 592 and 608 than at 576, and the 48-channel network's pass there holds a
-//   quarter of one whole-picture run.
+//   tiles cost little beyond the picture's own pixels (the x4 networks' reach of 19 costs more than
+//   the 11 of their 4-block start: at 1920x1080 model input 1.116 of the picture in 3 x 3 windows
+//   of 666x386 against 1.066 in 655x375, 1.197 in the 5 x 4 of 415x299 they run two at a time). x4
+//   stops at 512: a 1920x1080 pass holds a fifth of the memory of one whole-picture run
+//   (`bench_super_resolution`: 4 blocks +439 MB of +2177, 8 blocks two at a time +392 MB of +2177);
+//   the 48-channel network's windows at 576 had passed a quarter. x2 stops at 608: at 1920x1080
+//   that allows 3 x 2 windows of 660x555 (366,300 pixels, model input 1.060 of the picture) where
+//   576 allowed 4 x 2 of 503x555 (1.077); the 32-channel network the row was set for held less at
+//   592 and 608 than at 576, and the 48-channel network's pass there holds a quarter of one
+//   whole-picture run.
 // - x1 stops at 1152: its gate looks at the whole tile, so its tiles stay framed and blended, and
 //   there the pass with two to six large tiles took 1.0-1.4 times one whole-picture run against
 //   1.4-2.0 times with tiles capped at 576, at half of that run's memory or less.
@@ -241,30 +241,23 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {576, 300},
                                               {592, 387},
                                               {608, 406}});
-    // The clean x4 network (sr_x4: 64 channels, 8 residual blocks, 19 convolutions, reach 19),
-    // measured on its graph twice per edge on two threads (both runs within 1 MB; the 4-block
-    // network below, measured the same way in the same session, read within 2 MB of its rows, which
-    // were measured on eight). The deeper network holds 3-4 MB more than the 4-block one at every
-    // edge, 64 as 512, so not in planes that grow with the window: about its eight more
-    // convolutions' weights (1.2 MB) and the runtime's packed copies of them. It read 276 MB at 448
-    // after 285 at 384 (the arena's steps): the row keeps the smaller edge's figure, one above. The
-    // rows stop at 512, as the 4-block network's.
-    const TileSizeTable x4Deep = FromAnchors(
-        8, {{64, 35}, {128, 50}, {192, 94}, {256, 110}, {320, 156}, {384, 285}, {448, 286}, {512, 348}});
-    // The x4 network for compressed sources (sr_x4_jpeg: 64 channels, 4 residual blocks, 11
-    // convolutions, reach 11), measured on it twice per edge (both runs within 1 MB). It read 272 MB
-    // at 448 after 281 at 384 (the arena's steps): the row keeps the smaller edge's figure. The rows
-    // stop at 512: the windows there hold a fifth of one whole-picture run at 1920x1080
-    // (`bench_super_resolution`: +439 MB of +2177).
+    // The x4 networks (sr_x4 and sr_x4_jpeg: 64 channels, 8 residual blocks, 19 convolutions, reach
+    // 19) hold the same graph and share the rows: measured on the clean network twice per edge on two
+    // threads (both runs within 1 MB; the 4-block network both were before, measured the same way in
+    // the same session, read within 2 MB of its rows, which were measured on eight). The 8-block graph
+    // holds 3-4 MB more than the 4-block one at every edge, 64 as 512, so not in planes that grow with
+    // the window: about its eight more convolutions' weights (1.2 MB) and the runtime's packed copies
+    // of them. It read 276 MB at 448 after 285 at 384 (the arena's steps): the row keeps the smaller
+    // edge's figure, one above. The rows stop at 512.
     const TileSizeTable x4 = FromAnchors(
-        8, {{64, 31}, {128, 46}, {192, 90}, {256, 105}, {320, 151}, {384, 281}, {448, 282}, {512, 345}});
+        8, {{64, 35}, {128, 50}, {192, 94}, {256, 110}, {320, 156}, {384, 285}, {448, 286}, {512, 348}});
     std::unordered_map<std::string, TileSizeTable> maps;
     // The OpenVINO layer runs the same sessions on ONNX Runtime here, so it shares the rows.
     for (const char* prefix : {"onnx", "openvino"}) {
         const std::string head = prefix;
         maps[head + "_sr_x1_cpu_map"] = x1;
         maps[head + "_sr_x2_cpu_map"] = x2;
-        maps[head + "_sr_x4_cpu_map"] = x4Deep;
+        maps[head + "_sr_x4_cpu_map"] = x4;
         maps[head + "_sr_x2_jpeg_cpu_map"] = x2;
         maps[head + "_sr_x4_jpeg_cpu_map"] = x4;
     }
@@ -324,13 +317,13 @@ int32_t tilesize_vram_map::ModelReach(const std::string& modelFile) {
     // How far a change of an input pixel can change output bytes, in input pixels. sr_x1 is not here:
     // its gate is computed from the whole input, so any pixel of a window may change every output byte.
     // The x2 and x4 networks reach by their convolutions (3x3 layers: head, two per residual block,
-    // fuse, tail; the skip branch's 5x5 reaches 2): both x2 networks 6 blocks, 15; the clean x4 network
-    // 8 blocks, 19; the x4 network for compressed sources 4 blocks, 11. The table holds those bounds
-    // rather than what `model_reach` measures on photographs (x2 12 of its 15), so no picture can show
-    // a seam where the probe's pictures changed no byte; a copy of each graph whose every layer passes
-    // a change on measures the bound exactly (ModelReachTest).
+    // fuse, tail; the skip branch's 5x5 reaches 2): both x2 networks 6 blocks, 15; both x4 networks 8
+    // blocks, 19. The table holds those bounds rather than what `model_reach` measures on photographs
+    // (x2 12 of its 15), so no picture can show a seam where the probe's pictures changed no byte; a
+    // copy of each graph whose every layer passes a change on measures the bound exactly
+    // (ModelReachTest).
     static const std::map<std::string, int32_t> reaches = {
-        {"sr_x2", 15}, {"sr_x4", 19}, {"sr_x2_jpeg", 15}, {"sr_x4_jpeg", 11}};
+        {"sr_x2", 15}, {"sr_x4", 19}, {"sr_x2_jpeg", 15}, {"sr_x4_jpeg", 19}};
     auto found = reaches.find(modelFile);
     return found == reaches.end() ? -1 : found->second;
 }

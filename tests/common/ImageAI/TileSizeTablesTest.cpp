@@ -198,7 +198,7 @@ TEST(TileSizeTables, ShippedModelTables) {
         {"sr_x2", 16, 608, {{30, 64}, {82, 256}, {249, 512}, {300, 576}, {387, 592}, {406, 608}}},
         {"sr_x4", 8, 512, {{35, 64}, {110, 256}, {285, 384}, {348, 512}}},
         {"sr_x2_jpeg", 16, 608, {{30, 64}, {82, 256}, {249, 512}, {300, 576}, {387, 592}, {406, 608}}},
-        {"sr_x4_jpeg", 8, 512, {{31, 64}, {105, 256}, {281, 384}, {345, 512}}},
+        {"sr_x4_jpeg", 8, 512, {{35, 64}, {110, 256}, {285, 384}, {348, 512}}},
     };
     const auto& models = tilesize_vram_map::model_maps();
     EXPECT_EQ(models.size(), 10u);
@@ -385,9 +385,9 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
         double inputBound;
     };
     // Smaller windows overlap more: an eighth more input at most (a tenth for one at a time); the
-    // 8-block x4 network's windows, overlapping by 38 pixels, 20-22% more (12-15% one at a time).
+    // 8-block x4 networks' windows, overlapping by 38 pixels, 20-22% more (12-15% one at a time).
     const Case cases[] = {{"sr_x2", 2, 1920, 1080, 608, 1.15},      {"sr_x4", 4, 1920, 1080, 512, 1.2},
-                          {"sr_x2_jpeg", 2, 1920, 1080, 608, 1.15}, {"sr_x4_jpeg", 4, 1920, 1080, 512, 1.15},
+                          {"sr_x2_jpeg", 2, 1920, 1080, 608, 1.15}, {"sr_x4_jpeg", 4, 1920, 1080, 512, 1.2},
                           {"sr_x2", 2, 3840, 2160, 608, 1.15},      {"sr_x4", 4, 3840, 2160, 512, 1.225}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
@@ -420,7 +420,7 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
 }
 
 // Larger pictures get more windows of the same bounded pixel count at x2 and x4 (a wide picture of
-// few rows runs as wide windows), a tenth of extra input at most (the 8-block x4 network an eighth),
+// few rows runs as wide windows), a tenth of extra input at most (the 8-block x4 networks an eighth),
 // and pictures within one window run whole; the 1x model (no reach: its gate sees the whole tile)
 // keeps its framed plan over the padded picture with its larger tiles.
 TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKeepsItsTiles) {
@@ -435,7 +435,7 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
         {"sr_x4", 4, 3840, 2160, 512, PairF(8, 5)},      {"sr_x2", 2, 3840, 2160, 608, PairF(5, 5)},
         {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},        {"sr_x2", 2, 2000, 300, 608, PairF(2, 1)},
         {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)},     {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)},
-        {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(7, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 608, PairF(5, 5)},
+        {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(8, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 608, PairF(5, 5)},
         {"sr_x4_jpeg", 4, 500, 375, 512, PairF(1, 1)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
@@ -453,8 +453,8 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
             // A window's memory follows its pixels: any shape within the table's edge squared.
             EXPECT_LE(static_cast<int64_t>(plan.width) * plan.height, static_cast<int64_t>(c.cap) * c.cap);
             EXPECT_EQ(plan.grid.reach, tilesize_vram_map::ModelReach(c.file));
-            // The 8-block x4 network's 38 pixels of overlap cost 4K an eighth more input.
-            EXPECT_LE(InputOverPicture(plan, c.w, c.h), c.file == std::string("sr_x4") ? 1.15 : 1.1);
+            // The 8-block x4 networks' 38 pixels of overlap cost 4K an eighth more input.
+            EXPECT_LE(InputOverPicture(plan, c.w, c.h), c.scale == 4 ? 1.15 : 1.1);
             EXPECT_EQ(last.x + last.width, c.w);
             EXPECT_EQ(last.y + last.height, c.h);
         }
@@ -495,7 +495,7 @@ TEST_F(ShippedModelPlans, X2WindowsFollowTheRowMemoryAllows) {
 }
 
 // Less memory gives smaller windows, each within what its table says the memory allows (the two x2
-// networks share their rows; the clean x4 network, 8 blocks deep, has rows of its own).
+// networks share their rows, as do the two x4 networks).
 TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
     struct Case {
         const char* file;
@@ -524,10 +524,9 @@ TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
         }
         EXPECT_LT(previous, 400 * 400);
     }
-    // The same memory allows the deeper x4 network smaller windows; the two x2 networks hold the same
-    // graph and get the same windows.
+    // The two x2 networks hold the same graph and get the same windows, as do the two x4 networks.
     const auto area = [](const Plan& plan) { return static_cast<int64_t>(plan.width) * plan.height; };
-    EXPECT_LT(area(Make("sr_x4", 4, 1920, 1080, 250)), area(Make("sr_x4_jpeg", 4, 1920, 1080, 250)));
+    EXPECT_EQ(area(Make("sr_x4_jpeg", 4, 1920, 1080, 250)), area(Make("sr_x4", 4, 1920, 1080, 250)));
     EXPECT_EQ(area(Make("sr_x2_jpeg", 2, 1920, 1080, 250)), area(Make("sr_x2", 2, 1920, 1080, 250)));
 }
 
@@ -545,7 +544,7 @@ TEST_F(ShippedModelPlans, TheModelSeesLittleMoreThanThePicture) {
         {"sr_x2", 2, 1920, 1080, 1.061},      {"sr_x2", 2, 3840, 2160, 1.089},
         {"sr_x4", 4, 1920, 1080, 1.116},      {"sr_x4", 4, 3840, 2160, 1.148},
         {"sr_x2_jpeg", 2, 1920, 1080, 1.061}, {"sr_x2_jpeg", 2, 3840, 2160, 1.089},
-        {"sr_x4_jpeg", 4, 1920, 1080, 1.067}, {"sr_x4_jpeg", 4, 3840, 2160, 1.079},
+        {"sr_x4_jpeg", 4, 1920, 1080, 1.116}, {"sr_x4_jpeg", 4, 3840, 2160, 1.148},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);

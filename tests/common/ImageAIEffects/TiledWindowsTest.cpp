@@ -99,9 +99,8 @@ TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
         {"x2_strip", "smooth", 2, cv::Rect(40, 200, 500, 60), {}, 128, 128, 5},
         {"x2_noise", "smooth", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 42},
         {"x2_one_window", "smooth", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1},
-        // The clean x4 network's windows overlap by 38 pixels (reach 19), the one's for compressed
-        // sources by 22: the same grid crop takes more windows, and the noise windows are 16 pixels
-        // larger each way, so each keeps the 18 x 26 pixels of its own that the other's have.
+        // The x4 networks' windows overlap by 38 pixels (reach 19): the noise windows keep 18 x 26
+        // pixels of their own.
         {"x4_grid", "smooth", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 42},
         {"x4_wide_windows", "smooth", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4},
         {"x4_noise", "smooth", 4, cv::Rect(), cv::Size(150, 111), 56, 64, 21},
@@ -110,9 +109,9 @@ TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
         {"jpeg_x2_square_windows", "smooth-jpeg", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12, 60},
         {"jpeg_x2_noise", "smooth-jpeg", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 42},
         {"jpeg_x2_one_window", "smooth-jpeg", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1, 75},
-        {"jpeg_x4_grid", "smooth-jpeg", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 20, 75},
+        {"jpeg_x4_grid", "smooth-jpeg", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 42, 75},
         {"jpeg_x4_wide_windows", "smooth-jpeg", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4, 85},
-        {"jpeg_x4_noise", "smooth-jpeg", 4, cv::Rect(), cv::Size(150, 111), 40, 48, 32},
+        {"jpeg_x4_noise", "smooth-jpeg", 4, cv::Rect(), cv::Size(150, 111), 56, 64, 21},
     };
     std::string loaded;
     for (const Case& k : cases) {
