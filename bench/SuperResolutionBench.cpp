@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <atomic>
 #include <functional>
@@ -269,7 +270,13 @@ __attribute__((target("avx512f,avx512vnni"))) int DotChainsVnni(long rounds) {
     }
     __m512i sum = acc[0];
     for (int k = 1; k < 12; ++k) sum = _mm512_add_epi32(sum, acc[k]);
-    return _mm512_reduce_add_epi32(sum);
+    // The sums wrap over a long run; only the result's use matters (it keeps the loop), so the lanes
+    // are added unsigned, where wrapping is defined.
+    alignas(64) std::uint32_t lanes[16];
+    _mm512_store_si512(lanes, sum);
+    std::uint32_t total = 0;
+    for (const std::uint32_t lane : lanes) total += lane;
+    return static_cast<int>(total);
 }
 
 struct Peak {

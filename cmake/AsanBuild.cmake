@@ -6,4 +6,8 @@
 
 add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
+# The compiler drives the linker with --as-needed except when sanitizing; without it every library a
+# target lists becomes a start-up dependency, and the libraries the program loads on first use (libheif
+# through OpenCV's codecs, among others) would be mapped from the start and their tests meaningless.
+add_link_options(LINKER:--as-needed)
 
