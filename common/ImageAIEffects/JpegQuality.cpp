@@ -96,7 +96,11 @@ int JpegQuality::Estimate(const std::string& path) {
     return result();
 }
 
-bool JpegQuality::IsCompressed(const std::string& path) {
-    const int quality = Estimate(path);
-    return quality >= 1 && quality <= kCompressedLimit;
+int JpegQuality::CompressedLimit(int scale) {
+    if (scale < 2) return 0;
+    return scale < 4 ? kCompressedLimitX2 : kCompressedLimitX4;
+}
+
+bool JpegQuality::IsCompressed(int quality, int scale) {
+    return quality >= 1 && quality <= CompressedLimit(scale);
 }

@@ -8,14 +8,19 @@
 
 class JpegQuality {
 public:
-    // Sources saved at this quality or lower count as compressed. Above it the blocks are too faint
-    // for the compressed-photo upscalers to gain over the clean ones (measured in models/README.md).
-    static constexpr int kCompressedLimit = 90;
+    // Sources saved at a scale's limit or lower count as compressed for a first pass at that
+    // scale. Above it the blocks are too faint for the compressed-photo upscaler to gain over the
+    // clean one; the deeper clean x4 network already does as well from 87 up (measured in
+    // models/README.md).
+    static constexpr int kCompressedLimitX2 = 90;
+    static constexpr int kCompressedLimitX4 = 86;
 
     // The IJG quality (1..100) whose scaled standard table is nearest the file's luminance table
     // (table 0, else the first one), or -1 for a file that is not a JPEG, cannot be read, or has no
     // quantisation table before its first scan.
     static int Estimate(const std::string& path);
-    // A JPEG whose estimated quality is at most kCompressedLimit.
-    static bool IsCompressed(const std::string& path);
+    // The limit for a first model pass at this scale (x4 and above share the x4 one; x1 has none).
+    static int CompressedLimit(int scale);
+    // Whether an estimated quality (Estimate's result, -1 for none) is compressed at this scale.
+    static bool IsCompressed(int quality, int scale);
 };

@@ -257,7 +257,8 @@ bool SRScalingPipeline::Init(PairF inputSize, std::string style, SRSScale target
     const bool hasUnitPass = std::any_of(mPendingOperations.begin(), mPendingOperations.end(),
                                          [](const ScalingOperation& p) { return p.GetScale() == 1; });
     const bool restorerFirst = !prefix.IsResize() && !hasUnitPass;
-    if (mCompressedSource && !restorerFirst && !mPendingOperations.empty()) {
+    if (!restorerFirst && !mPendingOperations.empty() &&
+        JpegQuality::IsCompressed(mSourceQuality, mPendingOperations.front().GetScale())) {
         // Only the first pass meets the source's blocks; the restorer, when it runs first, has
         // already taken them away for the style's own model.
         ScalingOperation& first = mPendingOperations.front();
@@ -279,17 +280,17 @@ bool SRScalingPipeline::Init(PairF inputSize, std::string style, SRSScale target
 
 void SRScalingPipeline::SetSourceFile(const std::string& path) {
     // Read before the lock: the header may sit on a slow disk.
-    SetCompressedSource(!path.empty() && JpegQuality::IsCompressed(path));
+    SetSourceQuality(path.empty() ? -1 : JpegQuality::Estimate(path));
 }
 
-void SRScalingPipeline::SetCompressedSource(bool compressed) {
+void SRScalingPipeline::SetSourceQuality(int quality) {
     std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
-    mCompressedSource = compressed;
+    mSourceQuality = quality >= 1 && quality <= 100 ? quality : -1;
 }
 
-bool SRScalingPipeline::IsCompressedSource() {
+int SRScalingPipeline::GetSourceQuality() {
     std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
-    return mCompressedSource;
+    return mSourceQuality;
 }
 
 bool SRScalingPipeline::IsInputSizeValid() {
@@ -811,8 +812,12 @@ rapidjson::Value SRScalingPipeline::Serialize(rapidjson::Document& document) {
         SerializePlan(document, GetCategory(), mScalingStyle, mScale, mScalingOperations, host);
     object.AddMember("StyleFor2Pass", rapidjson::Value(mStyleFor2Pass.c_str(), document.GetAllocator()),
                      document.GetAllocator());
-    // Written only when set, so the stored form of every other plan is as before.
-    if (mCompressedSource) object.AddMember("CompressedSource", true, document.GetAllocator());
+    // Written only for a source compressed at some scale, so the stored form of every other plan
+    // is as before. The flag stays for readers that know no quality.
+    if (JpegQuality::IsCompressed(mSourceQuality, 2)) {
+        object.AddMember("CompressedSource", true, document.GetAllocator());
+        object.AddMember("SourceQuality", mSourceQuality, document.GetAllocator());
+    }
     return object;
 }
 
@@ -827,10 +832,17 @@ bool SRScalingPipeline::Unserialize(const rapidjson::Value& value) {
     std::string styleFor2Pass = mStyleFor2Pass;
     if (const rapidjson::Value* second = Find(value, "StyleFor2Pass"))
         styleFor2Pass = ReadText(*second, "StyleFor2Pass");
-    bool compressed = false;
+    int quality = -1;
     if (const rapidjson::Value* kind = Find(value, "CompressedSource")) {
         if (!kind->IsBool()) Refuse("CompressedSource", "must be true or false");
-        compressed = kind->GetBool();
+        // A plan stored before the limits differed by scale counted its source compressed at every
+        // scale: the quality of the lowest limit keeps it so.
+        if (kind->GetBool()) quality = JpegQuality::kCompressedLimitX4;
+    }
+    if (const rapidjson::Value* stored = Find(value, "SourceQuality")) {
+        if (!stored->IsInt() || stored->GetInt() < 1 || stored->GetInt() > 100)
+            Refuse("SourceQuality", "must be a whole number from 1 to 100");
+        quality = stored->GetInt();
     }
     // The input size was accepted before, so completing the target cannot fail.
     target.SetInputSize(mInputSize);
@@ -839,7 +851,7 @@ bool SRScalingPipeline::Unserialize(const rapidjson::Value& value) {
     mScale = target;
     mPendingOperations = std::move(pending);
     mStyleFor2Pass = styleFor2Pass;
-    mCompressedSource = compressed;
+    mSourceQuality = quality;
     // A plan that does not realise the restored request must not run in its place: without a
     // complete plan the next CurrentOperations plans anew.
     if (IsPlanCompleteLocked())
@@ -887,7 +899,7 @@ bool SRScalingPipeline::Reset(const std::shared_ptr<AttributeEvent>&) {
     std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
     const bool had = !(mInputSize == PairF());
     ResetLocked();
-    mCompressedSource = false;
+    mSourceQuality = -1;
     return had;
 }
 
@@ -903,10 +915,10 @@ bool SRScalingPipeline::CopyFrom(const std::shared_ptr<Effect>& other) {
         std::string styleFor2Pass;
         std::vector<ScalingOperation> pending;
         std::vector<ScalingOperation> committed;
-        bool compressed = false;
+        int quality = -1;
         {
             std::lock_guard<std::recursive_mutex> lock(source->mEffectMutex);
-            compressed = source->mCompressedSource;
+            quality = source->mSourceQuality;
             input = source->mInputSize;
             style = source->mScalingStyle;
             target = source->mScale;
@@ -921,7 +933,7 @@ bool SRScalingPipeline::CopyFrom(const std::shared_ptr<Effect>& other) {
         mStyleFor2Pass = styleFor2Pass;
         mPendingOperations = std::move(pending);
         mScalingOperations = std::move(committed);
-        mCompressedSource = compressed;
+        mSourceQuality = quality;
         Unlock();
     }
     return Effect::CopyFrom(other);

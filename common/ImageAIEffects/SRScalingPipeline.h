@@ -80,13 +80,14 @@ public:
     std::vector<ScalingOperation> GetModelOperations() override;
     bool Init(PairF inputSize, std::string style, SRSScale target, std::string styleFor2Pass) override;
     // The source for the choice of model, read at the next Init and kept through later ones: a
-    // compressed source (a JPEG at JpegQuality::kCompressedLimit or lower) has its first model pass
-    // made by the style's variant for compressed photographs ("<style>-jpeg") where the catalogue
-    // lists one at that scale, unless the 2-pass restorer runs first. Later passes enlarge a
-    // network's output and keep the style's own model.
+    // compressed source (a JPEG at or below JpegQuality's limit for the first pass's scale) has its
+    // first model pass made by the style's variant for compressed photographs ("<style>-jpeg") where
+    // the catalogue lists one at that scale, unless the 2-pass restorer runs first. Later passes
+    // enlarge a network's output and keep the style's own model.
     void SetSourceFile(const std::string& path);
-    void SetCompressedSource(bool compressed);
-    bool IsCompressedSource();
+    // The source's estimated JPEG quality (1..100), or -1 for a source that is not a JPEG.
+    void SetSourceQuality(int quality);
+    int GetSourceQuality();
     bool IsInputSizeValid() override;
     PairF GetInputSize() override;
     PairF GetOutputSize() override;
@@ -140,5 +141,5 @@ private:
     bool mKeepPrecision = false;
     cv::Mat mPreciseOutput;
     cv::Mat mPreciseSource;
-    bool mCompressedSource = false;
+    int mSourceQuality = -1;
 };

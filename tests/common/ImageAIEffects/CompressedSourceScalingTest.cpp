@@ -88,6 +88,8 @@ TEST(CompressedSource, AJpegSourcePicksTheNetworksForCompressedPhotographs) {
         return path;
     };
     const std::string q75 = write("photo.jpg", {cv::IMWRITE_JPEG_QUALITY, 75});
+    const std::string q86 = write("q86.jpeg", {cv::IMWRITE_JPEG_QUALITY, 86});
+    const std::string q87 = write("q87.jpg", {cv::IMWRITE_JPEG_QUALITY, 87});
     const std::string q90 = write("q90.jpeg", {cv::IMWRITE_JPEG_QUALITY, 90});
     const std::string q97 = write("fine.jpg", {cv::IMWRITE_JPEG_QUALITY, 97});
     const std::string png = write("photo.png", {});
@@ -104,7 +106,14 @@ TEST(CompressedSource, AJpegSourcePicksTheNetworksForCompressedPhotographs) {
     const Case cases[] = {
         {"jpeg_x2", q75, 2, "", "smooth-jpeg x2"},
         {"jpeg_x4", q75, 4, "", "smooth-jpeg x4"},
-        {"jpeg_limit_x4", q90, 4, "", "smooth-jpeg x4"},
+        // Each scale has its limit: the clean x4 network wins above 86, the x2 one above 90.
+        {"jpeg_limit_x4", q86, 4, "", "smooth-jpeg x4"},
+        {"jpeg_above_limit_x4", q87, 4, "", "smooth x4"},
+        {"jpeg_q90_x4", q90, 4, "", "smooth x4"},
+        {"jpeg_q87_x2", q87, 2, "", "smooth-jpeg x2"},
+        {"jpeg_limit_x2", q90, 2, "", "smooth-jpeg x2"},
+        // The first pass's scale decides: x8 starts with x2.
+        {"jpeg_q87_x8", q87, 8, "", "smooth-jpeg x2, smooth x4"},
         {"jpeg_content_x2", jpegNamedPng, 2, "", "smooth-jpeg x2"},
         // Only the first pass meets the blocks; the second enlarges a network's output.
         {"jpeg_x8", q75, 8, "", "smooth-jpeg x2, smooth x4"},
@@ -140,13 +149,16 @@ TEST(CompressedSource, AJpegSourcePicksTheNetworksForCompressedPhotographs) {
     EXPECT_EQ(PlanText(pipeline->GetOperations()), "smooth-jpeg x4");
     auto copy = scaletest::MakePipeline(shipped.host);
     ASSERT_TRUE(copy->CopyFrom(pipeline));
-    EXPECT_TRUE(copy->IsCompressedSource());
+    EXPECT_EQ(copy->GetSourceQuality(), 75);
     rapidjson::Document document;
     const rapidjson::Value stored = pipeline->Serialize(document);
     auto restored = scaletest::MakePipeline(shipped.host);
     ASSERT_TRUE(restored->Init(PairF(80, 60), "moreDetail", SRSScale::FromRatio(2), ""));
+    ASSERT_TRUE(stored.HasMember("SourceQuality"));
+    EXPECT_EQ(stored["SourceQuality"].GetInt(), 75);
+    EXPECT_TRUE(stored["CompressedSource"].GetBool());  // for readers that know no quality
     ASSERT_TRUE(restored->Unserialize(stored));
-    EXPECT_TRUE(restored->IsCompressedSource());
+    EXPECT_EQ(restored->GetSourceQuality(), 75);
     EXPECT_EQ(PlanText(restored->GetOperations()), "smooth-jpeg x4");
     restored->CurrentOperations(-1, scaletest::RoomyHost(), PairF(64, 48));  // planned anew
     EXPECT_EQ(PlanText(restored->GetOperations()), "smooth-jpeg x4");
@@ -159,7 +171,22 @@ TEST(CompressedSource, AJpegSourcePicksTheNetworksForCompressedPhotographs) {
     rapidjson::Document bad;
     bad.Parse(R"({"Category": "super_resolution", "ScalingStyle": "moreDetail", "CompressedSource": "yes"})");
     EXPECT_THROW(restored->Unserialize(bad), SerializationException);
-    EXPECT_TRUE(restored->IsCompressedSource());  // a refused object changes nothing
+    for (const char* quality : {"0", "101", "87.5", "\"85\""}) {
+        SCOPED_TRACE(quality);
+        bad.Parse((std::string(R"({"Category": "super_resolution", "ScalingStyle": "moreDetail",)") +
+                   R"("CompressedSource": true, "SourceQuality": )" + quality + "}")
+                      .c_str());
+        EXPECT_THROW(restored->Unserialize(bad), SerializationException);
+    }
+    EXPECT_EQ(restored->GetSourceQuality(), 75);  // a refused object changes nothing
+    // A plan stored before the limits differed by scale keeps its source compressed at every scale.
+    rapidjson::Document earlier;
+    earlier.Parse(R"({"Category": "super_resolution", "ScalingStyle": "moreDetail", "CompressedSource": true})");
+    auto reread = scaletest::MakePipeline(shipped.host);
+    ASSERT_TRUE(reread->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(4), ""));
+    ASSERT_TRUE(reread->Unserialize(earlier));
+    reread->CurrentOperations(-1, scaletest::RoomyHost(), PairF(80, 60));  // planned anew
+    EXPECT_EQ(PlanText(reread->GetOperations()), "smooth-jpeg x4");
 
     // A catalogue without the variant (an older download) keeps the clean networks for every source.
     scaletest::ScalingHost older(scaletest::kOnlyX2);
