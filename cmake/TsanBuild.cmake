@@ -36,6 +36,8 @@ pm_add_library(pm_utils
     utils/FileException.cpp
     utils/FileOperations.cpp
     utils/DirectroyOperations.cpp
+    utils/DynamicLoading.cpp
+    utils/DynamicLoadingExecption.cpp
     utils/Serialization.cpp
     utils/Configurations.cpp
     utils/JsonConfigurations.cpp
@@ -50,6 +52,8 @@ add_subdirectory(utils/lzma)
 # A killed unpack is stepped system call by system call in a child process.
 add_subdirectory(tests/support/process)
 pm_add_test(test_utils_lzma FOLDER "${PROJECT_SOURCE_DIR}/tests/utils/lzma" DEPS pm_utils_lzma pm_test_process)
+target_compile_definitions(test_utils_lzma PRIVATE
+  PM_PACKAGE_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/packages")
 
 # The settings store: setters, getters, saves and the JSON methods called from several threads.
 pm_add_test(test_utils_store

@@ -644,8 +644,9 @@ TEST_F(ProgramTest, TheMainWindowOpensWithoutTheImageCodecModule) {
 // (and the hundred they bring) with the first media file, libheif (with the codecs only it brings)
 // with the first HEIF picture, OpenColorIO (with its module and what only it brings) with the first
 // colour configuration, OpenCV's calib3d and photo modules (with features2d and flann, which only
-// calib3d brings) with the first face restored. The open window, which has shown no picture and no
-// effect, has none mapped.
+// calib3d brings) with the first face restored, crypto++ (with the package cipher's module) with the
+// first package read or written. The open window, which has shown no picture and no effect and
+// opened no package, has none mapped.
 TEST_F(ProgramTest, TheMainWindowOpensWithoutTheLibrariesOfFirstUse) {
     QProcess* program = start();
     ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
@@ -658,7 +659,8 @@ TEST_F(ProgramTest, TheMainWindowOpensWithoutTheLibrariesOfFirstUse) {
          {"libavutil.so", "libavcodec.so", "libavformat.so", "libavfilter.so", "libswscale.so",
           "libswresample.so", "libheif.so", "libx265.so", "libaom.so", "libdav1d.so", "libde265.so",
           "libOpenColorIO.so", "libOcioTables.so", "libyaml-cpp.so", "libpystring.so", "libopencv_calib3d.so",
-          "libopencv_photo.so", "libopencv_features2d.so", "libopencv_flann.so"}) {
+          "libopencv_photo.so", "libopencv_features2d.so", "libopencv_flann.so", "libcrypto++.so",
+          "libPackageAes.so"}) {
         EXPECT_FALSE(mapped.contains(QString("/") + library)) << library;
     }
     ASSERT_TRUE(sendQuit());
@@ -675,7 +677,8 @@ TEST(ProgramFiles, NeitherProgramNeedsTheLibrariesOfFirstUse) {
         ASSERT_EQ(readelf.exitCode(), 0) << name;
         const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
         EXPECT_TRUE(dynamic.contains("(NEEDED)") && dynamic.contains("[libQt6Core.so.6]")) << name;
-        const QRegularExpression firstUse("\\[lib(av[a-z]+|sw(scale|resample)|heif|OpenColorIO)\\.so");
+        const QRegularExpression firstUse(
+            "\\[lib(av[a-z]+|sw(scale|resample)|heif|OpenColorIO|crypto\\+\\+)\\.so");
         const QRegularExpressionMatch needed = firstUse.match(dynamic);
         EXPECT_FALSE(needed.hasMatch()) << name << " needs " << needed.captured().toStdString();
     }

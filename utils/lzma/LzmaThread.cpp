@@ -380,18 +380,17 @@ void LzmaThread::EncoderThread() {
 void LzmaThread::PackageWriterThread() {
     try {
         const std::string packagePath = task->target + "/" + task->packageName + ResourcePackage::kExtension;
-        LOG_INFO("create output file %s", diropt::AbsolutePath(packagePath).c_str());
-        StagedFile staged(packagePath);
-
+        // The cipher and the header first: without the cipher module no file is even begun.
         ResourcePackage::Key key, iv;
         ResourcePackage::MakeRandomKeyAndIv(key, iv);
         PackageCipher cipher(PackageCipher::Direction::Encrypt, key.data(), iv.data());
-        {
-            const auto header = ResourcePackage::MakeHeader(fileinfoText.size(), key, iv, WrapKey());
-            staged.Write(header.data(), header.size());
-        }
+        const auto header = ResourcePackage::MakeHeader(fileinfoText.size(), key, iv, WrapKey());
         key.fill(0);
         iv.fill(0);
+
+        LOG_INFO("create output file %s", diropt::AbsolutePath(packagePath).c_str());
+        StagedFile staged(packagePath);
+        staged.Write(header.data(), header.size());
 
         uint8_t buffer[kStep];
         while (size_t n = writeRing.Read(buffer, kStep)) {

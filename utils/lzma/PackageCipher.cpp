@@ -1,30 +1,25 @@
 #include "utils/lzma/PackageCipher.h"
 
-#include <cryptopp/aes.h>
-#include <cryptopp/modes.h>
+#include "utils/lzma/PackageAesModule.h"
 
+// The stream lives in the cipher module; this side holds only its handle.
 struct PackageCipher::Impl {
-    CryptoPP::CFB_Mode<CryptoPP::AES>::Encryption encryption;
-    CryptoPP::CFB_Mode<CryptoPP::AES>::Decryption decryption;
-    Direction direction;
+    const PackageAesModule& module;
+    void* cfb;
+    Impl(const PackageAesModule& owner, void* stream) : module(owner), cfb(stream) {}
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() { module.CloseCfb(cfb); }
 };
 
-PackageCipher::PackageCipher(Direction direction, const uint8_t key[kKeySize], const uint8_t iv[kKeySize])
-    : impl(std::make_unique<Impl>()) {
-    impl->direction = direction;
-    // CFB_Mode's default feedback size is the cipher's block size: 128 bits for AES.
-    if (direction == Direction::Encrypt)
-        impl->encryption.SetKeyWithIV(key, kKeySize, iv, kKeySize);
-    else
-        impl->decryption.SetKeyWithIV(key, kKeySize, iv, kKeySize);
+PackageCipher::PackageCipher(Direction direction, const uint8_t key[kKeySize], const uint8_t iv[kKeySize]) {
+    const PackageAesModule& module = PackageAesModule::Get();
+    impl = std::make_unique<Impl>(module, module.OpenCfb(direction == Direction::Encrypt, key, iv));
 }
 
 PackageCipher::~PackageCipher() = default;
 
 void PackageCipher::Process(uint8_t* data, size_t length) {
     if (length == 0) return;
-    if (impl->direction == Direction::Encrypt)
-        impl->encryption.ProcessData(data, data, length);
-    else
-        impl->decryption.ProcessData(data, data, length);
+    impl->module.ProcessCfb(impl->cfb, data, length);
 }

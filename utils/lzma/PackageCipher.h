@@ -1,6 +1,7 @@
 #pragma once
 // The payload cipher of a resource package: AES-128 in CFB mode with 128-bit feedback, one
-// continuous stream, so the data may be handed over in pieces of any size.
+// continuous stream, so the data may be handed over in pieces of any size. The AES work is done by
+// the package cipher module (PackageAesModule), loaded with the first cipher made.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@ public:
     enum class Direction { Encrypt, Decrypt };
     static constexpr size_t kKeySize = 16;
 
+    // Throws LzmaException when the cipher module cannot be loaded (or refuses the key).
     PackageCipher(Direction direction, const uint8_t key[kKeySize], const uint8_t iv[kKeySize]);
     ~PackageCipher();
     PackageCipher(const PackageCipher&) = delete;

@@ -1,14 +1,18 @@
 #include "utils/lzma/PackageWrapKey.h"
 
-#include <cryptopp/aes.h>
-#include <cryptopp/misc.h>
-#include <cryptopp/modes.h>
+#include <string.h>
 
 #include "utils/Configurations.h"
 #include "utils/StringHelper.h"
 #include "utils/lzma/LzmaException.h"
+#include "utils/lzma/PackageAesModule.h"
 
 namespace {
+
+// Clears secret bytes in a way the compiler may not drop as a dead store.
+void Wipe(void* bytes, size_t size) {
+    ::explicit_bzero(bytes, size);
+}
 
 void PutWords(const uint32_t (&words)[4], std::array<uint8_t, PackageWrapKey::kSize>& bytes) {
     for (size_t i = 0; i < 4; ++i)
@@ -21,8 +25,8 @@ PackageWrapKey::PackageWrapKey(const std::array<uint8_t, kSize>& key, const std:
     : key(key), iv(iv) {}
 
 PackageWrapKey::~PackageWrapKey() {
-    CryptoPP::SecureWipeBuffer(key.data(), key.size());
-    CryptoPP::SecureWipeBuffer(iv.data(), iv.size());
+    Wipe(key.data(), key.size());
+    Wipe(iv.data(), iv.size());
 }
 
 PackageWrapKey PackageWrapKey::Default() {
@@ -34,19 +38,17 @@ PackageWrapKey PackageWrapKey::Default() {
     PutWords(keyWords, k);
     PutWords(ivWords, v);
     PackageWrapKey result(k, v);
-    CryptoPP::SecureWipeBuffer(k.data(), k.size());
-    CryptoPP::SecureWipeBuffer(v.data(), v.size());
+    Wipe(k.data(), k.size());
+    Wipe(v.data(), v.size());
     return result;
 }
 
 void PackageWrapKey::Wrap(uint8_t block[kSize]) const {
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption cbc(key.data(), key.size(), iv.data());
-    cbc.ProcessData(block, block, kSize);
+    PackageAesModule::Get().CbcBlock(true, key.data(), iv.data(), block);
 }
 
 void PackageWrapKey::Unwrap(uint8_t block[kSize]) const {
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption cbc(key.data(), key.size(), iv.data());
-    cbc.ProcessData(block, block, kSize);
+    PackageAesModule::Get().CbcBlock(false, key.data(), iv.data(), block);
 }
 
 std::string PackageWrapKey::ToHex(const std::array<uint8_t, kSize>& bytes) {
@@ -74,7 +76,7 @@ bool PackageWrapKey::FromHex(const std::string& text, std::array<uint8_t, kSize>
         parsed[i] = static_cast<uint8_t>(high << 4 | low);
     }
     bytes = parsed;
-    CryptoPP::SecureWipeBuffer(parsed.data(), parsed.size());
+    Wipe(parsed.data(), parsed.size());
     return true;
 }
 
@@ -88,7 +90,7 @@ PackageWrapKey PackageWrapKey::FromSettings(CConfigurations* store) {
         std::string ivText = store->GetString(kIvSetting, defaultIv);
         const bool valid = FromHex(keyText, key) && FromHex(ivText, iv);
         for (std::string* text : {&defaultKey, &defaultIv, &keyText, &ivText})
-            CryptoPP::SecureWipeBuffer(text->data(), text->size());
+            Wipe(text->data(), text->size());
         // The values are secret: the message names the settings, never their content.
         if (!valid)
             throw LzmaException(FormatString("the settings %s and %s must each hold 32 hexadecimal digits",
@@ -96,7 +98,7 @@ PackageWrapKey PackageWrapKey::FromSettings(CConfigurations* store) {
                                 BV_ORIGIN("PackageWrapKey::FromSettings"));
     }
     PackageWrapKey result(key, iv);
-    CryptoPP::SecureWipeBuffer(key.data(), key.size());
-    CryptoPP::SecureWipeBuffer(iv.data(), iv.size());
+    Wipe(key.data(), key.size());
+    Wipe(iv.data(), iv.size());
     return result;
 }

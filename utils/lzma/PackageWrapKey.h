@@ -27,7 +27,8 @@ public:
     // when there is no store. A setting that is not 32 hexadecimal digits is an LzmaException.
     static PackageWrapKey FromSettings(CConfigurations* settings);
 
-    // Enciphers (or deciphers) one 16-byte block in place with a fresh CBC cipher.
+    // Enciphers (or deciphers) one 16-byte block in place with a fresh CBC cipher, in the package
+    // cipher module (PackageAesModule): an LzmaException when it cannot be loaded.
     void Wrap(uint8_t block[kSize]) const;
     void Unwrap(uint8_t block[kSize]) const;
 
