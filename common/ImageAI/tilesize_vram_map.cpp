@@ -186,23 +186,28 @@ std::unordered_map<std::string, TileSizeTable> BuildTables() {
 
 // The shipped super-resolution models (models/sr_x1, sr_x2, sr_x4 and the x2/x4 networks for
 // compressed sources), from `model_memory` on an 8-thread machine with the engine's CPU session
-// settings (the 8-block x4 rows on two threads of it, where the 4-block rows read within 2 MB).
+// settings (the 8-block x4 rows on two threads of it, where the 4-block rows read within 2 MB; the
+// 8-block x2 rows on four, where the 6-block rows read within 1 MB).
 // Each anchor is the peak of one run at a square edge, the float planes of input and output
 // included; where the runtime's arena made a larger edge read lower, the larger edge keeps the
 // smaller one's bytes per pixel. Rows between anchors follow edge squared.
 // Where the rows stop: a run of the model alone takes the same time per pixel from about 450
 // pixels up.
 // - x2 and x4 run windows that overlap by only twice the model's reach (ModelReach), so smaller
-//   tiles cost little beyond the picture's own pixels (the x4 networks' reach of 19 costs more than
-//   the 11 of their 4-block start: at 1920x1080 model input 1.116 of the picture in 3 x 3 windows
-//   of 666x386 against 1.066 in 655x375, 1.197 in the 5 x 4 of 415x299 they run two at a time). x4
+//   tiles cost little beyond the picture's own pixels (the 8-block networks' reach of 19 costs more
+//   than the 11 of the 4-block x4 start: at 1920x1080 model input 1.116 of the picture in 3 x 3
+//   windows of 666x386 against 1.066 in 655x375, 1.197 in the 5 x 4 of 415x299 they run two at a
+//   time). x4
 //   stops at 512: a 1920x1080 pass holds a fifth of the memory of one whole-picture run
 //   (`bench_super_resolution`: 4 blocks +439 MB of +2177, 8 blocks two at a time +392 MB of +2177);
 //   the 48-channel network's windows at 576 had passed a quarter. x2 stops at 608: at 1920x1080
-//   that allows 3 x 2 windows of 660x555 (366,300 pixels, model input 1.060 of the picture) where
-//   576 allowed 4 x 2 of 503x555 (1.077); the 32-channel network the row was set for held less at
-//   592 and 608 than at 576, and the 48-channel network's pass there holds a quarter of one
-//   whole-picture run.
+//   the windows two at a time (as the program runs them) are 7 x 2 of 307x559 (model input 1.159 of
+//   the picture) where 576 allows 4 x 4 of 509x299 (1.174). The row was set for the 6-block
+//   networks' reach of 15, for which it allowed one at a time 3 x 2 windows of 660x555 (1.060; 576
+//   4 x 2, 1.077); with the 8-block networks' reach of 19 those would be 666x559, past 608 x 608
+//   pixels, so one at a time both rows give 4 x 2 of 509x559 (1.098). A row at 624 would bring the
+//   3 x 2 back (1.077; the 8-block graph read 427 MB there, in line with 608) but not change the
+//   windows two at a time at 1080p, so the rows stay where they were measured to stop.
 // - x1 stops at 1152: its gate looks at the whole tile, so its tiles stay framed and blended, and
 //   there the pass with two to six large tiles took 1.0-1.4 times one whole-picture run against
 //   1.4-2.0 times with tiles capped at 576, at half of that run's memory or less.
@@ -224,23 +229,25 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {1024, 327},
                                               {1088, 442},
                                               {1152, 491}});
-    // The x2 networks (sr_x2 and sr_x2_jpeg: 48 channels through 15 convolutions, reach 15) hold the
-    // same graph and share the rows: measured on the 48-channel start of sr_x2_jpeg twice per edge
-    // (both runs within 1 MB). Unlike the 32-channel network sr_x2 was before, it reads more at 592
-    // and 608 than at 576, so those rows are what it read. The last row stays at 608: at 1920x1080
-    // its 3 x 2 windows of 660x555 hold a quarter of one whole-picture run (`bench_super_resolution`:
-    // +419 MB of +1638).
-    const TileSizeTable x2 = FromAnchors(16, {{64, 30},
-                                              {128, 41},
-                                              {192, 58},
-                                              {256, 82},
-                                              {320, 131},
-                                              {384, 151},
-                                              {448, 232},
-                                              {512, 249},
-                                              {576, 300},
-                                              {592, 387},
-                                              {608, 406}});
+    // The x2 networks (sr_x2 and sr_x2_jpeg: 48 channels, 8 residual blocks, 19 convolutions, reach
+    // 19) hold the same graph and share the rows: measured on the clean network twice per edge on four
+    // threads (both runs within 1 MB; each row the larger figure; the 6-block network both were
+    // before, measured the same way in the same session, read within 1 MB of its rows, which were
+    // measured on eight). The 8-block graph holds up to 2 MB more than the 6-block one at every edge,
+    // 64 as 608, so not in planes that grow with the window: its four more convolutions' weights (0.3
+    // MB) and the runtime's packed copies of them. As the 6-block graph, it reads more at 592 and 608
+    // than at 576, so those rows are what it read. The last row stays at 608 (see above).
+    const TileSizeTable x2 = FromAnchors(16, {{64, 31},
+                                              {128, 42},
+                                              {192, 59},
+                                              {256, 83},
+                                              {320, 133},
+                                              {384, 152},
+                                              {448, 233},
+                                              {512, 250},
+                                              {576, 301},
+                                              {592, 389},
+                                              {608, 408}});
     // The x4 networks (sr_x4 and sr_x4_jpeg: 64 channels, 8 residual blocks, 19 convolutions, reach
     // 19) hold the same graph and share the rows: measured on the clean network twice per edge on two
     // threads (both runs within 1 MB; the 4-block network both were before, measured the same way in
@@ -317,13 +324,13 @@ int32_t tilesize_vram_map::ModelReach(const std::string& modelFile) {
     // How far a change of an input pixel can change output bytes, in input pixels. sr_x1 is not here:
     // its gate is computed from the whole input, so any pixel of a window may change every output byte.
     // The x2 and x4 networks reach by their convolutions (3x3 layers: head, two per residual block,
-    // fuse, tail; the skip branch's 5x5 reaches 2): both x2 networks 6 blocks, 15; both x4 networks 8
-    // blocks, 19. The table holds those bounds rather than what `model_reach` measures on photographs
-    // (x2 12 of its 15), so no picture can show a seam where the probe's pictures changed no byte; a
-    // copy of each graph whose every layer passes a change on measures the bound exactly
-    // (ModelReachTest).
+    // fuse, tail; the skip branch's 5x5 reaches 2): all four networks 8 blocks, 19. The table holds
+    // those bounds rather than what the probe measures on photographs (the 6-block x2 files the 8-block
+    // ones grew from 13-14 of their 15), so no picture can show a seam where the probe's pictures
+    // changed no byte; a copy of each graph whose every layer passes a change on measures the bound
+    // exactly (ModelReachTest).
     static const std::map<std::string, int32_t> reaches = {
-        {"sr_x2", 15}, {"sr_x4", 19}, {"sr_x2_jpeg", 15}, {"sr_x4_jpeg", 19}};
+        {"sr_x2", 19}, {"sr_x4", 19}, {"sr_x2_jpeg", 19}, {"sr_x4_jpeg", 19}};
     auto found = reaches.find(modelFile);
     return found == reaches.end() ? -1 : found->second;
 }

@@ -134,7 +134,8 @@ TEST_P(DefaultModelTest, OddInputSizeMatchesTheSameRegionOfALargerPicture) {
     EXPECT_LT(largest, 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, DefaultModelTest, testing::Values(ModelCase{2, 2.12, 15}, ModelCase{4, 1.04, 19}),
+INSTANTIATE_TEST_SUITE_P(Scales, DefaultModelTest,
+                         testing::Values(ModelCase{2, 2.12, 19}, ModelCase{4, 1.04, 19}),
                          [](const testing::TestParamInfo<ModelCase>& info) {
                              std::string name = "x";
                              name += std::to_string(info.param.scale);

@@ -57,6 +57,13 @@ reach grows by two input pixels a block, so the tile tables must be measured aga
         --init models/sr_x4.onnx --deepen-to 8 --patch 64 --luma-weight 0.7 --iters 8000 \
         --peak-lr 2e-4 --threads 6 --out out/sr_x4.onnx
 
+--iters 0 trains no step: it exports the starting network at once (with --widen-to or --deepen-to
+the grown copy, which computes what the init file computes), a file with the final graph for the
+tile tables and tests before the trained weights come; it writes no checkpoint:
+
+    /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 2 --clean \
+        --init models/sr_x2.onnx --deepen-to 8 --iters 0 --threads 1 --out out/sr_x2.onnx
+
 --deadline HH:MM (UTC) fits the run into the time left: at each checkpoint the step count is cut
 (never raised) to what the recent pace reaches by then, so the cosine schedule still ends at its
 final rate, and at the deadline the run stops, saves and exports what it has. A run cut this way
@@ -179,7 +186,8 @@ def main():
     ap.add_argument("--work", required=True)
     ap.add_argument("--scale", type=int, choices=(2, 4), required=True)
     ap.add_argument("--out", required=True, help="ONNX file to write")
-    ap.add_argument("--iters", type=int, help="override the fixed iteration count")
+    ap.add_argument("--iters", type=int,
+                    help="override the fixed iteration count (0: export the starting network)")
     ap.add_argument("--threads", type=int, default=2)
     ap.add_argument("--features", type=int)
     ap.add_argument("--blocks", type=int)
@@ -223,6 +231,8 @@ def main():
         ap.error("--deepen-to goes with --init")
     if args.deepen_to and args.blocks:
         ap.error("--deepen-to sets the depth: leave --blocks out")
+    if args.iters is not None and args.iters < 0:
+        ap.error("--iters takes a count of 0 or more")
     warmup = 100 if (args.tune or args.clean or args.jpeg) else WARMUP
     focus_share, luma_weight = 0.0, 0.0
     if args.jpeg_share is None:
@@ -250,7 +260,7 @@ def main():
         cfg["patch"] = JPEG_STAGE["patch"][args.scale]
     if args.patch:
         cfg["patch"] = args.patch
-    if args.iters:
+    if args.iters is not None:
         cfg["iters"] = args.iters
 
     photos = load_photos(args.work)
@@ -349,7 +359,9 @@ def main():
         if deadline is not None and time.time() >= deadline:
             print(f"deadline reached at step {step} of {cfg['iters']}", flush=True)
             break
-    save()
+    # No checkpoint for --iters 0: one recording a count of 0 would cap a later run in WORK at 0.
+    if cfg["iters"] > 0:
+        save()
 
     net.eval()
     final = os.path.join(args.work, stem + ".pt")

@@ -74,6 +74,24 @@ def learning_rate(step, iters):
     return FINAL_LR + 0.5 * (PEAK_LR - FINAL_LR) * (1 + math.cos(math.pi * t))
 
 
+def unshare_initializers(m):
+    """Writes out per layer the weights the exporter shares between layers through an Identity
+    node (it shares weights of equal value, such as a grown network's zero layers), so the file
+    holds one initializer per layer as an export of trained weights does: the int8 tool and the
+    test models made from the shipped files then treat each layer on its own."""
+    from onnx import numpy_helper
+    inits = {i.name: i for i in m.graph.initializer}
+    kept = []
+    for node in m.graph.node:
+        if node.op_type == "Identity" and node.input[0] in inits:
+            copy = numpy_helper.from_array(numpy_helper.to_array(inits[node.input[0]]), node.output[0])
+            m.graph.initializer.append(copy)
+        else:
+            kept.append(node)
+    del m.graph.node[:]
+    m.graph.node.extend(kept)
+
+
 def export_onnx(net, scale, out, doc=None):
     import onnx
     model = sr_common.Clipped.wrap(net).eval()
@@ -89,6 +107,7 @@ def export_onnx(net, scale, out, doc=None):
     m.producer_name = "pixelmend tools/train"
     # The pixel shuffle's reshape leaves the batch open; the input fixes it at 1.
     m.graph.output[0].type.tensor_type.shape.dim[0].dim_value = 1
+    unshare_initializers(m)
     onnx.checker.check_model(m, full_check=True)
     onnx.save(m, tmp)
     check_export(tmp, scale)

@@ -133,15 +133,15 @@ TEST(ReachProbe, AFailedRunGivesNoResult) {
 }
 
 // The figures the planner reads bound the shipped files' measured reach: no measured change may pass
-// the reach of the networks' convolutions (x2 15, x4 19). What the probe finds on a trained file
-// depends on its weights (x2's probe pictures change no byte beyond 12 of its 15; the x4 networks,
-// grown from 4-block ones with blocks that first pass their input through, may show less than their
-// 19), so the figures are shown
-// reached on copies of the same graphs below. The 1x model's gate, computed from its whole input,
-// makes its reach unbounded, so it has none and keeps framed, blended tiles. A package's int8 entry
-// is planned with its float model's figure (the planner knows the package by name only), so the
-// int8 file must stay within that figure too (its rounding may carry a change further in bytes than
-// the float file's: x2 measured 15 against 12).
+// the reach of the networks' convolutions (19 for all four, 8 blocks each). What the probe finds on a
+// trained file depends on its weights (the 6-block x2 files' probe pictures changed no byte beyond
+// 13-14 of their 15; all four networks grew from shallower ones with blocks that first pass their input
+// through, so they may show less than their 19), so the figures are shown reached on copies of the
+// same graphs below. The 1x model's gate, computed from its whole input, makes its reach unbounded,
+// so it has none and keeps framed, blended tiles. A package's int8 entry is planned with its float
+// model's figure (the planner knows the package by name only), so the int8 file must stay within that
+// figure too (its rounding may carry a change further in bytes than the float file's: x2 measured 15
+// against 14).
 TEST(ReachProbe, TheShippedFilesStayWithinTheReachThePlannerReads) {
     constexpr int kLimit = 24;
     const std::vector<std::vector<uint8_t>> photographs = Photographs(ReachProbe::Side(kLimit));
@@ -159,9 +159,9 @@ TEST(ReachProbe, TheShippedFilesStayWithinTheReachThePlannerReads) {
         int scale;
         int bound;
     };
-    for (const Case& c : {Case{"sr_x2", "sr_x2", 2, 15}, Case{"sr_x2_int8", "sr_x2", 2, 15},
+    for (const Case& c : {Case{"sr_x2", "sr_x2", 2, 19}, Case{"sr_x2_int8", "sr_x2", 2, 19},
                           Case{"sr_x4", "sr_x4", 4, 19}, Case{"sr_x4_int8", "sr_x4", 4, 19},
-                          Case{"sr_x2_jpeg", "sr_x2_jpeg", 2, 15}, Case{"sr_x4_jpeg", "sr_x4_jpeg", 4, 19}}) {
+                          Case{"sr_x2_jpeg", "sr_x2_jpeg", 2, 19}, Case{"sr_x4_jpeg", "sr_x4_jpeg", 4, 19}}) {
         SCOPED_TRACE(c.file);
         Model model(std::string(PM_SHIPPED_MODEL_DIR "/") + c.file + ".onnx");
         const ReachProbe::Result result = model.Measure(c.scale, kLimit, photographs);

@@ -279,10 +279,10 @@ TEST(TileLayoutSearch, WindowsWithinAnAreaTakeTheGridWithTheLeastInput) {
 }
 
 // Windows that run two at a time: the pass lasts as long as its busier lane, so an odd count leaves
-// the last window running alone. At 1080p with the x2 reach, 5 x 3 windows of 408x380 give the model
-// the fewest pixels (1.122 of the picture), but one lane runs 8 of them; 7 x 2 of 300x555 (1.124) give
-// each lane 7. Against every grid of any capped shape within the area: no busier lane of fewer pixels,
-// and one lane keeps the grid of the fewest pixels in all.
+// the last window running alone. At 1080p with a reach of 15 (the 6-block x2 networks'), 5 x 3
+// windows of 408x380 give the model the fewest pixels (1.122 of the picture), but one lane runs 8 of
+// them; 7 x 2 of 300x555 (1.124) give each lane 7. Against every grid of any capped shape within the
+// area: no busier lane of fewer pixels, and one lane keeps the grid of the fewest pixels in all.
 TEST(TileLayoutSearch, WindowsForTwoLanesTakeTheGridWithTheLeastLaneInput) {
     auto input = [](const TileLayout& layout) {
         return static_cast<int64_t>(layout.tiles.size()) * layout.tileWidth * layout.tileHeight;

@@ -195,9 +195,9 @@ TEST(TileSizeTables, ShippedModelTables) {
     };
     const Case cases[] = {
         {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
-        {"sr_x2", 16, 608, {{30, 64}, {82, 256}, {249, 512}, {300, 576}, {387, 592}, {406, 608}}},
+        {"sr_x2", 16, 608, {{31, 64}, {83, 256}, {250, 512}, {301, 576}, {389, 592}, {408, 608}}},
         {"sr_x4", 8, 512, {{35, 64}, {110, 256}, {285, 384}, {348, 512}}},
-        {"sr_x2_jpeg", 16, 608, {{30, 64}, {82, 256}, {249, 512}, {300, 576}, {387, 592}, {406, 608}}},
+        {"sr_x2_jpeg", 16, 608, {{31, 64}, {83, 256}, {250, 512}, {301, 576}, {389, 592}, {408, 608}}},
         {"sr_x4_jpeg", 8, 512, {{35, 64}, {110, 256}, {285, 384}, {348, 512}}},
     };
     const auto& models = tilesize_vram_map::model_maps();
@@ -323,18 +323,19 @@ protected:
         return pixels / (static_cast<double>(w) * h);
     }
     // Bytes the pass holds per model input pixel with the shipped clean x4 and x2 models (runtime and
-    // float planes: `model_memory` at the windows' cap, the 8-block x4 348 MB at 512, the 48-channel
-    // x2 406 MB at 608).
-    static double BytesPerInputPixel(int scale) { return scale == 4 ? 1392.0 : 1152.0; }
+    // float planes: `model_memory` at the windows' cap, the 8-block x4 348 MB at 512, the 8-block x2
+    // 408 MB at 608).
+    static double BytesPerInputPixel(int scale) { return scale == 4 ? 1392.0 : 1157.0; }
     // One whole-picture run of the same networks at 1920x1080's pixel count (`model_memory` at 1440 x
-    // 1440): the 8-block x4 +2546 MB, the 48-channel x2 +1784 MB.
-    static double OneCallMB(int scale) { return scale == 4 ? 2546.0 : 1784.0; }
+    // 1440): the 8-block x4 +2546 MB, the 8-block x2 +1786 MB.
+    static double OneCallMB(int scale) { return scale == 4 ? 2546.0 : 1786.0; }
 };
 
 // 1920x1080 with ample memory, x4 and x2: windows laid for the model's reach, so the model sees
-// little more than the picture (x2 a sixteenth more; the 8-block x4 network's windows overlap by 38
-// pixels, an eighth more), and small enough that the pass stays under a quarter of one whole-picture
-// run, where the style's table chooses tiles that would not.
+// little more than the picture (the 8-block networks' windows overlap by 38 pixels: x2 a tenth more,
+// x4 an eighth; x2's 3 x 2 windows would need 666x559, past its rows' 608 x 608 pixels, so one at a
+// time it runs 4 x 2), and small enough that the pass stays under a quarter of one whole-picture run,
+// where the style's table chooses tiles that would not.
 TEST_F(ShippedModelPlans, AmpleMemoryKeepsAQuarterOfOneRunAt1080p) {
     struct Case {
         int scale;
@@ -345,7 +346,7 @@ TEST_F(ShippedModelPlans, AmpleMemoryKeepsAQuarterOfOneRunAt1080p) {
         double inputBound;
     };
     for (const Case& c : {Case{4, 512, 19, "3 x 3 of 666x386", PairF(3, 3), PairF(666, 386), 1.116},
-                          Case{2, 608, 15, "3 x 2 of 660x555", PairF(3, 2), PairF(660, 555), 1.061}}) {
+                          Case{2, 608, 19, "4 x 2 of 509x559", PairF(4, 2), PairF(509, 559), 1.098}}) {
         const int scale = c.scale;
         SCOPED_TRACE(scale);
         const std::string file = "sr_x" + std::to_string(scale);
@@ -384,11 +385,11 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
         int edge;
         double inputBound;
     };
-    // Smaller windows overlap more: an eighth more input at most (a tenth for one at a time); the
-    // 8-block x4 networks' windows, overlapping by 38 pixels, 20-22% more (12-15% one at a time).
-    const Case cases[] = {{"sr_x2", 2, 1920, 1080, 608, 1.15},      {"sr_x4", 4, 1920, 1080, 512, 1.2},
-                          {"sr_x2_jpeg", 2, 1920, 1080, 608, 1.15}, {"sr_x4_jpeg", 4, 1920, 1080, 512, 1.2},
-                          {"sr_x2", 2, 3840, 2160, 608, 1.15},      {"sr_x4", 4, 3840, 2160, 512, 1.225}};
+    // Smaller windows overlap more: the 8-block networks' windows, overlapping by 38 pixels, x2 16-18%
+    // more input (10-12% one at a time), x4 20-22% (12-15% one at a time).
+    const Case cases[] = {{"sr_x2", 2, 1920, 1080, 608, 1.16},      {"sr_x4", 4, 1920, 1080, 512, 1.2},
+                          {"sr_x2_jpeg", 2, 1920, 1080, 608, 1.16}, {"sr_x4_jpeg", 4, 1920, 1080, 512, 1.2},
+                          {"sr_x2", 2, 3840, 2160, 608, 1.18},      {"sr_x4", 4, 3840, 2160, 512, 1.225}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
         LogCapture log;
@@ -420,7 +421,7 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
 }
 
 // Larger pictures get more windows of the same bounded pixel count at x2 and x4 (a wide picture of
-// few rows runs as wide windows), a tenth of extra input at most (the 8-block x4 networks an eighth),
+// few rows runs as wide windows), an eighth of extra input at most (the 8-block networks' reach of 19),
 // and pictures within one window run whole; the 1x model (no reach: its gate sees the whole tile)
 // keeps its framed plan over the padded picture with its larger tiles.
 TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKeepsItsTiles) {
@@ -432,10 +433,10 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
         PairF count;
     };
     const Case cases[] = {
-        {"sr_x4", 4, 3840, 2160, 512, PairF(8, 5)},      {"sr_x2", 2, 3840, 2160, 608, PairF(5, 5)},
+        {"sr_x4", 4, 3840, 2160, 512, PairF(8, 5)},      {"sr_x2", 2, 3840, 2160, 608, PairF(7, 4)},
         {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},        {"sr_x2", 2, 2000, 300, 608, PairF(2, 1)},
         {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)},     {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)},
-        {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(8, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 608, PairF(5, 5)},
+        {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(8, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 608, PairF(7, 4)},
         {"sr_x4_jpeg", 4, 500, 375, 512, PairF(1, 1)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
@@ -453,8 +454,8 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
             // A window's memory follows its pixels: any shape within the table's edge squared.
             EXPECT_LE(static_cast<int64_t>(plan.width) * plan.height, static_cast<int64_t>(c.cap) * c.cap);
             EXPECT_EQ(plan.grid.reach, tilesize_vram_map::ModelReach(c.file));
-            // The 8-block x4 networks' 38 pixels of overlap cost 4K an eighth more input.
-            EXPECT_LE(InputOverPicture(plan, c.w, c.h), c.scale == 4 ? 1.15 : 1.1);
+            // The 8-block networks' 38 pixels of overlap cost 4K an eighth more input at x4, a ninth at x2.
+            EXPECT_LE(InputOverPicture(plan, c.w, c.h), c.scale == 4 ? 1.15 : 1.12);
             EXPECT_EQ(last.x + last.width, c.w);
             EXPECT_EQ(last.y + last.height, c.h);
         }
@@ -462,35 +463,44 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
 }
 
 // The x2 networks' windows with their table's last row at 608: where memory allows that row, a
-// picture gets the grid of the fewest model pixels within 608 x 608 pixels a window (at 1920x1080
-// three columns instead of four); with memory for the 576 row but not the 592 one, the windows
-// of 576 x 576 pixels; a picture whose best grid already fits 576 keeps it.
+// picture gets the grid of the fewest model pixels within 608 x 608 pixels a window (two at a time,
+// as the program runs them, half that each: at 1920x1080 7 x 2 windows of 307x559); with memory for
+// the 576 row but not the 592 one, within 576 x 576 (two at a time 4 x 4 of 509x299, a seventh more
+// input where 7 x 2 gave 1.159 of the picture). One at a time, the 8-block networks' reach of 19
+// leaves 1080p no grid between the two rows: 3 x 2 windows would need 666x559 pixels, so both give
+// 4 x 2 of 509x559; a picture whose best grid already fits 576 keeps it.
 TEST_F(ShippedModelPlans, X2WindowsFollowTheRowMemoryAllows) {
     struct Case {
         const char* file;
         int w, h;
         int64_t freeMB;
+        int lanes;
         int edge;
         PairF count, size;
     };
     const Case cases[] = {
-        {"sr_x2", 1920, 1080, 20000, 608, PairF(3, 2), PairF(660, 555)},
-        {"sr_x2_jpeg", 1920, 1080, 20000, 608, PairF(3, 2), PairF(660, 555)},
-        {"sr_x2", 3840, 2160, 20000, 608, PairF(5, 5), PairF(792, 456)},
-        {"sr_x2", 1920, 1080, 360, 576, PairF(4, 2), PairF(503, 555)},
-        {"sr_x2", 1280, 720, 20000, 608, PairF(3, 1), PairF(447, 720)},
+        {"sr_x2", 1920, 1080, 20000, 2, 608, PairF(7, 2), PairF(307, 559)},
+        {"sr_x2_jpeg", 1920, 1080, 20000, 2, 608, PairF(7, 2), PairF(307, 559)},
+        {"sr_x2", 1920, 1080, 360, 2, 576, PairF(4, 4), PairF(509, 299)},
+        {"sr_x2", 1920, 1080, 20000, 1, 608, PairF(4, 2), PairF(509, 559)},
+        {"sr_x2", 1920, 1080, 360, 1, 576, PairF(4, 2), PairF(509, 559)},
+        {"sr_x2", 3840, 2160, 20000, 1, 608, PairF(7, 4), PairF(582, 569)},
+        {"sr_x2", 1280, 720, 20000, 1, 608, PairF(3, 1), PairF(452, 720)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h << " " << c.freeMB << " MB");
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h << " " << c.freeMB << " MB, "
+                                        << c.lanes << " at a time");
         LogCapture log;
-        const Plan plan = Make(c.file, 2, c.w, c.h, c.freeMB);
+        const Plan plan = Make(c.file, 2, c.w, c.h, c.freeMB, {}, c.lanes);
         ASSERT_TRUE(log.Contains("): edge " + std::to_string(c.edge) + " for " +
                                  std::to_string(plan.availableMB) + "MB."))
             << log.All();
-        EXPECT_EQ(plan.grid.reach, 15);
+        EXPECT_EQ(plan.grid.reach, 19);
+        EXPECT_EQ(plan.grid.runsAtOnce, c.lanes);
         EXPECT_EQ(plan.grid.count, c.count);
         EXPECT_EQ(plan.grid.size, c.size);
-        EXPECT_LE(static_cast<int64_t>(plan.width) * plan.height, static_cast<int64_t>(c.edge) * c.edge);
+        EXPECT_LE(static_cast<int64_t>(plan.width) * plan.height * c.lanes,
+                  static_cast<int64_t>(c.edge) * c.edge);
     }
 }
 
@@ -541,9 +551,9 @@ TEST_F(ShippedModelPlans, TheModelSeesLittleMoreThanThePicture) {
         double bound;
     };
     const Case cases[] = {
-        {"sr_x2", 2, 1920, 1080, 1.061},      {"sr_x2", 2, 3840, 2160, 1.089},
+        {"sr_x2", 2, 1920, 1080, 1.098},      {"sr_x2", 2, 3840, 2160, 1.118},
         {"sr_x4", 4, 1920, 1080, 1.116},      {"sr_x4", 4, 3840, 2160, 1.148},
-        {"sr_x2_jpeg", 2, 1920, 1080, 1.061}, {"sr_x2_jpeg", 2, 3840, 2160, 1.089},
+        {"sr_x2_jpeg", 2, 1920, 1080, 1.098}, {"sr_x2_jpeg", 2, 3840, 2160, 1.118},
         {"sr_x4_jpeg", 4, 1920, 1080, 1.116}, {"sr_x4_jpeg", 4, 3840, 2160, 1.148},
     };
     for (const Case& c : cases) {

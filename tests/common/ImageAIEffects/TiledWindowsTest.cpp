@@ -94,20 +94,20 @@ TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
         int jpegQuality = 0;  // > 0: the input is saved as a JPEG of this quality and read back
     };
     const Case cases[] = {
-        {"x2_grid", "smooth", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 25},
+        // Every shipped network's windows overlap by 38 pixels (reach 19, 8 blocks): the x2 noise
+        // windows keep 34 x 26 pixels of their own, the x4 ones 18 x 26.
+        {"x2_grid", "smooth", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 36},
         {"x2_square_windows", "smooth", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12},
-        {"x2_strip", "smooth", 2, cv::Rect(40, 200, 500, 60), {}, 128, 128, 5},
-        {"x2_noise", "smooth", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 42},
+        {"x2_strip", "smooth", 2, cv::Rect(40, 200, 500, 60), {}, 128, 128, 6},
+        {"x2_noise", "smooth", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 56},
         {"x2_one_window", "smooth", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1},
-        // The x4 networks' windows overlap by 38 pixels (reach 19): the noise windows keep 18 x 26
-        // pixels of their own.
         {"x4_grid", "smooth", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 42},
         {"x4_wide_windows", "smooth", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4},
         {"x4_noise", "smooth", 4, cv::Rect(), cv::Size(150, 111), 56, 64, 21},
         // The networks for compressed sources: the same layers, other weights.
-        {"jpeg_x2_grid", "smooth-jpeg", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 25, 75},
+        {"jpeg_x2_grid", "smooth-jpeg", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 36, 75},
         {"jpeg_x2_square_windows", "smooth-jpeg", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12, 60},
-        {"jpeg_x2_noise", "smooth-jpeg", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 42},
+        {"jpeg_x2_noise", "smooth-jpeg", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 56},
         {"jpeg_x2_one_window", "smooth-jpeg", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1, 75},
         {"jpeg_x4_grid", "smooth-jpeg", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 42, 75},
         {"jpeg_x4_wide_windows", "smooth-jpeg", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4, 85},
@@ -276,13 +276,14 @@ TEST_P(ShippedWindows, ASixteenBitInputRunsAsItsBytesAndCarriesFinerLevels) {
 }
 
 // Windows laid for a smaller reach leave seams that differ from the whole run (so the comparison
-// above can fail). The planner holds the convolutions' bound, which a trained file's changes need
-// not reach: at x2 (15) the furthest change the probe found is 12-13 pixels away, so windows for 12
-// show seams; the clean x4 network (19) grew from the 4-block one, whose changes reach its 11, with
-// blocks that first passed their input through, so windows for 10 show seams whatever its new blocks
-// learnt (ModelReachTest shows its graph reaching 19).
+// above can fail). The planner holds the convolutions' bound (19 at x2 and x4), which a trained
+// file's changes need not reach: both networks grew from shallower ones with blocks that first
+// passed their input through, so windows laid for what the shallower ones showed leave seams
+// whatever the new blocks learnt: at x2 the 6-block files' furthest change the probe found is 13-14
+// pixels away, so windows for 12; at x4 the 4-block network reached its 11, so windows for 10
+// (ModelReachTest shows both graphs reaching 19).
 TEST_P(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {
-    for (const auto& [scale, less] : {std::pair{2, 3}, std::pair{4, 9}}) {
+    for (const auto& [scale, less] : {std::pair{2, 7}, std::pair{4, 9}}) {
         SCOPED_TRACE(scale);
         Load(scale);
         const int reach = tilesize_vram_map::ModelReach("sr_x" + std::to_string(scale));
