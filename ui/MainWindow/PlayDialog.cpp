@@ -118,6 +118,9 @@ PlayDialog::PlayDialog(const AppServices& services, QWidget* parent, Qt::WindowF
 
 PlayDialog::~PlayDialog() {
     if (mMenu) delete mMenu.data();
+    // QDialog's destructor hides the dialog, and the loading overlay with it, once this object's
+    // members are gone: the overlay's hide must not reach this dialog's slots then.
+    if (mLoadWidget) mLoadWidget->disconnect(this);
 }
 
 bool PlayDialog::appLoadingImages() const {

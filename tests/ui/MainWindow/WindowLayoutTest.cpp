@@ -269,6 +269,11 @@ public:
         mWindow->windowHandle()->installEventFilter(this);
         mWindow->installEventFilter(this);
     }
+    // The window's own destruction sends events after it has stopped being a MainWindow.
+    void Stop() {
+        mWindow->windowHandle()->removeEventFilter(this);
+        mWindow->removeEventFilter(this);
+    }
     bool exposed = false;
     bool painted = false;
     bool playerBegunAtExpose = false;
@@ -309,6 +314,7 @@ TEST_F(Window, TheWindowIsExposedAndPaintedBeforeItsPlayerIsBegun) {
     EXPECT_FALSE(watch.playerBegunAtPaint) << "the player was begun before the window's first paint";
     EXPECT_TRUE(QTest::qWaitFor([&] { return ahead->playerPanel()->getPlayer() != nullptr; }, 60000))
         << "the player was never made after the paint";
+    watch.Stop();
     delete ahead;
 }
 
