@@ -579,7 +579,8 @@ TEST_F(DownloadTaskTest, MemoryStaysBoundedWhateverTheServerSends) {
             peak = rise.PeakMiB();
             EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
         }
-        EXPECT_LT(peak, kMaxRiseMiB) << "MiB more memory while receiving " << kTotal / (1024 * 1024) << " MiB";
+        if (MemoryRise::kMeasurable)
+            EXPECT_LT(peak, kMaxRiseMiB) << "MiB more memory while receiving " << kTotal / (1024 * 1024) << " MiB";
         EXPECT_EQ(QFileInfo(target).size(), kTotal);
     }
 }
@@ -619,7 +620,7 @@ TEST_F(DownloadTaskTest, AChunkedFloodCannotGrowTheDownloadersMemory) {
             EXPECT_EQ(probe.failed, 1);
             EXPECT_TRUE(probe.failText.contains("Answer larger than")) << probe.failText.toStdString();
         }
-        EXPECT_LT(peak, kMaxRiseMiB) << "MiB more memory against " << c.name;
+        if (MemoryRise::kMeasurable) EXPECT_LT(peak, kMaxRiseMiB) << "MiB more memory against " << c.name;
         EXPECT_FALSE(QFile::exists(target));
     }
 }

@@ -47,6 +47,15 @@ inline long ProcessStatusKb(const char* key) {
 // high-water mark starts again from the present (clear_refs 5).
 class MemoryRise {
 public:
+    // AddressSanitizer keeps freed blocks resident in its quarantine (256 MB by default), so there the
+    // rise says nothing about what the code holds; those builds check the same paths for memory
+    // errors instead.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kMeasurable = false;
+#else
+    static constexpr bool kMeasurable = true;
+#endif
+
     MemoryRise() {
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         if (clear.open(QIODevice::WriteOnly)) clear.write("5");

@@ -225,14 +225,14 @@ TEST_F(HostileAnswerTest, OneHugeChunkCannotGrowTheFetchesMemory) {
         EXPECT_FALSE(Fetch(request, "doc", &error));
         EXPECT_TRUE(error.contains(QStringLiteral("larger than %1 bytes").arg(kDocumentMaxBodyBytes)))
             << error.toStdString();
-        EXPECT_LT(rise.PeakMiB(), 32);
+        if (MemoryRise::kMeasurable) EXPECT_LT(rise.PeakMiB(), 32);
     }
     {
         const MemoryRise rise;
         QTemporaryDir dir;
         EXPECT_FALSE(DownloadFileSync(server.Url("doc"), dir.filePath("f.bin")));
         EXPECT_FALSE(QFile::exists(dir.filePath("f.bin")));
-        EXPECT_LT(rise.PeakMiB(), 2 * kSyncFileMaxBytes / (1024 * 1024) + 32);
+        if (MemoryRise::kMeasurable) EXPECT_LT(rise.PeakMiB(), 2 * kSyncFileMaxBytes / (1024 * 1024) + 32);
     }
 }
 

@@ -72,7 +72,7 @@ TEST(DownloadFileSync, AFileAtTheLimitIsHeldOnce) {
             const MemoryRise rise;
             ASSERT_TRUE(DownloadFileSync(server.Url("f.bin"), dir.filePath("f.bin")));
             // The body, the reader's and the server's buffers (a few MiB) and room for the rest.
-            EXPECT_LT(rise.PeakMiB(), kSyncFileMaxBytes / (1024 * 1024) + 32);
+            if (MemoryRise::kMeasurable) EXPECT_LT(rise.PeakMiB(), kSyncFileMaxBytes / (1024 * 1024) + 32);
         }
         EXPECT_EQ(Md5Of(ReadFileBytes(dir.filePath("f.bin"))), expected);
     }

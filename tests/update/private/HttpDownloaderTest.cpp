@@ -216,7 +216,7 @@ TEST_F(HttpDownloaderTest, AFloodKeepsTheUpdateCheckWithinItsMemory) {
         const MemoryRise rise;
         Get(server.Url("news.json"), &flooded, "news", false);
         ASSERT_TRUE(WaitFor(flooded, 1));
-        EXPECT_LT(rise.PeakMiB(), kMaxRiseMiB);
+        if (MemoryRise::kMeasurable) EXPECT_LT(rise.PeakMiB(), kMaxRiseMiB);
         EXPECT_TRUE(flooded.answers[0].error.contains("larger than")) << flooded.answers[0].error.toStdString();
         EXPECT_TRUE(flooded.answers[0].data.isEmpty());
     }
