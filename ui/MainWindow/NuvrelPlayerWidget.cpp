@@ -1151,7 +1151,14 @@ void NuvrelPlayerWidget::onPlayerLoadSuperAi(std::vector<VideoAIEffect::Operatio
 
 void NuvrelPlayerWidget::onModeLoadFinish(bool finish, bool load, bool force) {
     if (finish) {
-        if (!mPlayer || mModelThread->isRunning()) return;
+        if (!mPlayer) return;
+        if (mModelThread->isRunning()) {
+            // The running load refreshes the current picture when it ends.
+            CLogLog1(1, __FILE__, __LINE__, "onModeLoadFinish: a model load is running; its end refreshes");
+            return;
+        }
+        mLoadingScaling = mScaling;
+        mLoadingFace = mFace;
         mModelThread->setLoadParams(mScaling, mFace, force);
         mModelThread->setImageSize(mResource ? getImageSize() : PairF(0, 0));
         mModelThread->start(QThread::InheritPriority);
@@ -1161,8 +1168,15 @@ void NuvrelPlayerWidget::onModeLoadFinish(bool finish, bool load, bool force) {
     }
 }
 
-void NuvrelPlayerWidget::onLoadMediaInfoSlt(bool finish, ModelError error, bool) {
+void NuvrelPlayerWidget::onLoadMediaInfoSlt(bool finish, ModelError error, bool force) {
     if (finish) {
+        // Another picture selected, or the effects rebuilt, while the models were attached: the
+        // current effects have none, and a preview of them would fail. They get theirs first.
+        if (mLoadingScaling.lock() != mScaling || mLoadingFace.lock() != mFace) {
+            CLogLog1(1, __FILE__, __LINE__, "models attached to replaced effects; attaching to the current ones");
+            onModeLoadFinish(true, true, force);
+            return;
+        }
         if (mPlayer) mPlayer->Refresh(mResource, mScaling, mFace, mBlocks, &ProgressCallback, this);
         if (mDialog) mDialog->showLoadSuccess(true);
         return;

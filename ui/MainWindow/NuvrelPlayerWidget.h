@@ -237,6 +237,9 @@ private:
     std::shared_ptr<BlockList> mBlocks;
     std::shared_ptr<SRScalingPipeline> mScaling;
     std::shared_ptr<FaceEnhancer> mFace;
+    // The effects the model thread's last run attached models to.
+    std::weak_ptr<SRScalingPipeline> mLoadingScaling;
+    std::weak_ptr<FaceEnhancer> mLoadingFace;
     QSize mOutputSize;
     bool mModelsStarted = false;
     // The player is still to be made once the window is first exposed; a released panel drops it.

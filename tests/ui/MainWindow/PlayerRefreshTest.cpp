@@ -5,6 +5,8 @@
 #include <thread>
 
 #include <QDir>
+#include <QFile>
+#include <QCryptographicHash>
 #include <QFontMetrics>
 #include <QJsonObject>
 #include <QMimeData>
@@ -22,6 +24,7 @@
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "interface/CGlobal.h"
+#include "modelmanager/AIModelManager.h"
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextLabel.h"
 #include "player/ExportAISettings.h"
@@ -31,6 +34,7 @@
 #include "resources/LocalResourceFolder.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
+#include "ui/MainWindow/CLoadModelInfoThread.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/MainWindow/NuvrelSuperLoadWidget.h"
 #include "ui/MainWindow/PlayDialog.h"
@@ -65,10 +69,11 @@ public:
                           const std::shared_ptr<FaceEnhancer>&) override {
         ++cacheClears;
     }
-    void Refresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
+    void Refresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>& scaling,
                  const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&, ProgressCallback progress,
                  void* user) override {
         ++refreshes;
+        refreshed = scaling;
         refreshProgress = progress;
         refreshProgressUser = user;
     }
@@ -110,6 +115,7 @@ public:
 
     RenderCallback render = nullptr;
     void* renderUser = nullptr;
+    std::shared_ptr<SRScalingPipeline> refreshed;
     ProgressCallback refreshProgress = nullptr;
     void* refreshProgressUser = nullptr;
     int mode = 0;
@@ -619,6 +625,57 @@ TEST_F(PlayerPanel, ThePreviewOfACompressedJpegPlansTheNetworkTheExportUses) {
 
     app()->setUseTwoPass(false);
     app()->setUpScale(2);
+    panel->onResSelectResourceSlt(nullptr);
+    ASSERT_TRUE(useTestCatalogue());
+}
+
+// Another picture selected while the models of the shown one are being attached (the user clicks
+// the next picture as its preview starts): the models went to the previous picture's effects, so
+// the new picture's effects get theirs before its preview starts, which would otherwise fail for
+// want of them. The model is the shipped x2 package, installed under a catalogue that names it.
+TEST_F(PlayerPanel, APictureSelectedWhileModelsAreAttachedGetsItsOwnBeforeItsPreview) {
+    ASSERT_TRUE(loadTestCatalogue());
+    const QString shipped = QString(PM_TEST_BIN_DIR) + "/model/super_resolution_v3/onnx/sr_x2.brp";
+    QFile package(shipped);
+    ASSERT_TRUE(package.open(QIODevice::ReadOnly)) << shipped.toStdString();
+    const QByteArray md5 = QCryptographicHash::hash(package.readAll(), QCryptographicHash::Md5).toHex();
+    const QString folder = CGlobal::getInstance()->modelSettings().getModelPath() + "/" +
+                           AIModelManager::modelSubFolder(1, true);
+    QDir().mkpath(folder);
+    QFile::remove(folder + "/sr_x2.brp");
+    ASSERT_TRUE(QFile::copy(shipped, folder + "/sr_x2.brp"));
+    ASSERT_TRUE(useCatalogue(R"({"arguments": {"options": ["style", "scale"], "style": ["smooth"], "scale": ["x2"]},
+                                 "models": {"smooth_x2": ["sr_x2", ")" + md5 + R"("]}})"));
+    app()->setCurrentStyle("smooth");
+    app()->setUseTwoPass(false);
+    app()->setFaceEnhanEnabled(false);
+    app()->setUpScale(2);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto first = PictureOfSize(dir, 640, 480);
+    auto second = PictureOfSize(dir, 800, 600);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    panel->onResSelectResourceSlt(first);
+    const auto firstEffects = panel->scalingEffect();
+    ASSERT_NE(firstEffects, nullptr);
+    ASSERT_FALSE(firstEffects->IsModelsReady());
+    QSignalSpy runs(panel->modelInfoThread(), &CLoadModelInfoThread::sendLoadModelInfoFinish);
+    const int before = player->refreshes;
+    // The overlay found the models present: the thread starts for the first picture, and the
+    // second is selected before its end reaches this thread.
+    panel->onModeLoadFinish(true, true);
+    panel->onResSelectResourceSlt(second);
+    ASSERT_NE(panel->scalingEffect(), firstEffects);
+    ASSERT_TRUE(waitFor([&] { return player->refreshes > before; }, 30000));
+    ASSERT_TRUE(panel->modelInfoThread()->wait(10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(firstEffects->IsModelsReady()) << "the first run did not attach the model";
+    EXPECT_EQ(player->refreshes, before + 1);
+    EXPECT_EQ(player->refreshed, panel->scalingEffect()) << "the preview is not of the selected picture";
+    ASSERT_NE(player->refreshed, nullptr);
+    EXPECT_TRUE(player->refreshed->IsModelsReady()) << "the preview starts on effects without their model";
+    EXPECT_EQ(runs.count(), 2);
     panel->onResSelectResourceSlt(nullptr);
     ASSERT_TRUE(useTestCatalogue());
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <ostream>
 
@@ -232,6 +233,17 @@ protected:
             const QString kept = artefactFolder() + "/program." + kind;
             QFile::remove(kept);
             if (!written.isEmpty()) QFile::copy(logs + "/" + written.front(), kept);
+        }
+        // A failure on a build machine leaves only the test's output: the log's last lines go there.
+        if (HasFailure()) {
+            QFile log(artefactFolder() + "/program.log");
+            if (log.open(QIODevice::ReadOnly)) {
+                const QList<QByteArray> lines = log.readAll().split('\n');
+                std::cout << "---- the program's log, last lines ----\n";
+                for (qsizetype i = std::max<qsizetype>(0, lines.size() - 120); i < lines.size(); ++i)
+                    std::cout << lines[i].left(240).toStdString() << '\n';
+                std::cout << "---- end of the log ----" << std::endl;
+            }
         }
         return code;
     }
