@@ -11,6 +11,9 @@ namespace {
 
 // Clears secret bytes in a way the compiler may not drop as a dead store.
 void Wipe(void* bytes, size_t size) {
+    // An empty string's buffer may be null; the check also keeps GCC's -Wnonnull quiet where the
+    // sanitizers' inlining loses sight of a member array's address.
+    if (bytes == nullptr || size == 0) return;
     ::explicit_bzero(bytes, size);
 }
 
