@@ -32,13 +32,19 @@ struct Block {
     Exiv2::ByteOrder byteOrder = Exiv2::invalidByteOrder;
 };
 
-// Where Exiv2's own messages go: the caller's log (`error` non-zero for Exiv2's errors).
-void (*gLog)(int error, const char* text) = nullptr;
+using Log = void (*)(int error, const char* text);
+
+// Where Exiv2's own messages go: the caller's log (`error` non-zero for Exiv2's errors), set once by
+// PmExifStart, as Exiv2's own handler is one for the process.
+Log& LogTarget() {
+    static Log log = nullptr;
+    return log;
+}
 
 void ExivLog(int level, const char* message) {
     std::string text = message ? message : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (gLog != nullptr) gLog(level >= Exiv2::LogMsg::error ? 1 : 0, text.c_str());
+    if (LogTarget() != nullptr) LogTarget()(level >= Exiv2::LogMsg::error ? 1 : 0, text.c_str());
 }
 
 const Block& Read(const void* block) {
@@ -77,7 +83,7 @@ PM_MODULE_EXPORT int PmExifStart(void (*log)(int error, const char* text), char*
     return Guarded(
         [&] {
             std::call_once(once, [log] {
-                gLog = log;
+                LogTarget() = log;
                 Exiv2::LogMsg::setHandler(&ExivLog);
                 Exiv2::XmpParser::initialize();
 #ifdef EXV_ENABLE_BMFF
