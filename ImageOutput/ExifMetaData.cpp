@@ -3,26 +3,28 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
-#include <stdexcept>
 
-#include <exiv2/exiv2.hpp>
-
+#include "ImageOutput/ExifModule.h"
 #include "utils/Logging.h"
 #include "utils/StringHelper.h"
 
-// The Exiv2 differences between 0.27 (Debian) and 0.28 stay in this file.
-#if EXIV2_TEST_VERSION(0, 28, 0)
-using ExivError = Exiv2::Error;
-#define PM_EXIV_TO_INT(datum, n) static_cast<int64_t>((datum).toInt64(n))
-#else
-using ExivError = Exiv2::AnyError;
-#define PM_EXIV_TO_INT(datum, n) static_cast<int64_t>((datum).toLong(n))
-#endif
-
+// The block lives in the EXIF module (ImageOutput/exiv2, with Exiv2), made there on the first edit
+// or read: a null handle is a block without entries or byte order, which needs no module.
 struct ExifMetaData::Block {
-    Exiv2::ExifData data;
-    Exiv2::ByteOrder byteOrder = Exiv2::invalidByteOrder;
+    void* handle = nullptr;
+
+    Block() = default;
+    Block(const Block& other) {
+        if (other.handle == nullptr) return;
+        char error[ExifModule::kErrorSize];
+        // A handle comes only from a loaded module.
+        handle = ExifModule::Get()->copy(other.handle, error, sizeof error);
+        if (handle == nullptr) LOG_WARN("ExifMetaData copy error:%s", error);
+    }
+    Block& operator=(const Block&) = delete;
+    ~Block() {
+        if (handle != nullptr) ExifModule::Get()->free(handle);
+    }
 };
 
 namespace {
@@ -32,49 +34,30 @@ const char* const kXResolution = "Exif.Image.XResolution";
 const char* const kYResolution = "Exif.Image.YResolution";
 const char* const kResolutionUnit = "Exif.Image.ResolutionUnit";
 const char* const kUserComment = "Exif.Photo.UserComment";
+constexpr int kBigEndian = 2;  // the module's byte order codes
+constexpr int kLittleEndian = 1;
 
-void ExivLog(int level, const char* message) {
-    std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (level >= Exiv2::LogMsg::error) {
-        LOG_WARN("Exiv2: %s", text.c_str());
-    } else {
-        LOG_DEBUG("Exiv2: %s", text.c_str());
-    }
+void PutBytes(void* sink, const unsigned char* bytes, size_t n) {
+    static_cast<std::vector<uint8_t>*>(sink)->assign(bytes, bytes + n);
 }
 
-// Process-wide Exiv2 set-up, once: its messages go to our log, XMP is initialised for use from
-// several threads, and ISO base media files (HEIF family) are read.
-void InitExiv2() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setHandler(&ExivLog);
-        Exiv2::XmpParser::initialize();
-#ifdef EXV_ENABLE_BMFF
-        Exiv2::enableBMFF(true);
-#endif
-    });
-}
-
-Exiv2::ExifData::const_iterator Find(const Exiv2::ExifData& data, const char* key) {
-    return data.findKey(Exiv2::ExifKey(key));
-}
-
-bool ReadInt(const Exiv2::ExifData& data, const char* key, int64_t& value) {
-    auto it = Find(data, key);
-    if (it == data.end() || it->count() < 1) return false;
-    value = PM_EXIV_TO_INT(*it, 0);
-    return true;
+bool ReadInt(const void* handle, const char* key, int64_t& value) {
+    return handle != nullptr && ExifModule::Get()->intValue(handle, key, &value) != 0;
 }
 
 // Integer value of a rational tag (numerator / denominator); false when missing or undefined.
-bool ReadRationalInt(const Exiv2::ExifData& data, const char* key, int64_t& value) {
-    auto it = Find(data, key);
-    if (it == data.end() || it->count() < 1) return false;
-    const Exiv2::Rational r = it->toRational(0);
-    if (r.second == 0) return false;
-    value = static_cast<int64_t>(r.first) / r.second;
+bool ReadRationalInt(const void* handle, const char* key, int64_t& value) {
+    int64_t numerator = 0, denominator = 0;
+    if (handle == nullptr || !ExifModule::Get()->rational(handle, key, &numerator, &denominator))
+        return false;
+    if (denominator == 0) return false;
+    value = numerator / denominator;
     return true;
+}
+
+// Logs an edit the module refused.
+void Check(int done, const char* what, const char* error) {
+    if (!done) LOG_WARN("ExifMetaData::%s error:%s", what, error);
 }
 
 // UTF-16 code units to UTF-8; false for a lone surrogate.
@@ -112,125 +95,94 @@ ExifMetaData& ExifMetaData::operator=(ExifMetaData&&) noexcept = default;
 ExifMetaData::~ExifMetaData() = default;
 
 void ExifMetaData::readExifMetaData(const std::string& path) {
-    InitExiv2();
     mBlock = std::make_unique<Block>();
-    std::unique_ptr<Exiv2::Image> image;
-    try {
-        image.reset(Exiv2::ImageFactory::open(path).release());
-    } catch (const std::exception& e) {
-        LOG_WARN("ExifMetaData::readExifMetaData open fail:%s,file:%s", e.what(), path.c_str());
+    const ExifModule* module = ExifModule::Get();
+    if (module == nullptr) {
+        LOG_WARN("ExifMetaData::readExifMetaData no EXIF read (%s),file:%s", ExifModule::Failure().c_str(),
+                 path.c_str());
         return;
     }
-    if (!image) {
-        LOG_WARN("ExifMetaData::readExifMetaData open fail:%s,file:%s", "no image", path.c_str());
+    char error[ExifModule::kErrorSize];
+    int opened = 0;
+    void* handle = nullptr;
+    if (!module->read(path.c_str(), &handle, &opened, error, sizeof error)) {
+        if (opened) {
+            LOG_WARN("ExifMetaData::readExifMetaData readMetadata error:%s,file:%s", error, path.c_str());
+        } else {
+            LOG_WARN("ExifMetaData::readExifMetaData open fail:%s,file:%s", error, path.c_str());
+        }
         return;
     }
-    try {
-        image->readMetadata();
-        mBlock->data = image->exifData();
-        mBlock->byteOrder = image->byteOrder();
-    } catch (const std::exception& e) {
-        LOG_WARN("ExifMetaData::readExifMetaData readMetadata error:%s,file:%s", e.what(), path.c_str());
-        mBlock = std::make_unique<Block>();
-    }
+    mBlock->handle = handle;
 }
 
 std::vector<uint8_t> ExifMetaData::readIccProfile(const uint8_t* data, size_t size, const std::string& path) {
-    InitExiv2();
     std::vector<uint8_t> profile;
     if (data == nullptr || size == 0) return profile;
-    std::unique_ptr<Exiv2::Image> image;
-    try {
-#if EXIV2_TEST_VERSION(0, 28, 0)
-        image.reset(Exiv2::ImageFactory::open(data, size).release());
-#else
-        // Exiv2 0.27 takes the size as a long; larger buffers are not images it could read.
-        if (size > static_cast<size_t>(LONG_MAX)) throw std::runtime_error("file too large");
-        image.reset(Exiv2::ImageFactory::open(data, static_cast<long>(size)).release());
-#endif
-        if (!image) throw std::runtime_error("no image");
-    } catch (const std::exception& e) {
-        LOG_WARN("Exiv2::ImageFactory::open open failed:%s,file:%s", e.what(), path.c_str());
+    const ExifModule* module = ExifModule::Get();
+    if (module == nullptr) {
+        LOG_WARN("ExifMetaData::readIccProfile no profile read (%s),file:%s", ExifModule::Failure().c_str(),
+                 path.c_str());
         return profile;
     }
-    try {
-        image->readMetadata();
-#if EXIV2_TEST_VERSION(0, 28, 0)
-        const Exiv2::DataBuf& icc = image->iccProfile();
-        profile.assign(icc.c_data(), icc.c_data() + icc.size());
-#else
-        const Exiv2::DataBuf* icc = image->iccProfile();
-        if (icc != nullptr && icc->pData_ != nullptr && icc->size_ > 0) {
-            profile.assign(icc->pData_, icc->pData_ + icc->size_);
+    char error[ExifModule::kErrorSize];
+    int opened = 0;
+    if (!module->iccProfile(data, size, &PutBytes, &profile, &opened, error, sizeof error)) {
+        if (opened) {
+            LOG_WARN("ExifMetaData::readExifMetaData readMetadata error:%s,file:%s", error, path.c_str());
+        } else {
+            LOG_WARN("Exiv2::ImageFactory::open open failed:%s,file:%s", error, path.c_str());
         }
-#endif
-    } catch (const std::exception& e) {
-        LOG_WARN("ExifMetaData::readExifMetaData readMetadata error:%s,file:%s", e.what(), path.c_str());
         profile.clear();
     }
     return profile;
 }
 
 bool ExifMetaData::writeExifMetaData(const std::string& path, const ExifMetaData& exif) {
-    InitExiv2();
-    std::unique_ptr<Exiv2::Image> image;
-    try {
-        image.reset(Exiv2::ImageFactory::open(path).release());
-        if (!image) throw std::runtime_error("no image");
-    } catch (const std::exception& e) {
-        LOG_WARN("ExifMetaData::writeExifMetaData open error:%s,file:%s", e.what(), path.c_str());
-        return false;
-    }
-    try {
-        image->readMetadata();
-        image->setExifData(exif.mBlock->data);
-        // Keep the source block's byte order, so its values (a Unicode comment among them) are
-        // stored as they came.
-        image->setByteOrder(exif.mBlock->byteOrder != Exiv2::invalidByteOrder ? exif.mBlock->byteOrder
-                                                                              : Exiv2::littleEndian);
-        image->writeMetadata();
-    } catch (const std::exception& e) {
-        LOG_WARN("ExifMetaData::writeExifMetaData writeMetadata error:%s,file:%s", e.what(), path.c_str());
+    const ExifModule* module = ExifModule::Get();
+    // The module's failure is logged once, where it was loaded.
+    if (module == nullptr) return false;
+    char error[ExifModule::kErrorSize];
+    int opened = 0;
+    if (!module->write(path.c_str(), exif.mBlock->handle, &opened, error, sizeof error)) {
+        if (opened) {
+            LOG_WARN("ExifMetaData::writeExifMetaData writeMetadata error:%s,file:%s", error, path.c_str());
+        } else {
+            LOG_WARN("ExifMetaData::writeExifMetaData open error:%s,file:%s", error, path.c_str());
+        }
         return false;
     }
     return true;
 }
 
 std::vector<uint8_t> ExifMetaData::encodeBlock() const {
-    InitExiv2();
-    if (mBlock->data.empty()) return {};
-    try {
-        Exiv2::Blob blob;
-        const Exiv2::ByteOrder order =
-            mBlock->byteOrder != Exiv2::invalidByteOrder ? mBlock->byteOrder : Exiv2::littleEndian;
-        Exiv2::ExifParser::encode(blob, order, mBlock->data);
-        return std::vector<uint8_t>(blob.begin(), blob.end());
-    } catch (const std::exception& e) {
-        LOG_WARN("ExifMetaData::encodeBlock error:%s", e.what());
+    // Entries come only from a loaded module: without one the block is empty.
+    if (empty()) return {};
+    std::vector<uint8_t> blob;
+    char error[ExifModule::kErrorSize];
+    if (!ExifModule::Get()->encode(mBlock->handle, &PutBytes, &blob, error, sizeof error)) {
+        LOG_WARN("ExifMetaData::encodeBlock error:%s", error);
         return {};
     }
+    return blob;
 }
 
 std::string ExifMetaData::getExifUserCommentString() const {
-    auto it = Find(mBlock->data, kUserComment);
-    if (it == mBlock->data.end()) return {};
-    const auto* comment = dynamic_cast<const Exiv2::CommentValue*>(&it->value());
-    if (!comment) return {};
-    // The value's own byte order is the one of the block it was read from.
-    const Exiv2::ByteOrder order =
-        comment->byteOrder_ != Exiv2::invalidByteOrder ? comment->byteOrder_ : mBlock->byteOrder;
-    const long size = comment->size();
-    if (size < 8) return {};
-    std::string raw(static_cast<size_t>(size), '\0');
-    comment->copy(reinterpret_cast<Exiv2::byte*>(raw.data()), order);
-    const std::string body = raw.substr(8);
+    if (mBlock->handle == nullptr) return {};
+    int charset = 0;
+    int order = 0;
+    std::vector<uint8_t> stored;
+    if (!ExifModule::Get()->comment(mBlock->handle, kUserComment, &charset, &order, &PutBytes, &stored))
+        return {};
+    if (stored.size() < 8) return {};
+    const std::string body(stored.begin() + 8, stored.end());
 
-    switch (comment->charsetId()) {
-        case Exiv2::CommentValue::ascii: {
+    switch (charset) {
+        case 1: {  // ASCII
             return AnsiToUtf8(body.substr(0, body.find('\0')));
         }
-        case Exiv2::CommentValue::unicode: {
-            const bool bigEndian = order == Exiv2::bigEndian;
+        case 3: {  // Unicode
+            const bool bigEndian = order == kBigEndian;
             std::u16string units;
             for (size_t i = 0; i + 1 < body.size(); i += 2) {
                 const auto b0 = static_cast<unsigned char>(body[i]);
@@ -254,7 +206,7 @@ std::string ExifMetaData::getExifUserCommentString() const {
             }
             return text;
         }
-        case Exiv2::CommentValue::jis:
+        case 2:  // JIS
             LOG_WARN("ExifMetaData::getExifUserCommentString() JIS text not supported.");
             return {};
         default:
@@ -265,7 +217,7 @@ std::string ExifMetaData::getExifUserCommentString() const {
 
 int ExifMetaData::getOrientation() const {
     int64_t value = 0;
-    if (!ReadInt(mBlock->data, kOrientation, value)) return 0;
+    if (!ReadInt(mBlock->handle, kOrientation, value)) return 0;
     switch (value) {
         case 6:
             return 90;
@@ -280,43 +232,58 @@ int ExifMetaData::getOrientation() const {
 
 int ExifMetaData::getOrientationTag() const {
     int64_t value = 0;
-    if (!ReadInt(mBlock->data, kOrientation, value) || value < 1 || value > 8) return 0;
+    if (!ReadInt(mBlock->handle, kOrientation, value) || value < 1 || value > 8) return 0;
     return static_cast<int>(value);
 }
 
 std::vector<ExifEntry> ExifMetaData::getExifData() const {
     std::vector<ExifEntry> entries;
-    for (const auto& datum : mBlock->data) {
-        const char* typeName = datum.typeName();
-        entries.push_back(ExifEntry{datum.key(), typeName ? typeName : "", datum.toString()});
-    }
+    if (mBlock->handle == nullptr) return entries;
+    char error[ExifModule::kErrorSize];
+    const auto take = [](void* sink, const char* key, const char* type, const char* value) {
+        static_cast<std::vector<ExifEntry>*>(sink)->push_back(ExifEntry{key, type, value});
+    };
+    if (!ExifModule::Get()->entries(mBlock->handle, take, &entries, error, sizeof error))
+        LOG_WARN("ExifMetaData::getExifData error:%s", error);
     return entries;
 }
 
 bool ExifMetaData::empty() const {
-    return mBlock->data.empty();
+    return mBlock->handle == nullptr || ExifModule::Get()->count(mBlock->handle) == 0;
+}
+
+void* ExifMetaData::editable() {
+    if (mBlock->handle != nullptr) return mBlock->handle;
+    const ExifModule* module = ExifModule::Get();
+    // Without the module there is nothing to edit: the block stays empty, the failure is logged once.
+    if (module == nullptr) return nullptr;
+    char error[ExifModule::kErrorSize];
+    mBlock->handle = module->newBlock(error, sizeof error);
+    if (mBlock->handle == nullptr) LOG_WARN("ExifMetaData::editable error:%s", error);
+    return mBlock->handle;
 }
 
 void ExifMetaData::resetOrientation() {
-    mBlock->data[kOrientation] = static_cast<uint16_t>(1);
+    void* handle = editable();
+    if (handle == nullptr) return;
+    char error[ExifModule::kErrorSize];
+    Check(ExifModule::Get()->setShort(handle, kOrientation, 1, error, sizeof error), "resetOrientation",
+          error);
 }
 
 void ExifMetaData::eraseThumbnail() {
+    if (mBlock->handle == nullptr) return;
+    char error[ExifModule::kErrorSize];
     // Every entry of IFD1 (Exiv2's "Thumbnail" group), which takes the embedded image with it.
-    auto& data = mBlock->data;
-    for (auto it = data.begin(); it != data.end();) {
-        if (it->groupName() == "Thumbnail") {
-            it = data.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    Check(ExifModule::Get()->eraseGroup(mBlock->handle, "Thumbnail", error, sizeof error), "eraseThumbnail",
+          error);
 }
 
 bool ExifMetaData::hasResolution() const {
     int64_t x = 0, y = 0, unit = 0;
-    if (!ReadRationalInt(mBlock->data, kXResolution, x) || !ReadRationalInt(mBlock->data, kYResolution, y) ||
-        !ReadInt(mBlock->data, kResolutionUnit, unit)) {
+    if (!ReadRationalInt(mBlock->handle, kXResolution, x) ||
+        !ReadRationalInt(mBlock->handle, kYResolution, y) ||
+        !ReadInt(mBlock->handle, kResolutionUnit, unit)) {
         return false;
     }
     return x > 0 && y > 0 && unit >= 1 && unit <= 3;
@@ -324,8 +291,8 @@ bool ExifMetaData::hasResolution() const {
 
 void ExifMetaData::getResolution(int& value, int& unit) const {
     int64_t x = 0, u = 0;
-    if (ReadRationalInt(mBlock->data, kXResolution, x)) value = static_cast<int>(x);
-    if (ReadInt(mBlock->data, kResolutionUnit, u)) unit = static_cast<int>(u);
+    if (ReadRationalInt(mBlock->handle, kXResolution, x)) value = static_cast<int>(x);
+    if (ReadInt(mBlock->handle, kResolutionUnit, u)) unit = static_cast<int>(u);
 }
 
 void ExifMetaData::setResolution(const int& value, const int& unit) {
@@ -362,40 +329,56 @@ void ExifMetaData::setResolution(const int& value, const int& unit) {
     }
     // No density is better than a zero one: readers divide by it.
     if (numerator <= 0 || numerator > UINT32_MAX) return;
-    const Exiv2::URational resolution(static_cast<uint32_t>(numerator), static_cast<uint32_t>(denominator));
-    mBlock->data[kXResolution] = resolution;
-    mBlock->data[kYResolution] = resolution;
-    mBlock->data[kResolutionUnit] = exifUnit;
+    void* handle = editable();
+    if (handle == nullptr) return;
+    const ExifModule* module = ExifModule::Get();
+    char error[ExifModule::kErrorSize];
+    const auto n = static_cast<uint32_t>(numerator);
+    const auto d = static_cast<uint32_t>(denominator);
+    Check(module->setRational(handle, kXResolution, n, d, error, sizeof error) &&
+              module->setRational(handle, kYResolution, n, d, error, sizeof error) &&
+              module->setShort(handle, kResolutionUnit, exifUnit, error, sizeof error),
+          "setResolution", error);
 }
 
 void ExifMetaData::setUserComment(const std::string& text) {
+    void* handle = editable();
+    if (handle == nullptr) return;
+    const ExifModule* module = ExifModule::Get();
+    char error[ExifModule::kErrorSize];
     if (text.empty()) {
-        mBlock->data[kUserComment] = std::string();
+        Check(module->setText(handle, kUserComment, "", error, sizeof error), "setUserComment", error);
         return;
     }
     // Encoded here as UTF-16 in the block's byte order rather than from the text form
     // "charset=Unicode " + text:
     // Exiv2 0.27 converts through UCS-2 and would keep the UTF-8 bytes of any text outside the
     // basic plane (an emoji in a prompt) under the Unicode code, which no reader decodes.
-    const Exiv2::ByteOrder order =
-        mBlock->byteOrder != Exiv2::invalidByteOrder ? mBlock->byteOrder : Exiv2::littleEndian;
+    const int order = module->byteOrder(handle) == kBigEndian ? kBigEndian : kLittleEndian;
     const std::u16string units = Utf8ToWide(text);
     std::string raw("UNICODE\0", 8);
     for (const char16_t unit : units) {
         const char high = static_cast<char>(unit >> 8);
         const char low = static_cast<char>(unit & 0xFF);
-        raw.push_back(order == Exiv2::bigEndian ? high : low);
-        raw.push_back(order == Exiv2::bigEndian ? low : high);
+        raw.push_back(order == kBigEndian ? high : low);
+        raw.push_back(order == kBigEndian ? low : high);
     }
-    Exiv2::CommentValue value;
-    value.read(reinterpret_cast<const Exiv2::byte*>(raw.data()), static_cast<long>(raw.size()), order);
-    mBlock->data[kUserComment] = value;
+    Check(module->setComment(handle, kUserComment, reinterpret_cast<const unsigned char*>(raw.data()),
+                             raw.size(), order, error, sizeof error),
+          "setUserComment", error);
 }
 
 void ExifMetaData::setPixelDimensions(int width, int height) {
     if (width <= 0 || height <= 0) return;
-    mBlock->data["Exif.Photo.PixelXDimension"] = static_cast<uint32_t>(width);
-    mBlock->data["Exif.Photo.PixelYDimension"] = static_cast<uint32_t>(height);
+    void* handle = editable();
+    if (handle == nullptr) return;
+    const ExifModule* module = ExifModule::Get();
+    char error[ExifModule::kErrorSize];
+    Check(module->setLong(handle, "Exif.Photo.PixelXDimension", static_cast<uint32_t>(width), error,
+                          sizeof error) &&
+              module->setLong(handle, "Exif.Photo.PixelYDimension", static_cast<uint32_t>(height), error,
+                              sizeof error),
+          "setPixelDimensions", error);
 }
 
 void ExifMetaData::prepareForExport(bool keepPrompt, int width, int height) {

@@ -1,7 +1,8 @@
 #pragma once
 // The EXIF block of one image file: read from a source, edited for export (prompt, orientation,
 // thumbnail, resolution, pixel size) and written into a finished output file. This class is the
-// only place that talks to Exiv2; no operation throws.
+// only one that reaches Exiv2, through the EXIF module loaded on first use (ExifModule); no operation
+// throws. Without the module every block reads empty (with a warning) and nothing is written.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,7 +70,9 @@ public:
 
 private:
     void readExifMetaData(const std::string& path);
+    // The module's block, made on the first edit of an empty one; null without the module.
+    void* editable();
 
-    struct Block;  // Exiv2's entry list and the byte order of the source's block
+    struct Block;  // the module's block: Exiv2's entry list and the byte order of the source's block
     std::unique_ptr<Block> mBlock;
 };

@@ -92,6 +92,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core)
 pm_add_library(pm_utils FOLDER "${PROJECT_SOURCE_DIR}/utils" DEPS pm_platform_log Eigen3::Eigen Qt6::Core dl
                PRIVATE_DEPS opencv_core)
 target_compile_definitions(pm_utils PRIVATE PM_OPENCV_IMGCODECS_LIBRARY="${OpenCV_IMGCODECS_RUNTIME}")
+add_subdirectory(utils/module)
 add_subdirectory(utils/lzma)
 add_subdirectory(ImageOutput)
 add_library(pm_fuzz_support STATIC "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp")

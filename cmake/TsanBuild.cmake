@@ -48,6 +48,7 @@ pm_add_library(pm_utils
     utils/StagedFile.cpp
     utils/StringHelper.cpp
   DEPS pm_utils_threads)
+add_subdirectory(utils/module)
 add_subdirectory(utils/lzma)
 # A killed unpack is stepped system call by system call in a child process.
 add_subdirectory(tests/support/process)

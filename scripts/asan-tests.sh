@@ -62,6 +62,7 @@ programs=(
   test_utils
   test_utils_lzma
   test_ImageOutput
+  test_exif_module
 )
 # Fuzz entries and the corpus each replays (tests/fuzz/corpus/<folder>).
 fuzzers=(

@@ -645,8 +645,9 @@ TEST_F(ProgramTest, TheMainWindowOpensWithoutTheImageCodecModule) {
 // with the first HEIF picture, OpenColorIO (with its module and what only it brings) with the first
 // colour configuration, OpenCV's calib3d and photo modules (with features2d and flann, which only
 // calib3d brings) with the first face restored, crypto++ (with the package cipher's module) with the
-// first package read or written. The open window, which has shown no picture and no effect and
-// opened no package, has none mapped.
+// first package read or written, Exiv2 (with the EXIF module) with the first EXIF block or ICC
+// profile read. The open window, which has shown no picture and no effect and opened no package, has
+// none mapped.
 TEST_F(ProgramTest, TheMainWindowOpensWithoutTheLibrariesOfFirstUse) {
     QProcess* program = start();
     ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
@@ -660,7 +661,7 @@ TEST_F(ProgramTest, TheMainWindowOpensWithoutTheLibrariesOfFirstUse) {
           "libswresample.so", "libheif.so", "libx265.so", "libaom.so", "libdav1d.so", "libde265.so",
           "libOpenColorIO.so", "libOcioTables.so", "libyaml-cpp.so", "libpystring.so", "libopencv_calib3d.so",
           "libopencv_photo.so", "libopencv_features2d.so", "libopencv_flann.so", "libcrypto++.so",
-          "libPackageAes.so"}) {
+          "libPackageAes.so", "libexiv2.so", "libExifExiv2.so"}) {
         EXPECT_FALSE(mapped.contains(QString("/") + library)) << library;
     }
     ASSERT_TRUE(sendQuit());
@@ -678,7 +679,7 @@ TEST(ProgramFiles, NeitherProgramNeedsTheLibrariesOfFirstUse) {
         const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
         EXPECT_TRUE(dynamic.contains("(NEEDED)") && dynamic.contains("[libQt6Core.so.6]")) << name;
         const QRegularExpression firstUse(
-            "\\[lib(av[a-z]+|sw(scale|resample)|heif|OpenColorIO|crypto\\+\\+)\\.so");
+            "\\[lib(av[a-z]+|sw(scale|resample)|heif|OpenColorIO|crypto\\+\\+|exiv2)\\.so");
         const QRegularExpressionMatch needed = firstUse.match(dynamic);
         EXPECT_FALSE(needed.hasMatch()) << name << " needs " << needed.captured().toStdString();
     }

@@ -6,43 +6,22 @@
 #include <cryptopp/modes.h>
 
 #include <cstddef>
-#include <cstdio>
-#include <exception>
 #include <memory>
+
+#include "utils/module/ModuleBoundary.h"
 
 namespace {
 
 constexpr size_t kSize = 16;
 
-void Say(const char* text, char* error, size_t size) {
-    if (error != nullptr && size > 0) std::snprintf(error, size, "%s", text);
-}
-
-// Runs `work`; 1 when it returned, 0 with the exception's text (empty for one that is no
-// std::exception) when it threw.
-template <typename Work>
-int Guarded(Work&& work, char* error, size_t size) {
-    Say("", error, size);
-    try {
-        work();
-        return 1;
-    } catch (const std::exception& e) {
-        Say(e.what(), error, size);
-    } catch (...) {
-    }
-    return 0;
-}
-
 }  // namespace
-
-#define PM_AES_EXPORT extern "C" __attribute__((visibility("default")))
 
 // An AES-128 CFB stream with 128-bit feedback (CFB_Mode's default for AES) that enciphers
 // (`encrypt` non-zero) or deciphers; null on failure. Freed with PmAesCfbClose.
-PM_AES_EXPORT void* PmAesCfbOpen(int encrypt, const unsigned char* key, const unsigned char* iv, char* error,
-                                 size_t size) {
+PM_MODULE_EXPORT void* PmAesCfbOpen(int encrypt, const unsigned char* key, const unsigned char* iv,
+                                    char* error, size_t size) {
     CryptoPP::SymmetricCipher* made = nullptr;
-    Guarded(
+    moduleboundary::Guarded(
         [&] {
             std::unique_ptr<CryptoPP::SymmetricCipher> cipher;
             if (encrypt)
@@ -57,19 +36,20 @@ PM_AES_EXPORT void* PmAesCfbOpen(int encrypt, const unsigned char* key, const un
 }
 
 // Enciphers or deciphers `length` bytes in place, continuing the stream of earlier calls.
-PM_AES_EXPORT int PmAesCfbProcess(void* cfb, unsigned char* data, size_t length, char* error, size_t size) {
-    return Guarded([&] { static_cast<CryptoPP::SymmetricCipher*>(cfb)->ProcessData(data, data, length); },
-                   error, size);
+PM_MODULE_EXPORT int PmAesCfbProcess(void* cfb, unsigned char* data, size_t length, char* error,
+                                     size_t size) {
+    return moduleboundary::Guarded(
+        [&] { static_cast<CryptoPP::SymmetricCipher*>(cfb)->ProcessData(data, data, length); }, error, size);
 }
 
-PM_AES_EXPORT void PmAesCfbClose(void* cfb) {
+PM_MODULE_EXPORT void PmAesCfbClose(void* cfb) {
     delete static_cast<CryptoPP::SymmetricCipher*>(cfb);
 }
 
 // Enciphers (or deciphers) one 16-byte block in place with a fresh AES-128 CBC cipher.
-PM_AES_EXPORT int PmAesCbcBlock(int encrypt, const unsigned char* key, const unsigned char* iv,
-                                unsigned char* block, char* error, size_t size) {
-    return Guarded(
+PM_MODULE_EXPORT int PmAesCbcBlock(int encrypt, const unsigned char* key, const unsigned char* iv,
+                                   unsigned char* block, char* error, size_t size) {
+    return moduleboundary::Guarded(
         [&] {
             if (encrypt) {
                 CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption cbc(key, kSize, iv);

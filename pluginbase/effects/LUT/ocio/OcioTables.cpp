@@ -5,8 +5,8 @@
 #include <OpenColorIO/OpenColorIO.h>
 
 #include <cstddef>
-#include <cstdio>
-#include <exception>
+
+#include "utils/module/ModuleBoundary.h"
 
 namespace OCIO = OCIO_NAMESPACE;
 
@@ -16,34 +16,13 @@ struct Config {
     OCIO::ConfigRcPtr config;
 };
 
-void Say(const char* text, char* error, size_t size) {
-    if (error != nullptr && size > 0) std::snprintf(error, size, "%s", text);
-}
-
-// Runs `work`; 1 when it returned, 0 with the exception's text (empty for one that is no
-// std::exception) when it threw.
-template <typename Work>
-int Guarded(Work&& work, char* error, size_t size) {
-    Say("", error, size);
-    try {
-        work();
-        return 1;
-    } catch (const std::exception& e) {
-        Say(e.what(), error, size);
-    } catch (...) {
-    }
-    return 0;
-}
-
 }  // namespace
-
-#define PM_OCIO_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The configuration in the file at `path` as an editable copy whose relative file references resolve
 // in `workingDir`; null on failure. Freed with PmOcioClose.
-PM_OCIO_EXPORT void* PmOcioOpen(const char* path, const char* workingDir, char* error, size_t size) {
+PM_MODULE_EXPORT void* PmOcioOpen(const char* path, const char* workingDir, char* error, size_t size) {
     Config* made = nullptr;
-    Guarded(
+    moduleboundary::Guarded(
         [&] {
             OCIO::ConstConfigRcPtr loaded = OCIO::Config::CreateFromFile(path);
             OCIO::ConfigRcPtr editable = loaded->createEditableCopy();
@@ -54,15 +33,15 @@ PM_OCIO_EXPORT void* PmOcioOpen(const char* path, const char* workingDir, char* 
     return made;
 }
 
-PM_OCIO_EXPORT void PmOcioClose(void* config) {
+PM_MODULE_EXPORT void PmOcioClose(void* config) {
     delete static_cast<Config*>(config);
 }
 
 // Adds a colour space `name` whose transform to the reference is the LUT file `path` (linear
 // interpolation, allocation lower..upper).
-PM_OCIO_EXPORT int PmOcioAddLutSpace(void* config, const char* name, const char* path, float lower,
-                                     float upper, char* error, size_t size) {
-    return Guarded(
+PM_MODULE_EXPORT int PmOcioAddLutSpace(void* config, const char* name, const char* path, float lower,
+                                       float upper, char* error, size_t size) {
+    return moduleboundary::Guarded(
         [&] {
             OCIO::ColorSpaceRcPtr space = OCIO::ColorSpace::Create();
             space->setName(name);
@@ -81,11 +60,12 @@ PM_OCIO_EXPORT int PmOcioAddLutSpace(void* config, const char* name, const char*
 }
 
 // Converts `pixels` packed RGB floats in place from the space `from` to the space `to` on the CPU.
-PM_OCIO_EXPORT int PmOcioApply(void* config, const char* from, const char* to, float* rgb, long pixels,
-                               char* error, size_t size) {
-    return Guarded(
+PM_MODULE_EXPORT int PmOcioApply(void* config, const char* from, const char* to, float* rgb, long pixels,
+                                 char* error, size_t size) {
+    return moduleboundary::Guarded(
         [&] {
-            OCIO::ConstProcessorRcPtr processor = static_cast<Config*>(config)->config->getProcessor(from, to);
+            OCIO::ConstProcessorRcPtr processor =
+                static_cast<Config*>(config)->config->getProcessor(from, to);
             OCIO::ConstCPUProcessorRcPtr cpu = processor->getDefaultCPUProcessor();
             OCIO::PackedImageDesc image(rgb, pixels, 1, 3);
             cpu->apply(image);
