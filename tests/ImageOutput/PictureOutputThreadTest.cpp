@@ -226,7 +226,9 @@ TEST_F(PictureOutputThreadTest, TakenNamesEmptyNamesAndFailures) {
         data->nameInfo.setNameCustomText("fail");
         ASSERT_TRUE(writer.pushData(data));
         EXPECT_EQ(reports.WaitFinish(), c.expected) << c.name;
-        if (c.endsWriter) EXPECT_FALSE(writer.pushData(Picture(Source(2), 8, 8))) << c.name;
+        if (c.endsWriter) {
+            EXPECT_FALSE(writer.pushData(Picture(Source(2), 8, 8))) << c.name;
+        }
         writer.stop();
         EXPECT_EQ(reports.finishes.size(), 1u) << c.name;
         // A failed picture leaves no file behind.
