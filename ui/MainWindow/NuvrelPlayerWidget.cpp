@@ -1174,6 +1174,8 @@ void NuvrelPlayerWidget::onLoadMediaInfoSlt(bool finish, ModelError error, bool 
         // current effects have none, and a preview of them would fail. They get theirs first.
         if (mLoadingScaling.lock() != mScaling || mLoadingFace.lock() != mFace) {
             CLogLog1(1, __FILE__, __LINE__, "models attached to replaced effects; attaching to the current ones");
+            // The end is reported from the run's last line: the thread may not have stopped yet.
+            mModelThread->wait();
             onModeLoadFinish(true, true, force);
             return;
         }
