@@ -28,6 +28,7 @@
 #include "app/IAppWindows.h"
 #include "common/ImageAI/ImageAI.h"
 #include "platform/log/CLog.h"
+#include "platform/process/ExitGuard.h"
 #include "platform/process/QuitRequestServer.h"
 #include "platform/process/TerminationSignals.h"
 #include "resources/LocalResourceManager.h"
@@ -216,6 +217,8 @@ int CNuvrelApp::exec(int argc, char** argv) {
         }
         if (instanceLock) instanceLock->unlock();
     }
+    // The program's own end: exit runs in full from here.
+    ExitGuard::Arm({});
     // The inference engines end with the run, once nothing that runs models is left: ONNX
     // Runtime, loaded after the process-wide host was made, has its static objects destroyed at
     // exit before the host's, so an engine left to the host's destructor tore its runtime

@@ -32,6 +32,7 @@
 #include "interface/ConfigWin.h"
 #include "modelmanager/ModelManager.h"
 #include "platform/desktop/WindowActivation.h"
+#include "platform/desktop/XServerAnswer.h"
 #include "platform/log/CLog.h"
 #include "platform/process/ExitGuard.h"
 #include "platform/process/FaultHandler.h"
@@ -141,12 +142,19 @@ void CNuvrelApp::initDataAndLogging() {
     // Xlib's exit(1) on a broken X connection keeps its display locked while it destroys the static
     // objects under the running threads: the process ends at once instead (Qt's handler is replaced).
     XConnectionLoss::Arm();
-    // Qt's X platform calls exit(1) on this thread when the X connection breaks; while the loading
-    // thread runs, the static objects it uses must not be destroyed under it: the process ends at once.
+    // A fault after the X server has closed the connection is the server's loss, not the program's.
+    FaultHandler::setWindowSystemSocket(XServerAnswer::ConnectionSocket());
+    // Qt's X platform calls exit(1) on this thread when the X connection breaks. An exit from inside
+    // the program's run is never its own end (that returns from the event loop, which disarms this):
+    // the static objects must not be destroyed under the threads still running (the loading thread,
+    // the device creator's, the font list's, the preview's), so the process ends at once.
     ExitGuard::Arm([data = std::weak_ptr<CNuvrelData>(mData)] {
         const std::shared_ptr<CNuvrelData> root = data.lock();
-        if (!root || root->WaitLoadingFinished(std::chrono::milliseconds(0))) return false;
-        APP_LOG(LOGLEVEL_WARN, "exit during start-up: ending without waiting for the loading thread");
+        if (root && !root->WaitLoadingFinished(std::chrono::milliseconds(0))) {
+            APP_LOG(LOGLEVEL_WARN, "exit during start-up: ending without waiting for the loading thread");
+        } else {
+            APP_LOG(LOGLEVEL_WARN, "exit during the run: ending without destroying what running threads use");
+        }
         return true;
     });
     mData->initPluginEnvironment(&LoadProcessManager::ApplicationInitProgressCallback, mLoadManager);

@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ char gExePath[kPathCapacity];
 char gReporterArg[] = "Crash Reporter";
 char* gArgv[5] = {gExePath, gReporterArg, gReportPath, gLogPath, nullptr};
 volatile sig_atomic_t gHandling = 0;
+volatile sig_atomic_t gWindowSystemSocket = -1;
 bool gInstalled = false;
 alignas(16) char gAltStack[kAltStackSize];
 
@@ -69,6 +71,14 @@ const char* signalName(int signalNumber) {
         default:
             return "signal";
     }
+}
+
+// Whether the X server has closed the connection on `fd`, waiting up to `waitMs` for it (poll is
+// async-signal-safe; events waiting to be read do not wake it).
+bool windowSystemGone(int fd, int waitMs) {
+    if (fd < 0) return false;
+    pollfd peer{fd, POLLRDHUP, 0};
+    return ::poll(&peer, 1, waitMs) == 1 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 }  // namespace
@@ -129,6 +139,12 @@ void FaultHandler::onSignal(int signalNumber, void* rawInfo, void*) {
     auto* info = static_cast<siginfo_t*>(rawInfo);
     if (gHandling == 0) {
         gHandling = 1;
+        if (windowSystemGone(gWindowSystemSocket, 300)) {
+            writeText(STDERR_FILENO, "The X11 connection was closed by the server before ");
+            writeText(STDERR_FILENO, signalName(signalNumber));
+            writeText(STDERR_FILENO, ": ending at once\n");
+            ::_exit(EXIT_FAILURE);
+        }
         const int fd = ::open(gReportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             writeText(fd, "Nuvrel Pixelmend crash report\nsignal: ");
@@ -161,4 +177,8 @@ void FaultHandler::onSignal(int signalNumber, void* rawInfo, void*) {
     sigemptyset(&action.sa_mask);
     ::sigaction(signalNumber, &action, nullptr);
     ::raise(signalNumber);
+}
+
+void FaultHandler::setWindowSystemSocket(int fd) {
+    gWindowSystemSocket = fd;
 }

@@ -21,6 +21,14 @@ public:
 
     static std::string installedReportPath();
 
+    // The socket of the program's X connection (-1: none). A fault met once the X server has closed
+    // it comes from code that followed the gone server's missing replies (Mesa making a window
+    // surface was seen so): the process then ends as on the connection's loss, with 1 and one line
+    // on stderr, and neither a report nor a reporter, which could show nothing on a display that is
+    // gone. The handler waits up to 300 ms for the close, which the server makes for all its clients
+    // at once.
+    static void setWindowSystemSocket(int fd);
+
 private:
     static void onSignal(int signalNumber, void* info, void* context);
     static void onTerminate();

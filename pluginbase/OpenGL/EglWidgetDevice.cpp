@@ -17,6 +17,7 @@
 #include <QSvgRenderer>
 #include <QWheelEvent>
 
+#include "platform/desktop/XServerAnswer.h"
 #include "platform/egl/EglDisplay.h"
 #include "utils/Logging.h"
 
@@ -118,6 +119,8 @@ EglWidgetDevice::~EglWidgetDevice() {
 }
 
 bool EglWidgetDevice::CreateSurface(EGLSurface& surface) {
+    // Mesa faults making a window surface on an X server that has gone.
+    XServerAnswer::EndUnlessAnswering();
     surface = EglDisplay::Instance().CreateWindowSurface(static_cast<unsigned long>(winId()));
     return surface != EGL_NO_SURFACE;
 }

@@ -226,7 +226,8 @@ protected:
         return QString::fromUtf8(log.readAll());
     }
 
-    // Where the programs' error output goes; a test that reads it asks for SeparateChannels.
+    // Where the programs' error output goes; a test that reads it asks for SeparateChannels or
+    // ForwardedOutputChannel.
     QProcess::ProcessChannelMode errorChannel = QProcess::ForwardedErrorChannel;
     OwnXvfb xvfb;
     QTemporaryDir home;
@@ -786,15 +787,16 @@ TEST_F(ProgramTest, AFaultWritesAReportAndStartsTheCrashReporter) {
 
 // The X server going away during start-up, a table of moments after the splash shows (the
 // loading thread starts right after it and runs beside the GL set-up): Qt's X platform ends the
-// program with exit(1), which must not destroy the static objects under the loading thread, or
-// Xlib meets the break first (creating the main window) and its handler ends the program. The
-// program ends by itself, not by a signal, with a non-zero code, leaves no fault report and keeps
-// a settings file that still reads as JSON.
+// program with exit(1), which must not destroy the static objects under the threads still running
+// (the loading thread, the device creator's, the font list's), or Xlib meets the break first and its
+// handler ends the program. The program ends at once and says which way, by itself, not by a signal,
+// with a non-zero code, leaves no fault report and keeps a settings file that still reads as JSON.
 class ProgramXServerLossTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ProgramXServerLossTest, EndsTheProgramWithoutAFaultOrAHang) {
     // A fault would start the crash reporter as the program's child: as subreaper this test ends it.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    errorChannel = QProcess::ForwardedOutputChannel;
     QProcess* program = start();
     ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
     ASSERT_FALSE(waitForWindow(program->processId()).isEmpty()) << "no splash";
@@ -806,11 +808,21 @@ TEST_P(ProgramXServerLossTest, EndsTheProgramWithoutAFaultOrAHang) {
     const bool ended = program->waitForFinished(kTimeoutMs);
     EndCrashReporters();
     ASSERT_TRUE(ended) << "the program did not end";
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << "ended by a signal:\n" << faultReportsText();
     if (program->exitStatus() == QProcess::NormalExit) {
         EXPECT_NE(program->exitCode(), 0);
     }
     EXPECT_TRUE(logFiles("*.dmp").isEmpty()) << "a fault report was written:\n" << faultReportsText();
+    // Ended at once: Qt's exit cut short (the log says so), or by one of the lines below.
+    const QString errors = QString::fromLocal8Bit(program->readAllStandardError());
+    const QString log = onlyLogText();
+    const bool cutShort = log.contains("exit during start-up: ending without waiting for the loading thread") ||
+                          log.contains("exit during the run: ending without destroying what running threads use");
+    // Xlib's handler, the round trip before a window surface, or the fault handler finding the
+    // connection closed.
+    const bool xlibMetIt = errors.contains("The X11 connection") && errors.contains("ending at once");
+    EXPECT_TRUE(cutShort || xlibMetIt) << "exit destroyed the static objects under the running threads; error "
+                                       << "output:\n" << errors.toStdString() << faultReportsText();
     QFile config(data + "/config.json");
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     QJsonParseError error{};

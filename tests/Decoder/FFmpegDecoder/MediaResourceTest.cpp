@@ -157,6 +157,14 @@ void MakeOversizedMedia(const testsupport::TempFolder& folder) {
 
 }  // namespace
 
+// AddressSanitizer keeps freed blocks resident in its quarantine, so there the peak says nothing of
+// what the decoder held; those builds check the same refusals for memory errors instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeMeasurable = false;
+#else
+constexpr bool kResidentSizeMeasurable = true;
+#endif
+
 // Pictures above the pixel budget are refused from the sizes the container and the picture's
 // header state, before anything is decoded: moving pictures and stills with sound were opened (a few
 // MB of Matroska took a minute and gigabytes), and a PNG named ".jfif" was decoded whole before
@@ -192,7 +200,9 @@ TEST(FFmpegResourceTest, PicturesAboveTheBudgetAreRefusedBeforeDecodingWhateverT
         EXPECT_TRUE(refused);
         const int64_t peak = StatusKiB("VmHWM");
         ASSERT_GT(before, 0);
-        EXPECT_LT(peak - before, c.boundKiB) << "peak " << peak << " KiB, before " << before << " KiB";
+        if (kResidentSizeMeasurable) {
+            EXPECT_LT(peak - before, c.boundKiB) << "peak " << peak << " KiB, before " << before << " KiB";
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,5 +115,75 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultHandlerTest,
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
                              return std::string(info.param.name) + (info.param.lockHeld ? "WithALockHeld" : "");
                          });
+
+// A fault met once the X server has closed the program's connection (Mesa following the gone
+// server's missing replies) is the server's loss: the process ends with 1 and a line on stderr,
+// without a report or a reporter. With the connection still open the fault is the program's own and
+// is reported as ever. A socket pair stands for the connection; its other end is the server.
+TEST(FaultHandlerWindowSystem, AFaultAfterTheServerClosedTheConnectionEndsWithoutAReport) {
+    const struct {
+        const char* name;
+        bool serverClosed;
+    } cases[] = {{"server closed", true}, {"server still there", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder temp;
+        const std::string report = temp / "20261218-101010.dmp";
+        const std::string seen = temp / "reporter-started";
+        const std::string reporter = temp / "reporter.sh";
+        {
+            std::ofstream script(reporter);
+            script << "#!/bin/sh\ntouch '" << seen << "'\n";
+        }
+        ASSERT_EQ(::chmod(reporter.c_str(), 0700), 0);
+        int errors[2];
+        ASSERT_EQ(::pipe(errors), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(errors[0]);
+            ::dup2(errors[1], STDERR_FILENO);
+            int connection[2];
+            if (::socketpair(AF_UNIX, SOCK_STREAM, 0, connection) != 0) ::_exit(3);
+            if (!FaultHandler::install(report, temp / "run.log", reporter)) ::_exit(4);
+            FaultHandler::setWindowSystemSocket(connection[0]);
+            if (c.serverClosed) ::close(connection[1]);
+            ::raise(SIGSEGV);
+            ::_exit(5);
+        }
+        ::close(errors[1]);
+        int status = 0;
+        pid_t ended = 0;
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ::close(errors[0]);
+            ADD_FAILURE() << "the faulting process hung in its handler";
+            continue;
+        }
+        std::string errorText;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) errorText.append(buffer, n);
+        ::close(errors[0]);
+        if (c.serverClosed) {
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_NE(errorText.find("The X11 connection was closed by the server before SIGSEGV: ending at once"),
+                      std::string::npos)
+                << errorText;
+            // Without a report no reporter is started.
+            struct stat info {};
+            EXPECT_NE(::stat(report.c_str(), &info), 0) << "a report was written";
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+            EXPECT_NE(ReadText(report).find("signal: SIGSEGV (11)"), std::string::npos);
+            EXPECT_TRUE(WaitForFile(seen)) << "no reporter started";
+        }
+    }
+}
 
 }  // namespace

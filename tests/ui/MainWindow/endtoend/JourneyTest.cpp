@@ -11,6 +11,7 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include <dlfcn.h>
@@ -413,28 +414,43 @@ protected:
     // Files dropped on the middle of the preview area once it takes drops (not while a preview is
     // being made), delivered as Qt delivers a drop: to the widget under the pointer that takes
     // drops, or its nearest parent that does. Empty when the drop was taken, else what happened.
+    // The panel's state is read in the same turn of the GUI thread as the drop: a panel that takes
+    // drops when asked may be busy again by a later turn, and then refuses them by design.
     QString dropFiles(const QStringList& files) {
-        waitUntil([] { return onGui<bool>([] { return mainWindow()->playerPanel()->isPanelEnabled(); }); },
-                  60s);
-        return onGui<QString>([files] {
-            QWidget* panel = mainWindow()->playerPanel();
-            const QPoint global = panel->mapToGlobal(panel->rect().center());
-            QWidget* target = QApplication::widgetAt(global);
-            while (target && !target->acceptDrops()) target = target->parentWidget();
-            if (!target) return QString("no widget takes drops there");
-            QMimeData mime;
-            QList<QUrl> urls;
-            for (const QString& file : files) urls << QUrl::fromLocalFile(file);
-            mime.setUrls(urls);
-            const QPoint at = target->mapFromGlobal(global);
-            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &enter);
-            const QString name = target->metaObject()->className();
-            if (!enter.isAccepted()) return name + " refused the drag";
-            QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &drop);
-            return drop.isAccepted() ? QString() : name + " refused the drop";
-        });
+        QString outcome = "the preview area did not take drops within 60 s";
+        waitUntil(
+            [&] {
+                const std::optional<QString> dropped = onGui<std::optional<QString>>(
+                    [files]() -> std::optional<QString> {
+                        if (!mainWindow()->playerPanel()->isPanelEnabled()) return std::nullopt;
+                        return dropOnPanel(files);
+                    });
+                if (dropped) outcome = *dropped;
+                return dropped.has_value();
+            },
+            60s);
+        return outcome;
+    }
+
+    // On the GUI thread: one drag-enter and drop on the preview area, as dropFiles describes.
+    static QString dropOnPanel(const QStringList& files) {
+        QWidget* panel = mainWindow()->playerPanel();
+        const QPoint global = panel->mapToGlobal(panel->rect().center());
+        QWidget* target = QApplication::widgetAt(global);
+        while (target && !target->acceptDrops()) target = target->parentWidget();
+        if (!target) return QString("no widget takes drops there");
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+        mime.setUrls(urls);
+        const QPoint at = target->mapFromGlobal(global);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        const QString name = target->metaObject()->className();
+        if (!enter.isAccepted()) return name + " refused the drag";
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        return drop.isAccepted() ? QString() : name + " refused the drop";
     }
 
     template <class Control>
