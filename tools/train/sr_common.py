@@ -548,3 +548,35 @@ def deepen_large_network(net, blocks, seed=20261216):
             state[f"blocks.{i}.conv2.bias"].zero_()
     deep.load_state_dict(state)
     return deep
+
+
+# Texture-chosen training patches: a photograph's luma detail (mean absolute difference of
+# neighbouring pixels, across and down) summed over cells of this many HR pixels a side, kept as a
+# summed-area table so the detail of any window costs four look-ups in the training loop.
+DETAIL_CELL = 8
+LUMA_WEIGHTS = np.array([0.299, 0.587, 0.114], dtype=np.float32)
+
+
+def detail_table(u8):
+    """Summed-area table ((h/DETAIL_CELL + 1) x (w/DETAIL_CELL + 1)) of the luma gradient energy
+    (|dY/dx| + |dY/dy|, 8-bit levels) of an RGB photograph, per cell."""
+    y = u8.astype(np.float32) @ LUMA_WEIGHTS
+    g = np.zeros_like(y)
+    g[:, :-1] += np.abs(np.diff(y, axis=1))
+    g[:-1, :] += np.abs(np.diff(y, axis=0))
+    c = DETAIL_CELL
+    h, w = y.shape[0] // c, y.shape[1] // c
+    cells = g[:h * c, :w * c].reshape(h, c, w, c).sum(axis=(1, 3), dtype=np.float64)
+    table = np.zeros((h + 1, w + 1))
+    table[1:, 1:] = cells.cumsum(0).cumsum(1)
+    return table
+
+
+def window_detail(table, y, x, size):
+    """Mean gradient energy per pixel of the square HR window at (y, x) with this edge, over the
+    cells wholly inside it (a window is many cells wide, so the cut edge hardly matters)."""
+    c = DETAIL_CELL
+    y0, x0 = -(-y // c), -(-x // c)
+    y1, x1 = (y + size) // c, (x + size) // c
+    total = table[y1, x1] - table[y0, x1] - table[y1, x0] + table[y0, x0]
+    return total / max(1, (y1 - y0) * (x1 - x0) * c * c)

@@ -64,6 +64,19 @@ tile tables and tests before the trained weights come; it writes no checkpoint:
     /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 2 --clean \
         --init models/sr_x2.onnx --deepen-to 8 --iters 0 --threads 1 --out out/sr_x2.onnx
 
+--texture-share S chooses the training patches for their texture: a candidate window whose luma
+detail (mean |dY/dx| + |dY/dy| in 8-bit levels, read from a per-photograph table of 8x8-pixel cells
+made at load time) is below --texture-quantile Q (default 0.5) of the detail of uniformly drawn
+windows is drawn again, photograph and place, with probability S (up to 16 candidates). Flat sky,
+walls and out-of-focus backgrounds, which teach next to nothing, then make up a small share of the
+patches instead of about half (S 0.8: 17% of the patches below the threshold instead of 50%), enough
+to keep flat areas clean. The threshold and the detail of uniform and chosen windows are printed at
+the start. The default, 0, draws the windows uniformly, the earlier runs' data stream draw for draw:
+
+    /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 2 --clean \
+        --init models/sr_x2.onnx --features 48 --blocks 8 --patch 64 --luma-weight 0.7 \
+        --texture-share 0.8 --iters 5800 --peak-lr 1.5e-4 --threads 2 --out out/sr_x2.onnx
+
 --deadline HH:MM (UTC) fits the run into the time left: at each checkpoint the step count is cut
 (never raised) to what the recent pace reaches by then, so the cosine schedule still ends at its
 final rate, and at the deadline the run stops, saves and exports what it has. A run cut this way
@@ -107,17 +120,51 @@ def load_photos(work):
     return photos
 
 
-def sample_batch(rng, photos, weights, scale, patch, batch, jpeg_share, box_share=None,
-                 focus_share=0.0):
-    """Degraded LR patches and their ground truth, with random flips and transposes; clean pairs
-    (see sr_common.degrade_clean) when box_share is given."""
-    big = (patch + 8) * scale
-    lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
-    hrs = np.empty((batch, patch * scale, patch * scale, 3), dtype=np.uint8)
-    for b, k in enumerate(rng.choice(len(photos), size=batch, p=weights)):
+class TextureRule:
+    """Texture-chosen patches: a candidate window whose detail (sr_common.window_detail) is below
+    `threshold` is drawn again (photograph and place) with probability `share`, up to TEXTURE_TRIES
+    candidates, so flat sky, walls and out-of-focus backgrounds stay in the mix at a small share
+    (enough to keep flat areas clean) while most steps see edges and texture."""
+
+    def __init__(self, tables, threshold, share):
+        self.tables, self.threshold, self.share = tables, threshold, share
+
+
+TEXTURE_TRIES = 16
+TEXTURE_QUANTILE = 0.5
+
+
+def draw_window(rng, photos, weights, scale, big, texture):
+    """(photograph index, y, x) of an HR window of edge `big`, its corner on the LR grid."""
+    for tries in range(1, TEXTURE_TRIES + 1):
+        k = int(rng.choice(len(photos), p=weights))
         img = photos[k]
         y = int(rng.integers(0, (img.shape[0] - big) // scale + 1)) * scale
         x = int(rng.integers(0, (img.shape[1] - big) // scale + 1)) * scale
+        if (tries == TEXTURE_TRIES or texture.share <= 0.0 or
+                sr_common.window_detail(texture.tables[k], y, x, big) >= texture.threshold or
+                rng.random() >= texture.share):
+            return k, y, x
+
+
+def sample_batch(rng, photos, weights, scale, patch, batch, jpeg_share, box_share=None,
+                 focus_share=0.0, texture=None):
+    """Degraded LR patches and their ground truth, with random flips and transposes; clean pairs
+    (see sr_common.degrade_clean) when box_share is given; windows chosen by `texture` (a
+    TextureRule) when given, else uniformly (the earlier runs' data stream, draw for draw)."""
+    big = (patch + 8) * scale
+    lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
+    hrs = np.empty((batch, patch * scale, patch * scale, 3), dtype=np.uint8)
+    if texture is None:
+        ks = rng.choice(len(photos), size=batch, p=weights)
+    for b in range(batch):
+        if texture is None:
+            img = photos[ks[b]]
+            y = int(rng.integers(0, (img.shape[0] - big) // scale + 1)) * scale
+            x = int(rng.integers(0, (img.shape[1] - big) // scale + 1)) * scale
+        else:
+            k, y, x = draw_window(rng, photos, weights, scale, big, texture)
+            img = photos[k]
         hp = img[y:y + big, x:x + big]
         aug = int(rng.integers(0, 8))
         if aug & 1:
@@ -133,6 +180,30 @@ def sample_batch(rng, photos, weights, scale, patch, batch, jpeg_share, box_shar
             lrs[b], hrs[b] = sr_common.degrade_clean(rng, np.ascontiguousarray(hp), scale, box_share)
     to_t = lambda a: torch.from_numpy(a.transpose(0, 3, 1, 2).copy()).float() / 255.0  # noqa: E731
     return to_t(lrs), to_t(hrs)
+
+
+def make_texture_rule(photos, weights, scale, big, share, quantile, seed=SEED, probe=4000):
+    """The TextureRule for these photographs: the threshold is the given quantile of the detail of
+    uniformly drawn windows (drawn by their own generator, so the training stream does not depend
+    on it). Prints how detailed the uniform and the chosen windows are, and the sampler's cost."""
+    tables = [sr_common.detail_table(p) for p in photos]
+    uniform = TextureRule(tables, 0.0, 0.0)
+    probe_rng = np.random.default_rng(seed)
+    details = [sr_common.window_detail(tables[k], y, x, big) for k, y, x in
+               (draw_window(probe_rng, photos, weights, scale, big, uniform) for _ in range(probe))]
+    threshold = float(np.quantile(details, quantile))
+    rule = TextureRule(tables, threshold, share)
+    t0 = time.time()
+    chosen = [sr_common.window_detail(tables[k], y, x, big) for k, y, x in
+              (draw_window(probe_rng, photos, weights, scale, big, rule) for _ in range(probe))]
+    cost = (time.time() - t0) / probe * 1e6
+    below = lambda d: float(np.mean(np.array(d) < threshold))  # noqa: E731
+    print(f"texture: threshold {threshold:.2f} levels (quantile {quantile} of the window detail), "
+          f"redraw share {share}; uniform windows: mean detail {np.mean(details):.2f}, median "
+          f"{np.median(details):.2f}, {below(details):.0%} below; chosen windows: mean "
+          f"{np.mean(chosen):.2f}, median {np.median(chosen):.2f}, {below(chosen):.0%} below; "
+          f"{cost:.0f} us a window", flush=True)
+    return rule
 
 
 def luma_l1(out, ref):
@@ -217,6 +288,12 @@ def main():
     ap.add_argument("--deepen-to", type=int, metavar="N",
                     help="with --init: deepen the init network to N residual blocks, its output "
                          "unchanged")
+    ap.add_argument("--texture-share", type=float, default=0.0,
+                    help="share of flat candidate patches drawn again (texture-chosen patches; "
+                         "default 0: uniform patches, as the earlier runs)")
+    ap.add_argument("--texture-quantile", type=float, default=TEXTURE_QUANTILE,
+                    help="with --texture-share: a patch is flat below this quantile of the "
+                         "detail of uniformly drawn patches")
     ap.add_argument("--deadline", help="HH:MM UTC: stop then, save and export the weights so far")
     args = ap.parse_args()
     if args.tune + args.clean + args.jpeg > 1:
@@ -231,6 +308,8 @@ def main():
         ap.error("--deepen-to goes with --init")
     if args.deepen_to and args.blocks:
         ap.error("--deepen-to sets the depth: leave --blocks out")
+    if not 0.0 <= args.texture_share <= 1.0 or not 0.0 < args.texture_quantile < 1.0:
+        ap.error("--texture-share takes 0..1 and --texture-quantile a share between 0 and 1")
     if args.iters is not None and args.iters < 0:
         ap.error("--iters takes a count of 0 or more")
     warmup = 100 if (args.tune or args.clean or args.jpeg) else WARMUP
@@ -266,6 +345,10 @@ def main():
     photos = load_photos(args.work)
     areas = np.array([p.shape[0] * p.shape[1] for p in photos], dtype=np.float64)
     weights = areas / areas.sum()
+    texture = None
+    if args.texture_share > 0:
+        texture = make_texture_rule(photos, weights, args.scale, (cfg["patch"] + 8) * args.scale,
+                                    args.texture_share, args.texture_quantile)
     if args.init and not args.widen_to and not args.features:
         # The init network's own width, so --deepen-to alone keeps it.
         import evaluate_real
@@ -328,7 +411,7 @@ def main():
             g["lr"] = learning_rate(step, cfg["iters"], args.peak_lr, warmup)
         lr_b, hr_b = sample_batch(rng, photos, weights, args.scale, cfg["patch"], cfg["batch"],
                                   args.jpeg_share, args.box_share if args.clean else None,
-                                  focus_share)
+                                  focus_share, texture)
         out = net(lr_b)
         loss = F.l1_loss(out, hr_b)
         if luma_weight > 0:
