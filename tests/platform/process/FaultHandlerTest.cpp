@@ -38,6 +38,19 @@ bool WaitForFile(const std::string& path, std::chrono::seconds timeout = 30s) {
     return true;
 }
 
+// Waits up to 30 s for the child's end and its status; a child still running then is killed and
+// counts as hung (false).
+bool WaitForEnd(pid_t child, int& status) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    if (ended == child) return true;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return false;
+}
+
 // Held by the faulting thread; a fork preparation that needs it never returns, as the allocator's
 // arena locks do when a crash happens inside malloc.
 std::mutex gHeldByTheFaultingThread;
@@ -86,16 +99,7 @@ TEST_P(FaultHandlerTest, TheProcessWritesItsReportStartsTheReporterAndEndsByTheS
     }
 
     int status = 0;
-    pid_t ended = 0;
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(10ms);
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the faulting process hung in its handler";
-    }
-    ASSERT_EQ(ended, child);
+    if (!WaitForEnd(child, status)) FAIL() << "the faulting process hung in its handler";
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     EXPECT_EQ(WTERMSIG(status), fault.signalNumber);
 
@@ -153,13 +157,7 @@ TEST(FaultHandlerWindowSystem, AFaultAfterTheServerClosedTheConnectionEndsWithou
         }
         ::close(errors[1]);
         int status = 0;
-        pid_t ended = 0;
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(10ms);
-        if (ended == 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
+        if (!WaitForEnd(child, status)) {
             ::close(errors[0]);
             ADD_FAILURE() << "the faulting process hung in its handler";
             continue;
