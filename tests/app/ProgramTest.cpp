@@ -820,8 +820,8 @@ TEST_P(ProgramXServerLossTest, EndsTheProgramWithoutAFaultOrAHang) {
                           log.contains("exit during the run: ending without destroying what running threads use");
     // Xlib's handler, the round trip before a window surface, or the fault handler finding the
     // connection closed.
-    const bool xlibMetIt = errors.contains("The X11 connection") && errors.contains("ending at once");
-    EXPECT_TRUE(cutShort || xlibMetIt) << "exit destroyed the static objects under the running threads; error "
+    const bool endedByAHandler = errors.contains("The X11 connection") && errors.contains("ending at once");
+    EXPECT_TRUE(cutShort || endedByAHandler) << "exit destroyed the static objects under the running threads; error "
                                        << "output:\n" << errors.toStdString() << faultReportsText();
     QFile config(data + "/config.json");
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));

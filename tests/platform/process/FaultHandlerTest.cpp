@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/process/FaultHandler.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/utils/FileTestSupport.h"
 
 namespace {
@@ -36,19 +37,6 @@ bool WaitForFile(const std::string& path, std::chrono::seconds timeout = 30s) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
-}
-
-// Waits up to 30 s for the child's end and its status; a child still running then is killed and
-// counts as hung (false).
-bool WaitForEnd(pid_t child, int& status) {
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(10ms);
-    if (ended == child) return true;
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    return false;
 }
 
 // Held by the faulting thread; a fork preparation that needs it never returns, as the allocator's
@@ -99,7 +87,7 @@ TEST_P(FaultHandlerTest, TheProcessWritesItsReportStartsTheReporterAndEndsByTheS
     }
 
     int status = 0;
-    if (!WaitForEnd(child, status)) FAIL() << "the faulting process hung in its handler";
+    if (!testsupport::WaitForChildEnd(child, status, std::chrono::steady_clock::now() + 30s)) FAIL() << "the faulting process hung in its handler";
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     EXPECT_EQ(WTERMSIG(status), fault.signalNumber);
 
@@ -157,14 +145,13 @@ TEST(FaultHandlerWindowSystem, AFaultAfterTheServerClosedTheConnectionEndsWithou
         }
         ::close(errors[1]);
         int status = 0;
-        if (!WaitForEnd(child, status)) {
+        if (!testsupport::WaitForChildEnd(child, status, std::chrono::steady_clock::now() + 30s)) {
             ::close(errors[0]);
             ADD_FAILURE() << "the faulting process hung in its handler";
             continue;
         }
-        std::string errorText;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) errorText.append(buffer, n);
+        const std::string errorText =
+            testsupport::ReadUntilClosed(errors[0], std::chrono::steady_clock::now() + 30s);
         ::close(errors[0]);
         if (c.serverClosed) {
             ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "platform/process/XConnectionLoss.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/OwnXvfb.h"
 
 // After Qt's headers: Xlib defines macros (None, Bool, Status) that Qt's names collide with.
@@ -92,24 +92,11 @@ TEST(XConnectionLoss, BreakEndsTheProcessAtOnceOnAnyThread) {
         // The marks until the child's end closes the pipe, then its status; a child not ended
         // within a minute counts as hung.
         const auto end = std::chrono::steady_clock::now() + 60s;
-        std::string marks;
-        pollfd readable{fds[0], POLLIN, 0};
-        while (::poll(&readable, 1, 100) >= 0 && std::chrono::steady_clock::now() < end) {
-            if (!(readable.revents & (POLLIN | POLLHUP))) continue;
-            char buffer[8];
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            marks.append(buffer, static_cast<size_t>(n));
-        }
+        const std::string marks = testsupport::ReadUntilClosed(fds[0], end);
         ::close(fds[0]);
         int status = 0;
-        pid_t ended = 0;
-        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(10ms);
-        if (ended != child) {
+        if (!testsupport::WaitForChildEnd(child, status, end)) {
             ADD_FAILURE() << "the child did not end";
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
             continue;
         }
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;

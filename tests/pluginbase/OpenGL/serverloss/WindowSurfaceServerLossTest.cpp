@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include <QApplication>
 
@@ -16,6 +14,7 @@
 #include "platform/process/XConnectionLoss.h"
 #include "pluginbase/OpenGL/EglWidgetDevice.h"
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/OwnXvfb.h"
 
 namespace {
@@ -31,20 +30,6 @@ public:
         return CreateSurface(surface);
     }
 };
-
-// Reads what the other end writes until it closes or the time is up.
-std::string ReadUntilClosed(int fd, std::chrono::steady_clock::time_point end) {
-    std::string text;
-    pollfd readable{fd, POLLIN, 0};
-    while (std::chrono::steady_clock::now() < end && ::poll(&readable, 1, 100) >= 0) {
-        if (!(readable.revents & (POLLIN | POLLHUP))) continue;
-        char buffer[512];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    return text;
-}
 
 // A preview's window surface made after the X server has gone, before Qt's event handling has met
 // the break (the program's player is made from a queued call just after the main window shows):
@@ -96,18 +81,11 @@ TEST(WindowSurfaceServerLoss, AWindowSurfaceOnAServerThatHasGoneEndsTheProcessAt
     (void)::write(go[1], "K", 1);
     ::close(go[1]);
 
-    const std::string errorText = ReadUntilClosed(errors[0], end);
+    const std::string errorText = testsupport::ReadUntilClosed(errors[0], end);
     ::close(errors[0]);
     ::close(marks[0]);
     int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(10ms);
-    if (ended != child) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the child did not end";
-    }
+    if (!testsupport::WaitForChildEnd(child, status, end)) FAIL() << "the child did not end";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
                                    << "; error output:\n" << errorText;
     EXPECT_EQ(WEXITSTATUS(status), 1) << errorText;
