@@ -8,7 +8,9 @@
 
 class XConnectionLoss {
 public:
-    // Replaces the process's Xlib I/O error handler. Qt installs its own when it opens the display:
-    // arm after the application object is made, before other threads use X.
+    // Replaces the process's Xlib I/O error handler and catches SIGPIPE, so a write to the gone
+    // server's socket fails instead of ending the process by a signal (the programs it starts keep the
+    // default). Qt installs its own handler when it opens the display: arm after the application
+    // object is made, before other threads use X.
     static void Arm();
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -103,6 +105,47 @@ TEST(XConnectionLoss, BreakEndsTheProcessAtOnceOnAnyThread) {
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_EQ(marks, "") << "E: the exit handler ran";
     }
+}
+
+// Xlib's writes can meet a socket the gone server has just closed. Once armed, such a write fails
+// with EPIPE (so the I/O error handler ends the process with 1) instead of ending the process by
+// SIGPIPE, while a program the process starts still dies of SIGPIPE as usual (an ignored signal
+// would be inherited across exec). The child reports P for the failed write and D for the default
+// kept by a started shell.
+TEST(XConnectionLoss, AWriteToAClosedConnectionFailsAndStartedProgramsKeepTheDefault) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        gReportPipe = fds[1];
+        XConnectionLoss::Arm();
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) ::_exit(90);
+        ::close(pair[1]);
+        const char byte = 'x';
+        if (::write(pair[0], &byte, 1) == -1 && errno == EPIPE) Report('P');
+        const pid_t shell = ::fork();
+        if (shell == 0) {
+            ::execl("/bin/sh", "sh", "-c", "kill -PIPE $$; exit 7", static_cast<char*>(nullptr));
+            ::_exit(91);
+        }
+        int status = 0;
+        if (shell > 0 && ::waitpid(shell, &status, 0) == shell && WIFSIGNALED(status) &&
+            WTERMSIG(status) == SIGPIPE)
+            Report('D');
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    const std::string marks = testsupport::ReadUntilClosed(fds[0], end);
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitForChildEnd(child, status, end)) << "the child did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(marks, "PD");
 }
 
 }  // namespace
