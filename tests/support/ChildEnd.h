@@ -39,4 +39,46 @@ inline bool WaitForChildEnd(pid_t child, int& status, std::chrono::steady_clock:
     return false;
 }
 
+// A forked child that reports on a pipe: `body` runs in the child with the pipe's write end and the
+// child ends with _exit(0) should it return; the parent keeps the pid and the read end (both -1 when
+// the pipe or the fork failed).
+struct ReportingChild {
+    pid_t pid = -1;
+    int reports = -1;
+};
+
+template <typename Body>
+ReportingChild ForkReporting(Body&& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        body(fds[1]);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    return {pid, fds[0]};
+}
+
+// What a reporting child wrote until it closed the pipe, and how it ended, both within `end`.
+struct ChildEnding {
+    std::string reports;
+    int status = 0;
+    bool ended = false;  // false: still running at `end`, so killed (hung)
+};
+
+inline ChildEnding AwaitChild(const ReportingChild& child, std::chrono::steady_clock::time_point end) {
+    ChildEnding ending;
+    ending.reports = ReadUntilClosed(child.reports, end);
+    ::close(child.reports);
+    ending.ended = WaitForChildEnd(child.pid, ending.status, end);
+    return ending;
+}
+
 }  // namespace testsupport

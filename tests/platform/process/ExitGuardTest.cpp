@@ -3,10 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "platform/process/ExitGuard.h"
+#include "tests/support/ChildEnd.h"
 
 namespace {
 
@@ -37,27 +39,20 @@ TEST(ExitGuard, ExitWhileBusyEndsWithItsCodeBeforeEarlierHandlers) {
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            gHandlerPipe = fds[1];
+        const testsupport::ReportingChild child = testsupport::ForkReporting([&c](int reports) {
+            gHandlerPipe = reports;
             std::atexit(&ReportHandlerRan);
             const bool busy = c.busy;
             if (c.armed) ExitGuard::Arm([busy] { return busy; });
             if (c.disarmed) ExitGuard::Arm({});
             std::exit(3);
-        }
-        ::close(fds[1]);
-        std::string marks;
-        char buffer[8];
-        ssize_t n = 0;
-        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) marks.append(buffer, static_cast<size_t>(n));
-        ::close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        });
+        ASSERT_GE(child.pid, 0);
+        const testsupport::ChildEnding ending =
+            testsupport::AwaitChild(child, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        ASSERT_TRUE(ending.ended) << "the child did not end";
+        const int status = ending.status;
+        const std::string& marks = ending.reports;
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 3);
         EXPECT_EQ(marks == "A", c.handlerRuns) << "handler marks: '" << marks << "'";

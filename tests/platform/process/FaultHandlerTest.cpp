@@ -128,13 +128,8 @@ TEST(FaultHandlerWindowSystem, AFaultAfterTheServerClosedTheConnectionEndsWithou
             script << "#!/bin/sh\ntouch '" << seen << "'\n";
         }
         ASSERT_EQ(::chmod(reporter.c_str(), 0700), 0);
-        int errors[2];
-        ASSERT_EQ(::pipe(errors), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(errors[0]);
-            ::dup2(errors[1], STDERR_FILENO);
+        const testsupport::ReportingChild child = testsupport::ForkReporting([&](int errors) {
+            ::dup2(errors, STDERR_FILENO);
             int connection[2];
             if (::socketpair(AF_UNIX, SOCK_STREAM, 0, connection) != 0) ::_exit(3);
             if (!FaultHandler::install(report, temp / "run.log", reporter)) ::_exit(4);
@@ -142,17 +137,15 @@ TEST(FaultHandlerWindowSystem, AFaultAfterTheServerClosedTheConnectionEndsWithou
             if (c.serverClosed) ::close(connection[1]);
             ::raise(SIGSEGV);
             ::_exit(5);
-        }
-        ::close(errors[1]);
-        int status = 0;
-        if (!testsupport::WaitForChildEnd(child, status, std::chrono::steady_clock::now() + 30s)) {
-            ::close(errors[0]);
+        });
+        ASSERT_GE(child.pid, 0);
+        const testsupport::ChildEnding ending = testsupport::AwaitChild(child, std::chrono::steady_clock::now() + 30s);
+        if (!ending.ended) {
             ADD_FAILURE() << "the faulting process hung in its handler";
             continue;
         }
-        const std::string errorText =
-            testsupport::ReadUntilClosed(errors[0], std::chrono::steady_clock::now() + 30s);
-        ::close(errors[0]);
+        const int status = ending.status;
+        const std::string& errorText = ending.reports;
         if (c.serverClosed) {
             ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
             EXPECT_EQ(WEXITSTATUS(status), 1);

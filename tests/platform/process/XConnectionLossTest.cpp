@@ -60,14 +60,9 @@ TEST(XConnectionLoss, BreakEndsTheProcessAtOnceOnAnyThread) {
         SCOPED_TRACE(c.name);
         testsupport::OwnXvfb xvfb("640x480x24");
         ASSERT_FALSE(xvfb.display.isEmpty()) << "Xvfb did not start";
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
         const std::string displayName = xvfb.display.toStdString();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            gReportPipe = fds[1];
+        const testsupport::ReportingChild child = testsupport::ForkReporting([&](int reports) {
+            gReportPipe = reports;
             XInitThreads();
             Display* display = XOpenDisplay(displayName.c_str());
             if (!display) ::_exit(90);
@@ -82,28 +77,25 @@ TEST(XConnectionLoss, BreakEndsTheProcessAtOnceOnAnyThread) {
                 UseUntilBroken(display);
             }
             ::_exit(91);
-        }
-        ::close(fds[1]);
+        });
+        ASSERT_GE(child.pid, 0);
         char mark = 0;
-        ASSERT_EQ(::read(fds[0], &mark, 1), 1) << "the child did not connect";
+        ASSERT_EQ(::read(child.reports, &mark, 1), 1) << "the child did not connect";
         ASSERT_EQ(mark, 'R');
         ::kill(xvfb.pid, SIGTERM);
         ::waitpid(xvfb.pid, nullptr, 0);
         xvfb.pid = -1;
 
-        // The marks until the child's end closes the pipe, then its status; a child not ended
-        // within a minute counts as hung.
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        const std::string marks = testsupport::ReadUntilClosed(fds[0], end);
-        ::close(fds[0]);
-        int status = 0;
-        if (!testsupport::WaitForChildEnd(child, status, end)) {
+        const testsupport::ChildEnding ending =
+            testsupport::AwaitChild(child, std::chrono::steady_clock::now() + 60s);
+        if (!ending.ended) {
             ADD_FAILURE() << "the child did not end";
             continue;
         }
+        const int status = ending.status;
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(marks, "") << "E: the exit handler ran";
+        EXPECT_EQ(ending.reports, "") << "E: the exit handler ran";
     }
 }
 
@@ -113,13 +105,8 @@ TEST(XConnectionLoss, BreakEndsTheProcessAtOnceOnAnyThread) {
 // would be inherited across exec). The child reports P for the failed write and D for the default
 // kept by a started shell.
 TEST(XConnectionLoss, AWriteToAClosedConnectionFailsAndStartedProgramsKeepTheDefault) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(fds[0]);
-        gReportPipe = fds[1];
+    const testsupport::ReportingChild child = testsupport::ForkReporting([](int reports) {
+        gReportPipe = reports;
         XConnectionLoss::Arm();
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) ::_exit(90);
@@ -135,17 +122,14 @@ TEST(XConnectionLoss, AWriteToAClosedConnectionFailsAndStartedProgramsKeepTheDef
         if (shell > 0 && ::waitpid(shell, &status, 0) == shell && WIFSIGNALED(status) &&
             WTERMSIG(status) == SIGPIPE)
             Report('D');
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    const std::string marks = testsupport::ReadUntilClosed(fds[0], end);
-    ::close(fds[0]);
-    int status = 0;
-    ASSERT_TRUE(testsupport::WaitForChildEnd(child, status, end)) << "the child did not end";
+    });
+    ASSERT_GE(child.pid, 0);
+    const testsupport::ChildEnding ending = testsupport::AwaitChild(child, std::chrono::steady_clock::now() + 60s);
+    ASSERT_TRUE(ending.ended) << "the child did not end";
+    const int status = ending.status;
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(marks, "PD");
+    EXPECT_EQ(ending.reports, "PD");
 }
 
 }  // namespace
