@@ -198,9 +198,11 @@ std::unordered_map<std::string, TileSizeTable> BuildTables() {
 //   than the 11 of the 4-block x4 start: at 1920x1080 model input 1.116 of the picture in 3 x 3
 //   windows of 666x386 against 1.066 in 655x375, 1.197 in the 5 x 4 of 415x299 they run two at a
 //   time). x4
-//   stops at 512: a 1920x1080 pass holds a fifth of the memory of one whole-picture run
-//   (`bench_super_resolution`: 4 blocks +439 MB of +2177, 8 blocks two at a time +392 MB of +2177);
-//   the 48-channel network's windows at 576 had passed a quarter. x2 stops at 608: at 1920x1080
+//   stops at 640: a 1920x1080 pass runs 4 x 3 windows of 509x386 two at a time (model input 1.137
+//   of the picture against 1.197 in the 5 x 4 of 415x299 the rows stopping at 512 gave) in 0.92-0.98
+//   of one whole-picture call's time (1.00-1.06 before) and holds 0.25-0.30 of that call's memory
+//   (`bench_super_resolution`: +529 to +643 MB against +2113 to +2177; before +340 to +431). A row at
+//   704 would give 5 x 2 of 415x559 (1.119) at +667 MB. x2 stops at 608: at 1920x1080
 //   the windows two at a time (as the program runs them) are 7 x 2 of 307x559 (model input 1.159 of
 //   the picture) where 576 allows 4 x 4 of 509x299 (1.174). The row was set for the 6-block
 //   networks' reach of 15, for which it allowed one at a time 3 x 2 windows of 660x555 (1.060; 576
@@ -255,9 +257,21 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
     // holds 3-4 MB more than the 4-block one at every edge, 64 as 512, so not in planes that grow with
     // the window: about its eight more convolutions' weights (1.2 MB) and the runtime's packed copies
     // of them. It read 276 MB at 448 after 285 at 384 (the arena's steps): the row keeps the smaller
-    // edge's figure, one above. The rows stop at 512.
+    // edge's figure, one above. Past 512 a run alone reads 1,900 bytes a pixel where below it read
+    // 1,390 (576: 602 MB, twice the same); 640 read 532 MB in both runs, lower than 576's bytes per
+    // pixel, so its row carries 576's (744 MB). Windows two at a time take half the area each and so
+    // stay in the lower regime: two at the 640 row's half hold less than one run at 576.
     const TileSizeTable x4 = FromAnchors(
-        8, {{64, 35}, {128, 50}, {192, 94}, {256, 110}, {320, 156}, {384, 285}, {448, 286}, {512, 348}});
+        8, {{64, 35},
+            {128, 50},
+            {192, 94},
+            {256, 110},
+            {320, 156},
+            {384, 285},
+            {448, 286},
+            {512, 348},
+            {576, 602},
+            {640, 744}});
     std::unordered_map<std::string, TileSizeTable> maps;
     // The OpenVINO layer runs the same sessions on ONNX Runtime here, so it shares the rows.
     for (const char* prefix : {"onnx", "openvino"}) {

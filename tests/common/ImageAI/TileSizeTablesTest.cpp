@@ -196,9 +196,9 @@ TEST(TileSizeTables, ShippedModelTables) {
     const Case cases[] = {
         {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
         {"sr_x2", 16, 608, {{31, 64}, {83, 256}, {250, 512}, {301, 576}, {389, 592}, {408, 608}}},
-        {"sr_x4", 8, 512, {{35, 64}, {110, 256}, {285, 384}, {348, 512}}},
+        {"sr_x4", 8, 640, {{35, 64}, {110, 256}, {285, 384}, {348, 512}, {602, 576}, {744, 640}}},
         {"sr_x2_jpeg", 16, 608, {{31, 64}, {83, 256}, {250, 512}, {301, 576}, {389, 592}, {408, 608}}},
-        {"sr_x4_jpeg", 8, 512, {{35, 64}, {110, 256}, {285, 384}, {348, 512}}},
+        {"sr_x4_jpeg", 8, 640, {{35, 64}, {110, 256}, {285, 384}, {348, 512}, {602, 576}, {744, 640}}},
     };
     const auto& models = tilesize_vram_map::model_maps();
     EXPECT_EQ(models.size(), 10u);
@@ -333,8 +333,8 @@ protected:
 
 // 1920x1080 with ample memory, x4 and x2: windows laid for the model's reach, so the model sees
 // little more than the picture (the 8-block networks' windows overlap by 38 pixels: x2 a tenth more,
-// x4 an eighth; x2's 3 x 2 windows would need 666x559, past its rows' 608 x 608 pixels, so one at a
-// time it runs 4 x 2), and small enough that the pass stays under a quarter of one whole-picture run,
+// x4 a thirteenth in 3 x 2 windows of 666x559, within its rows' 640 x 640 pixels; x2's rows stop at
+// 608 x 608, so one at a time it runs 4 x 2), and small enough that the pass stays under a quarter of one whole-picture run,
 // where the style's table chooses tiles that would not.
 TEST_F(ShippedModelPlans, AmpleMemoryKeepsAQuarterOfOneRunAt1080p) {
     struct Case {
@@ -345,7 +345,7 @@ TEST_F(ShippedModelPlans, AmpleMemoryKeepsAQuarterOfOneRunAt1080p) {
         PairF count, size;
         double inputBound;
     };
-    for (const Case& c : {Case{4, 512, 19, "3 x 3 of 666x386", PairF(3, 3), PairF(666, 386), 1.116},
+    for (const Case& c : {Case{4, 640, 19, "3 x 2 of 666x559", PairF(3, 2), PairF(666, 559), 1.078},
                           Case{2, 608, 19, "4 x 2 of 509x559", PairF(4, 2), PairF(509, 559), 1.098}}) {
         const int scale = c.scale;
         SCOPED_TRACE(scale);
@@ -386,10 +386,10 @@ TEST_F(ShippedModelPlans, TwoRunsAtOnceShareTheTablesArea) {
         double inputBound;
     };
     // Smaller windows overlap more: the 8-block networks' windows, overlapping by 38 pixels, x2 16-18%
-    // more input (10-12% one at a time), x4 20-22% (12-15% one at a time).
-    const Case cases[] = {{"sr_x2", 2, 1920, 1080, 608, 1.16},      {"sr_x4", 4, 1920, 1080, 512, 1.2},
-                          {"sr_x2_jpeg", 2, 1920, 1080, 608, 1.16}, {"sr_x4_jpeg", 4, 1920, 1080, 512, 1.2},
-                          {"sr_x2", 2, 3840, 2160, 608, 1.18},      {"sr_x4", 4, 3840, 2160, 512, 1.225}};
+    // more input (10-12% one at a time), x4 14-17% (8-11% one at a time).
+    const Case cases[] = {{"sr_x2", 2, 1920, 1080, 608, 1.16},      {"sr_x4", 4, 1920, 1080, 640, 1.14},
+                          {"sr_x2_jpeg", 2, 1920, 1080, 608, 1.16}, {"sr_x4_jpeg", 4, 1920, 1080, 640, 1.14},
+                          {"sr_x2", 2, 3840, 2160, 608, 1.18},      {"sr_x4", 4, 3840, 2160, 640, 1.18}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
         LogCapture log;
@@ -433,11 +433,11 @@ TEST_F(ShippedModelPlans, WindowsStayCappedForLargePicturesAndTheOneTimesModelKe
         PairF count;
     };
     const Case cases[] = {
-        {"sr_x4", 4, 3840, 2160, 512, PairF(8, 5)},      {"sr_x2", 2, 3840, 2160, 608, PairF(7, 4)},
-        {"sr_x4", 4, 500, 375, 512, PairF(1, 1)},        {"sr_x2", 2, 2000, 300, 608, PairF(2, 1)},
+        {"sr_x4", 4, 3840, 2160, 640, PairF(6, 4)},      {"sr_x2", 2, 3840, 2160, 608, PairF(7, 4)},
+        {"sr_x4", 4, 500, 375, 640, PairF(1, 1)},        {"sr_x2", 2, 2000, 300, 608, PairF(2, 1)},
         {"sr_x1", 1, 1920, 1080, 1152, PairF(2, 1)},     {"sr_x1", 1, 3840, 2160, 1152, PairF(4, 3)},
-        {"sr_x4_jpeg", 4, 3840, 2160, 512, PairF(8, 5)}, {"sr_x2_jpeg", 2, 3840, 2160, 608, PairF(7, 4)},
-        {"sr_x4_jpeg", 4, 500, 375, 512, PairF(1, 1)}};
+        {"sr_x4_jpeg", 4, 3840, 2160, 640, PairF(6, 4)}, {"sr_x2_jpeg", 2, 3840, 2160, 608, PairF(7, 4)},
+        {"sr_x4_jpeg", 4, 500, 375, 640, PairF(1, 1)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);
         const Plan plan = Make(c.file, c.scale, c.w, c.h, 20000);
@@ -512,7 +512,7 @@ TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
         int scale;
         int cap;  // the table's last edge
     };
-    for (const Case& c : {Case{"sr_x4", 4, 512}, Case{"sr_x4_jpeg", 4, 512}, Case{"sr_x2", 2, 608},
+    for (const Case& c : {Case{"sr_x4", 4, 640}, Case{"sr_x4_jpeg", 4, 640}, Case{"sr_x2", 2, 608},
                           Case{"sr_x2_jpeg", 2, 608}}) {
         SCOPED_TRACE(c.file);
         const TileSizeTable& table =

@@ -299,11 +299,10 @@ TEST_P(ShippedWindows, WindowsForASmallerReachShowTheirSeams) {
 // Through the scaling pipeline as the program runs it (ample memory): the plan for the shipped file
 // lays windows to run two at a time, each within half the pixels the rows' largest edge allows, in
 // an even count so that neither lane runs the last window alone (for this picture 4 at x2, where the
-// fewest pixels in all would be 3, and 6 at x4, 3 x 2 of 292x319: with the 8-block network's reach of
-// 19, 2 x 2 windows of 419x319 would each hold more than half the row's pixels; one at a time had
-// 2 x 1 of its whole height), and the enlargement is the whole run's.
+// fewest pixels in all would be 3, and 4 at x4, 2 x 2 of 419x319, within half of the rows' 640 x 640
+// pixels; one at a time had 2 x 1 of its whole height), and the enlargement is the whole run's.
 TEST_P(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
-    for (const auto& [ratio, windows] : {std::pair<int, int>{2, 4}, std::pair<int, int>{4, 6}}) {
+    for (const auto& [ratio, windows] : {std::pair<int, int>{2, 4}, std::pair<int, int>{4, 4}}) {
         SCOPED_TRACE(ratio);
         const cv::Mat input = Photo()(cv::Rect(3, 5, 800, 600)).clone();
         auto pipeline = scaletest::MakePipeline(shipped.host);

@@ -73,12 +73,12 @@ protected:
 TEST_F(WindowMemory, TwoRunsOfHalfTheAreaStayWithinOneRunOfTheWholeArea) {
     LoadFresh(2);
     ASSERT_TRUE(shipped.host.ConcurrentImageRuns());
-    // The tables' edges for ample memory (608 at x2, 512 at x4): the area one window may have.
+    // The tables' edges for ample memory (608 at x2, 640 at x4): the area one window may have.
     struct Case {
         int scale;
         int edge;
     };
-    for (const Case& c : {Case{2, 608}, Case{4, 512}}) {
+    for (const Case& c : {Case{2, 608}, Case{4, 640}}) {
         SCOPED_TRACE(c.scale);
         const int reach = tilesize_vram_map::ModelReach("sr_x" + std::to_string(c.scale));
         ASSERT_GE(reach, 1);
