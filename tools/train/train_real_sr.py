@@ -134,13 +134,18 @@ TEXTURE_TRIES = 16
 TEXTURE_QUANTILE = 0.5
 
 
+def window_corner(rng, img, scale, big):
+    """(y, x) of a uniformly drawn HR window of edge `big` in `img`, its corner on the LR grid."""
+    y = int(rng.integers(0, (img.shape[0] - big) // scale + 1)) * scale
+    x = int(rng.integers(0, (img.shape[1] - big) // scale + 1)) * scale
+    return y, x
+
+
 def draw_window(rng, photos, weights, scale, big, texture):
     """(photograph index, y, x) of an HR window of edge `big`, its corner on the LR grid."""
     for tries in range(1, TEXTURE_TRIES + 1):
         k = int(rng.choice(len(photos), p=weights))
-        img = photos[k]
-        y = int(rng.integers(0, (img.shape[0] - big) // scale + 1)) * scale
-        x = int(rng.integers(0, (img.shape[1] - big) // scale + 1)) * scale
+        y, x = window_corner(rng, photos[k], scale, big)
         if (tries == TEXTURE_TRIES or texture.share <= 0.0 or
                 sr_common.window_detail(texture.tables[k], y, x, big) >= texture.threshold or
                 rng.random() >= texture.share):
@@ -160,8 +165,7 @@ def sample_batch(rng, photos, weights, scale, patch, batch, jpeg_share, box_shar
     for b in range(batch):
         if texture is None:
             img = photos[ks[b]]
-            y = int(rng.integers(0, (img.shape[0] - big) // scale + 1)) * scale
-            x = int(rng.integers(0, (img.shape[1] - big) // scale + 1)) * scale
+            y, x = window_corner(rng, img, scale, big)
         else:
             k, y, x = draw_window(rng, photos, weights, scale, big, texture)
             img = photos[k]
