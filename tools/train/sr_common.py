@@ -27,6 +27,12 @@ PACKAGES = {
     "tuxpaint-data": "1:0.9.28-sdl2-1",
     "digikam-data": "4:7.9.0-1",
     "sddm-theme-maldives": "0.19.0-5",
+    # Role "extra" only (train_real_sr.py --extra-photos).
+    "gcompris-qt-data": "3.1-2",
+    "lxqt-themes": "1.2.0-1",
+    "python3-sklearn": "1.2.1+dfsg-1",
+    "python-matplotlib-data": "3.6.3-1",
+    "tuxmath-data": "2.0.3-9",
     # Photos of this package are never trained on: a second held-out set.
     "python3-skimage": "0.19.3-8",
 }
@@ -41,6 +47,19 @@ TARGET_SHORT_SIDE = 800
 CUBIC_A = -0.75
 
 
+# Separates a Qt resource file (GCompris packs its pictures into .rcc files) from the picture's
+# path inside it in photos.tsv: /usr/share/gcompris-qt/rcc/erase.rcc:/gcompris/.../alpaca.webp
+RCC_SEPARATOR = ".rcc:"
+
+
+def rcc_parts(path):
+    """(resource file, path inside it) for a photos.tsv path into a .rcc file, else None."""
+    if RCC_SEPARATOR not in path:
+        return None
+    rcc, inner = path.split(RCC_SEPARATOR, 1)
+    return rcc + ".rcc", inner
+
+
 def read_photo_list():
     """Rows of photos.tsv as dicts (role, package, path, sha256, licence, author)."""
     rows = []
@@ -51,11 +70,20 @@ def read_photo_list():
             role, package, path, sha, licence, author = line.rstrip("\n").split("\t")
             rows.append(dict(role=role, package=package, path=path, sha256=sha,
                              licence=licence, author=author))
+    names = [photo_name(r) for r in rows]
+    twice = sorted({n for n in names if names.count(n) > 1})
+    if twice:
+        raise ValueError(f"photos.tsv: names used twice: {twice}")
     return rows
 
 
 def photo_name(row):
-    """A short unique name: the file name, or the wallpaper folder for Plasma."""
+    """A short unique name: the file name, or the wallpaper folder for Plasma; a picture inside a
+    Qt resource file ("FILE.rcc:/PATH") is named after the resource file and its own name."""
+    in_rcc = rcc_parts(row["path"])
+    if in_rcc:
+        rcc, inner = (os.path.splitext(os.path.basename(p))[0] for p in in_rcc)
+        return f"{rcc}-{inner}"
     parts = row["path"].strip("/").split("/")
     if row["package"] == "plasma-workspace-wallpapers":
         return parts[3]

@@ -77,6 +77,11 @@ the start. The default, 0, draws the windows uniformly, the earlier runs' data s
         --init models/sr_x2.onnx --features 48 --blocks 8 --patch 64 --luma-weight 0.7 \
         --texture-share 0.8 --iters 5800 --peak-lr 1.5e-4 --threads 2 --out out/sr_x2.onnx
 
+--extra-photos adds the role "extra" rows of photos.tsv (fetch_photos.py prepares them in
+WORK/hr/extra/) to the training photographs, drawn like them in proportion to their area; without
+it a run trains on the role "train" rows alone, the earlier runs' data stream. A checkpoint records
+how many photographs it was trained on and is not resumed on another count.
+
 --deadline HH:MM (UTC) fits the run into the time left: at each checkpoint the step count is cut
 (never raised) to what the recent pace reaches by then, so the cosine schedule still ends at its
 final rate, and at the deadline the run stops, saves and exports what it has. A run cut this way
@@ -87,6 +92,7 @@ import argparse
 import datetime
 import math
 import os
+import sys
 import time
 
 import numpy as np
@@ -112,12 +118,12 @@ CHECKPOINT_SECONDS = 180
 EXPORT_SECONDS = 60  # kept free before a deadline for the last checkpoint and the export
 
 
-def load_photos(work):
-    photos = []
-    for row in sr_common.read_photo_list():
-        if row["role"] == "train":
-            photos.append(sr_common.load_rgb(sr_common.prepared_path(work, row)))
-    return photos
+def load_photos(work, extra=False):
+    """The role "train" photographs, followed with `extra` by the role "extra" ones."""
+    roles = ("train", "extra") if extra else ("train",)
+    rows = sr_common.read_photo_list()
+    return [sr_common.load_rgb(sr_common.prepared_path(work, row))
+            for role in roles for row in rows if row["role"] == role]
 
 
 class TextureRule:
@@ -299,6 +305,8 @@ def main():
                     help="with --texture-share: a patch is flat below this quantile of the "
                          "detail of uniformly drawn patches")
     ap.add_argument("--deadline", help="HH:MM UTC: stop then, save and export the weights so far")
+    ap.add_argument("--extra-photos", action="store_true",
+                    help='add the role "extra" photographs of photos.tsv to the training ones')
     args = ap.parse_args()
     if args.tune + args.clean + args.jpeg > 1:
         ap.error("--tune, --clean and --jpeg are separate stages")
@@ -346,7 +354,7 @@ def main():
     if args.iters is not None:
         cfg["iters"] = args.iters
 
-    photos = load_photos(args.work)
+    photos = load_photos(args.work, args.extra_photos)
     areas = np.array([p.shape[0] * p.shape[1] for p in photos], dtype=np.float64)
     weights = areas / areas.sum()
     texture = None
@@ -392,6 +400,9 @@ def main():
             print(f"continuing on {what} from the first stage ({first['step']} steps)", flush=True)
     if os.path.exists(ckpt):
         state = torch.load(ckpt)
+        if state.get("photos", len(photos)) != len(photos):
+            sys.exit(f"{ckpt} was trained on {state['photos']} photographs, this run has "
+                     f"{len(photos)} (--extra-photos differs?): move it away to start afresh")
         net.load_state_dict(state["net"])
         opt.load_state_dict(state["opt"])
         rng.bit_generator.state = state["rng"]
@@ -404,7 +415,7 @@ def main():
         tmp = ckpt + ".part"
         torch.save(dict(net=net.state_dict(), opt=opt.state_dict(), rng=rng.bit_generator.state,
                         torch_rng=torch.get_rng_state(), step=step, iters=cfg["iters"],
-                        spent=spent + time.time() - start), tmp)
+                        photos=len(photos), spent=spent + time.time() - start), tmp)
         os.replace(tmp, ckpt)
 
     start = time.time()
