@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -224,6 +225,15 @@ protected:
                                      ++*ends;
                                      if (finish && !fail) ++*count;
                                  });
+                // After the player's own handler, which previews a picture when it is not the one
+                // previewed already (a choice of none in between changes nothing).
+                QObject::connect(CNuvrelApp::instance(), &CNuvrelApp::sendPlayerSelectResChanged, player,
+                                 [count = refreshes, last = chosen](const CellPtr& cell) {
+                                     const auto picture = pictureOf(cell);
+                                     if (picture && picture != last->picture)
+                                         *last = Chosen{picture, count->load()};
+                                 },
+                                 Qt::DirectConnection);
             });
             steps();
         });
@@ -287,19 +297,45 @@ protected:
             60s);
     }
 
-    // Selects the image as a click in the list does and waits for the preview to finish. The count
-    // is read in the same turn of the GUI thread as the selection: the end of a refresh started
-    // earlier (a picture just added) must not pass for the end of this one.
+    // Selects the image by clicking its tile in the list with the real pointer, as a user does, and
+    // waits for its preview to finish, so the list's highlight and the breadcrumb follow the choice.
+    // The window takes no clicks while a model runs (a picture just added is being previewed): the
+    // click waits for that as a user does. The picture already chosen is not previewed again.
     bool showImage(int index) {
-        int before = 0;
-        const bool selected = onGui<bool>([this, index, &before] {
+        if (!waitUntil(
+                [] {
+                    return onGui<bool>([] {
+                        return mainWindow()->imageList()->view()->graphicsView()->isEnabled() &&
+                               mainWindow()->sidePanel()->isEnabled();
+                    });
+                },
+                180s))
+            return false;
+        CellPtr cell;
+        const QRect tile = onGui<QRect>([this, index, &cell] {
             auto cells = CNuvrelApp::instance()->getProjectResources();
-            if (index >= static_cast<int>(cells.size())) return false;
-            before = refreshes->load();
-            emit CNuvrelApp::instance()->sendPlayerSelectResChanged(cells[static_cast<size_t>(index)]);
-            return true;
+            if (index >= static_cast<int>(cells.size())) return QRect();
+            cell = cells[static_cast<size_t>(index)];
+            if (pictureOf(cell) == chosen->picture) return QRect();
+            ResourceViewWidget* list = mainWindow()->imageList()->view();
+            CResItemBase* item = list->scene()->getCellItem(cell);
+            if (!item || !item->isVisible()) return QRect();
+            QGraphicsView* view = list->graphicsView();
+            view->ensureVisible(item, 0, 0);
+            const QRect inView = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+            return QRect(view->viewport()->mapToGlobal(inView.topLeft()), inView.size())
+                .intersected(globalRect(view->viewport()));
         });
-        return selected && waitPreview(before);
+        if (!cell) return false;
+        if (!tile.isEmpty()) {
+            x->movePointer(tile.center());
+            x->click(1);
+        }
+        const auto isChosen = [this, &cell] {
+            return onGui<bool>([this, &cell] { return pictureOf(cell) == chosen->picture; });
+        };
+        return waitUntil(isChosen, 20s) &&
+               waitPreview(onGui<int>([this] { return chosen->refreshesBefore; }));
     }
 
     // The AI model information a first change of model or upscale shows: closed with its close
@@ -678,6 +714,18 @@ protected:
     std::shared_ptr<std::atomic<int>> refreshes = std::make_shared<std::atomic<int>>(0);
     // Every end of a refresh, finished or not.
     std::shared_ptr<std::atomic<int>> refreshEnds = std::make_shared<std::atomic<int>>(0);
+    // The picture last chosen for the preview and the finished refreshes before its preview
+    // started; used on the GUI thread only.
+    struct Chosen {
+        std::shared_ptr<Resource> picture;
+        int refreshesBefore = 0;
+    };
+    static std::shared_ptr<Resource> pictureOf(const CellPtr& cell) {
+        auto entry = std::dynamic_pointer_cast<ProjectResource>(cell);
+        auto pack = entry ? entry->GetPackResource() : nullptr;
+        return pack ? pack->GetResource() : nullptr;
+    }
+    std::shared_ptr<Chosen> chosen = std::make_shared<Chosen>();
 };
 
 // Adds a picture, waits for its preview and checks through the X server: the root window shows the
