@@ -77,6 +77,10 @@ the start. The default, 0, draws the windows uniformly, the earlier runs' data s
         --init models/sr_x2.onnx --features 48 --blocks 8 --patch 64 --luma-weight 0.7 \
         --texture-share 0.8 --iters 5800 --peak-lr 1.5e-4 --threads 2 --out out/sr_x2.onnx
 
+--loss mse trains on squared error (luma and RGB shares as with L1) instead of absolute error: the
+measure, PSNR, is squared error, and a last short stage at a low rate on it moves an L1-trained
+network to the squared-error minimum nearby.
+
 --extra-photos adds the role "extra" rows of photos.tsv (fetch_photos.py prepares them in
 WORK/hr/extra/) to the training photographs, drawn like them in proportion to their area; without
 it a run trains on the role "train" rows alone, the earlier runs' data stream. A checkpoint records
@@ -216,10 +220,23 @@ def make_texture_rule(photos, weights, scale, big, share, quantile, seed=SEED, p
     return rule
 
 
-def luma_l1(out, ref):
-    """Mean absolute difference of BT.601 luma (0..1 scale) of two RGB batches."""
+def luma_difference(out, ref):
+    """BT.601 luma (0..1 scale) of the difference of two RGB batches."""
     w = torch.tensor([0.299, 0.587, 0.114], dtype=out.dtype).view(1, 3, 1, 1)
-    return (((out - ref) * w).sum(1)).abs().mean()
+    return ((out - ref) * w).sum(1)
+
+
+def training_loss(out, ref, luma_weight, kind):
+    """`kind` "l1": mean absolute error; "mse": mean squared error, what PSNR measures (a last stage
+    at a low rate, after L1 has found the minimum's neighbourhood). With luma_weight, that share of
+    the loss is on BT.601 luma, the rest on RGB."""
+    if kind == "mse":
+        loss = F.mse_loss(out, ref)
+        luma = luma_difference(out, ref).square().mean() if luma_weight > 0 else 0.0
+    else:
+        loss = F.l1_loss(out, ref)
+        luma = luma_difference(out, ref).abs().mean() if luma_weight > 0 else 0.0
+    return luma_weight * luma + (1 - luma_weight) * loss if luma_weight > 0 else loss
 
 
 def learning_rate(step, iters, peak=PEAK_LR, warmup=WARMUP):
@@ -305,6 +322,8 @@ def main():
                     help="with --texture-share: a patch is flat below this quantile of the "
                          "detail of uniformly drawn patches")
     ap.add_argument("--deadline", help="HH:MM UTC: stop then, save and export the weights so far")
+    ap.add_argument("--loss", choices=("l1", "mse"), default="l1",
+                    help="l1 (default) or mse: squared error, for a last stage at a low rate")
     ap.add_argument("--extra-photos", action="store_true",
                     help='add the role "extra" photographs of photos.tsv to the training ones')
     args = ap.parse_args()
@@ -428,9 +447,7 @@ def main():
                                   args.jpeg_share, args.box_share if args.clean else None,
                                   focus_share, texture)
         out = net(lr_b)
-        loss = F.l1_loss(out, hr_b)
-        if luma_weight > 0:
-            loss = luma_weight * luma_l1(out, hr_b) + (1 - luma_weight) * loss
+        loss = training_loss(out, hr_b, luma_weight, args.loss)
         opt.zero_grad(set_to_none=True)
         loss.backward()
         opt.step()
@@ -439,7 +456,7 @@ def main():
         if step % 50 == 0:
             el = time.time() - start
             rate = learning_rate(step - 1, cfg["iters"], args.peak_lr, warmup)
-            print(f"step {step:6d}  l1 {running / 50:.5f}  lr {rate:.2e}"
+            print(f"step {step:6d}  {args.loss} {running / 50:.5f}  lr {rate:.2e}"
                   f"  {el:.0f}s this run, {spent + el:.0f}s total", flush=True)
             running = 0.0
         if time.time() - last_save > CHECKPOINT_SECONDS:
