@@ -231,14 +231,14 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {1024, 327},
                                               {1088, 442},
                                               {1152, 491}});
-    // The x2 networks (sr_x2 and sr_x2_jpeg: 48 channels, 8 residual blocks, 19 convolutions, reach
-    // 19) hold the same graph and share the rows: measured on the clean network twice per edge on four
-    // threads (both runs within 1 MB; each row the larger figure; the 6-block network both were
-    // before, measured the same way in the same session, read within 1 MB of its rows, which were
-    // measured on eight). The 8-block graph holds up to 2 MB more than the 6-block one at every edge,
-    // 64 as 608, so not in planes that grow with the window: its four more convolutions' weights (0.3
-    // MB) and the runtime's packed copies of them. As the 6-block graph, it reads more at 592 and 608
-    // than at 576, so those rows are what it read. The last row stays at 608 (see above).
+    // The clean x2 network (sr_x2: 48 channels, 8 residual blocks, 19 convolutions, reach 19):
+    // measured twice per edge on four threads (both runs within 1 MB; each row the larger figure; the
+    // 6-block network it was before, measured the same way in the same session, read within 1 MB of
+    // its rows, which were measured on eight). The 8-block graph holds up to 2 MB more than the
+    // 6-block one at every edge, 64 as 608, so not in planes that grow with the window: its four more
+    // convolutions' weights (0.3 MB) and the runtime's packed copies of them. As the 6-block graph, it
+    // reads more at 592 and 608 than at 576, so those rows are what it read. The last row stays at 608
+    // (see above).
     const TileSizeTable x2 = FromAnchors(16, {{64, 31},
                                               {128, 42},
                                               {192, 59},
@@ -250,6 +250,21 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
                                               {576, 301},
                                               {592, 389},
                                               {608, 408}});
+    // The x2 network for compressed sources (sr_x2_jpeg: 64 channels, the same 8 blocks and reach 19,
+    // so the same windows with ample memory): measured the same way, both runs within 3 MB. Its
+    // planes are a third wider, so a window holds more from 192 up (476 MB at 576 against 301). It
+    // read 414 and 434 MB at 592 and 608, lower than 576's bytes per pixel, so those rows carry 576's.
+    const TileSizeTable x2Wide = FromAnchors(16, {{64, 36},
+                                                  {128, 50},
+                                                  {192, 81},
+                                                  {256, 102},
+                                                  {320, 143},
+                                                  {384, 230},
+                                                  {448, 250},
+                                                  {512, 314},
+                                                  {576, 476},
+                                                  {592, 503},
+                                                  {608, 530}});
     // The x4 networks (sr_x4 and sr_x4_jpeg: 64 channels, 8 residual blocks, 19 convolutions, reach
     // 19) hold the same graph and share the rows: measured on the clean network twice per edge on two
     // threads (both runs within 1 MB; the 4-block network both were before, measured the same way in
@@ -279,7 +294,7 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
         maps[head + "_sr_x1_cpu_map"] = x1;
         maps[head + "_sr_x2_cpu_map"] = x2;
         maps[head + "_sr_x4_cpu_map"] = x4;
-        maps[head + "_sr_x2_jpeg_cpu_map"] = x2;
+        maps[head + "_sr_x2_jpeg_cpu_map"] = x2Wide;
         maps[head + "_sr_x4_jpeg_cpu_map"] = x4;
     }
     return maps;

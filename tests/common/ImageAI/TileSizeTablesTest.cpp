@@ -197,7 +197,7 @@ TEST(TileSizeTables, ShippedModelTables) {
         {"sr_x1", 32, 1152, {{28, 64}, {45, 256}, {101, 512}, {142, 576}, {327, 1024}, {491, 1152}}},
         {"sr_x2", 16, 608, {{31, 64}, {83, 256}, {250, 512}, {301, 576}, {389, 592}, {408, 608}}},
         {"sr_x4", 8, 640, {{35, 64}, {110, 256}, {285, 384}, {348, 512}, {602, 576}, {744, 640}}},
-        {"sr_x2_jpeg", 16, 608, {{31, 64}, {83, 256}, {250, 512}, {301, 576}, {389, 592}, {408, 608}}},
+        {"sr_x2_jpeg", 16, 608, {{36, 64}, {102, 256}, {314, 512}, {476, 576}, {503, 592}, {530, 608}}},
         {"sr_x4_jpeg", 8, 640, {{35, 64}, {110, 256}, {285, 384}, {348, 512}, {602, 576}, {744, 640}}},
     };
     const auto& models = tilesize_vram_map::model_maps();
@@ -504,8 +504,9 @@ TEST_F(ShippedModelPlans, X2WindowsFollowTheRowMemoryAllows) {
     }
 }
 
-// Less memory gives smaller windows, each within what its table says the memory allows (the two x2
-// networks share their rows, as do the two x4 networks).
+// Less memory gives smaller windows, each within what its table says the memory allows (the two x4
+// networks share their rows; the x2 network for compressed sources is wider than the clean one, so
+// its windows are smaller for the same memory).
 TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
     struct Case {
         const char* file;
@@ -534,10 +535,11 @@ TEST_F(ShippedModelPlans, LowMemoryGivesSmallerWindows) {
         }
         EXPECT_LT(previous, 400 * 400);
     }
-    // The two x2 networks hold the same graph and get the same windows, as do the two x4 networks.
+    // The two x4 networks hold the same graph and get the same windows; the wider x2 network for
+    // compressed sources gets smaller ones than the clean x2 network where memory is short.
     const auto area = [](const Plan& plan) { return static_cast<int64_t>(plan.width) * plan.height; };
     EXPECT_EQ(area(Make("sr_x4_jpeg", 4, 1920, 1080, 250)), area(Make("sr_x4", 4, 1920, 1080, 250)));
-    EXPECT_EQ(area(Make("sr_x2_jpeg", 2, 1920, 1080, 250)), area(Make("sr_x2", 2, 1920, 1080, 250)));
+    EXPECT_LT(area(Make("sr_x2_jpeg", 2, 1920, 1080, 250)), area(Make("sr_x2", 2, 1920, 1080, 250)));
 }
 
 // The model's input over the picture's pixels with ample memory, for each shipped network at 1080p
