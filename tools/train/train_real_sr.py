@@ -230,13 +230,11 @@ def training_loss(out, ref, luma_weight, kind):
     """`kind` "l1": mean absolute error; "mse": mean squared error, what PSNR measures (a last stage
     at a low rate, after L1 has found the minimum's neighbourhood). With luma_weight, that share of
     the loss is on BT.601 luma, the rest on RGB."""
-    if kind == "mse":
-        loss = F.mse_loss(out, ref)
-        luma = luma_difference(out, ref).square().mean() if luma_weight > 0 else 0.0
-    else:
-        loss = F.l1_loss(out, ref)
-        luma = luma_difference(out, ref).abs().mean() if luma_weight > 0 else 0.0
-    return luma_weight * luma + (1 - luma_weight) * loss if luma_weight > 0 else loss
+    error = torch.square if kind == "mse" else torch.abs
+    loss = error(out - ref).mean()
+    if luma_weight > 0:
+        loss = luma_weight * error(luma_difference(out, ref)).mean() + (1 - luma_weight) * loss
+    return loss
 
 
 def learning_rate(step, iters, peak=PEAK_LR, warmup=WARMUP):
