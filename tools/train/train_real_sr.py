@@ -86,10 +86,12 @@ WORK/hr/extra/) to the training photographs, drawn like them in proportion to th
 it a run trains on the role "train" rows alone, the earlier runs' data stream. A checkpoint records
 how many photographs it was trained on and is not resumed on another count.
 
---deadline HH:MM (UTC) fits the run into the time left: at each checkpoint the step count is cut
-(never raised) to what the recent pace reaches by then, so the cosine schedule still ends at its
-final rate, and at the deadline the run stops, saves and exports what it has. A run cut this way
-depends on the machine's load and is not reproducible step for step.
+--deadline HH:MM (UTC) fits the run into the time left: at each checkpoint the step count is set
+to what the recent pace reaches by then (never above the count asked for), so the cosine schedule
+still ends at its final rate, and at the deadline the run stops, saves and exports what it has. A
+count cut while the machine was busy grows back when the pace recovers (the rate then steps up a
+little, to where the longer schedule has it), so a passing load does not shorten the whole run. A
+run fitted this way depends on the machine's load and is not reproducible step for step.
 """
 
 import argparse
@@ -370,6 +372,7 @@ def main():
         cfg["patch"] = args.patch
     if args.iters is not None:
         cfg["iters"] = args.iters
+    asked_iters = cfg["iters"]  # what a deadline may fit the run back up to
 
     photos = load_photos(args.work, args.extra_photos)
     areas = np.array([p.shape[0] * p.shape[1] for p in photos], dtype=np.float64)
@@ -462,8 +465,9 @@ def main():
             if deadline is not None:
                 pace = (now - last_save) / max(1, step - last_save_step)
                 reach = step + int((deadline - now - EXPORT_SECONDS) / pace)
-                if reach < cfg["iters"]:
-                    cfg["iters"] = max(step + 1, reach)
+                fitted = max(step + 1, min(asked_iters, reach))
+                if fitted != cfg["iters"]:
+                    cfg["iters"] = fitted
                     print(f"at {pace:.2f}s a step the deadline allows {cfg['iters']} steps",
                           flush=True)
             save()
