@@ -134,10 +134,11 @@ TEST_P(DefaultModelTest, OddInputSizeMatchesTheSameRegionOfALargerPicture) {
     EXPECT_LT(largest, 1e-4);
 }
 
-// x2: the 8-block file gives 2.152 dB through the engine (int8 on a VNNI processor), the 6-block one
-// 2.131, which fails.
+// Through the engine (int8 on a VNNI processor): x2 trained on the extra photographs 2.178 dB, the
+// file before it 2.152, which fails; x4 1.062 (before 1.059: on these crops the extra photographs
+// moved x4 little, its gains are on the whole photographs).
 INSTANTIATE_TEST_SUITE_P(Scales, DefaultModelTest,
-                         testing::Values(ModelCase{2, 2.135, 19}, ModelCase{4, 1.04, 19}),
+                         testing::Values(ModelCase{2, 2.16, 19}, ModelCase{4, 1.04, 19}),
                          [](const testing::TestParamInfo<ModelCase>& info) {
                              std::string name = "x";
                              name += std::to_string(info.param.scale);

@@ -24,10 +24,13 @@ models=$(cd "$here/../../models" && pwd)
 # network (64 channels) keeps the same three in float (a fifth of the 4-block network's work, a tenth
 # of the 8-block one's): with only the first and last, 90 of a clean crop's
 # 196,608 samples came out more than 2 levels off the float result, next to the one in two thousand
-# the program's test allows; with the fuse as well, 7. The first convolution's output reaches the
-# int8 layers through an int8 identity convolution (--bridge head, same numbers): without it ONNX
-# Runtime transposes around every residual add between its channels-last int8 convolutions.
-for spec in 2:1.2:head,tail,fuse 4:1.3:head,tail,fuse; do
+# the program's test allows; with the fuse as well, 7. The x4 network trained on the extra
+# photographs rounds less kindly at 1.3 (87 samples more than 2 levels off, one 6 levels off) and
+# keeps within the test at 1.2 (50, none above 4), the x2 figure. The first convolution's output
+# reaches the int8 layers through an int8 identity convolution (--bridge head, same numbers):
+# without it ONNX Runtime transposes around every residual add between its channels-last int8
+# convolutions.
+for spec in 2:1.2:head,tail,fuse 4:1.2:head,tail,fuse; do
     scale=${spec%%:*}
     rest=${spec#*:}
     headroom=${rest%%:*}

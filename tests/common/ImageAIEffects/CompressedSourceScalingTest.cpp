@@ -263,11 +263,11 @@ TEST_F(CompressedSourceModels, BeatBicubicAndTheCleanNetworksOnJpegCrops) {
         double jpegMargin;   // least mean gain on the JPEG crops, dB
         double cleanMargin;  // least mean gain on the clean crops, dB
     };
-    // What the networks measure: x2 widened to 64 channels 0.852 and 1.810 (the 48-channel one on
-    // texture-chosen patches 0.821 and 1.748, the one before it 0.804 and 1.677, the 6-block one
-    // 0.772 and 1.331), x4 at 8 blocks 0.395 and 0.827 (the 4-block one 0.361 and 0.797); the
-    // earlier ones fail both margins.
-    for (const Case& c : {Case{2, 0.84, 1.80}, Case{4, 0.39, 0.82}}) {
+    // What the networks measure: x2 trained on the extra photographs 0.870 and 1.888 (before them
+    // 0.852 and 1.810, the 48-channel one on texture-chosen patches 0.821 and 1.748, the 6-block one
+    // 0.772 and 1.331), x4 trained on the extra photographs 0.402 and 0.859 (before them 0.395 and
+    // 0.827, the 4-block one 0.361 and 0.797); the earlier ones fail both margins.
+    for (const Case& c : {Case{2, 0.86, 1.85}, Case{4, 0.398, 0.84}}) {
         SCOPED_TRACE("x" + std::to_string(c.scale));
         Load("smooth", c.scale);
         const std::vector<double> cleanNetOnJpeg = Gains(c.scale, "_q75", "clean net, JPEG q75");
