@@ -302,38 +302,47 @@ protected:
     // The window takes no clicks while a model runs (a picture just added is being previewed): the
     // click waits for that as a user does. The picture already chosen is not previewed again.
     bool showImage(int index) {
-        if (!waitUntil(
-                [] {
-                    return onGui<bool>([] {
-                        return mainWindow()->imageList()->view()->graphicsView()->isEnabled() &&
-                               mainWindow()->sidePanel()->isEnabled();
-                    });
-                },
-                180s))
-            return false;
+        // A picture just added may not have started its preview yet when the window first takes
+        // input: wait for the preview of the picture the program chose, so the click does not land
+        // in the moment that preview disables the window (a failed preview holds this up 60 s).
+        const int pending = onGui<int>([this] { return chosen->picture ? chosen->refreshesBefore : -1; });
+        if (pending >= 0) waitUntil([this, pending] { return refreshes->load() > pending; }, 60s);
+        const auto takesInput = [] {
+            return onGui<bool>([] {
+                return mainWindow()->imageList()->view()->graphicsView()->isEnabled() &&
+                       mainWindow()->sidePanel()->isEnabled();
+            });
+        };
         CellPtr cell;
-        const QRect tile = onGui<QRect>([this, index, &cell] {
-            auto cells = CNuvrelApp::instance()->getProjectResources();
-            if (index >= static_cast<int>(cells.size())) return QRect();
-            cell = cells[static_cast<size_t>(index)];
-            if (pictureOf(cell) == chosen->picture) return QRect();
-            ResourceViewWidget* list = mainWindow()->imageList()->view();
-            CResItemBase* item = list->scene()->getCellItem(cell);
-            if (!item || !item->isVisible()) return QRect();
-            QGraphicsView* view = list->graphicsView();
-            view->ensureVisible(item, 0, 0);
-            const QRect inView = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
-            return QRect(view->viewport()->mapToGlobal(inView.topLeft()), inView.size())
-                .intersected(globalRect(view->viewport()));
-        });
-        if (!cell) return false;
-        if (!tile.isEmpty()) {
-            x->movePointer(tile.center());
-            x->click(1);
-        }
         const auto isChosen = [this, &cell] {
             return onGui<bool>([this, &cell] { return pictureOf(cell) == chosen->picture; });
         };
+        // A user clicks again when a click was lost because a preview began under it; a click lost
+        // for any other reason fails.
+        for (int lost = 0;; ++lost) {
+            if (!waitUntil(takesInput, 180s)) return false;
+            const QRect tile = onGui<QRect>([this, index, &cell] {
+                auto cells = CNuvrelApp::instance()->getProjectResources();
+                if (index >= static_cast<int>(cells.size())) return QRect();
+                cell = cells[static_cast<size_t>(index)];
+                if (pictureOf(cell) == chosen->picture) return QRect();
+                ResourceViewWidget* list = mainWindow()->imageList()->view();
+                CResItemBase* item = list->scene()->getCellItem(cell);
+                if (!item || !item->isVisible()) return QRect();
+                QGraphicsView* view = list->graphicsView();
+                view->ensureVisible(item, 0, 0);
+                const QRect inView = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+                return QRect(view->viewport()->mapToGlobal(inView.topLeft()), inView.size())
+                    .intersected(globalRect(view->viewport()));
+            });
+            if (!cell) return false;
+            if (tile.isEmpty()) break;
+            const int endsBefore = refreshEnds->load();
+            x->movePointer(tile.center());
+            x->click(1);
+            if (waitUntil(isChosen, 20s)) break;
+            if (refreshEnds->load() == endsBefore || lost == 2) return false;
+        }
         return waitUntil(isChosen, 20s) &&
                waitPreview(onGui<int>([this] { return chosen->refreshesBefore; }));
     }
