@@ -22,7 +22,13 @@ xvfb_pid=
 cleanup() {
   if [[ -n "$xvfb_pid" ]]; then
     kill "$xvfb_pid" 2>/dev/null
+    # The X server can miss a SIGTERM that comes as it goes back to waiting for clients, and then
+    # waits for ever, and this launcher with it (seen once in a full run; a second SIGTERM ended
+    # it): ask again after a while, then kill it.
+    ( sleep 3; kill "$xvfb_pid" 2>/dev/null; sleep 3; kill -KILL "$xvfb_pid" 2>/dev/null ) &
+    local watchdog=$!
     wait "$xvfb_pid" 2>/dev/null
+    kill "$watchdog" 2>/dev/null
   fi
   rm -rf "$private"
 }
