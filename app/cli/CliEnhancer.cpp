@@ -18,6 +18,7 @@
 #include <rapidjson/document.h>
 #include <QDir>
 
+#include "Decoder/PictureRefusal.h"
 #include "Decoder/PixelBudget.h"
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/Export/ExportPictures.h"
@@ -474,8 +475,20 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             continue;
         }
         auto resource = std::make_shared<OpenCVResource>();
-        if (!resource->Load(input.path)) {
-            reporter.Failed(input.path, "the file cannot be read as a picture");
+        try {
+            if (!resource->Load(input.path)) {
+                reporter.Failed(input.path, "the file cannot be read as a picture");
+                continue;
+            }
+        } catch (const PictureRefusal& refusal) {
+            // One damaged or oversized picture must not end the run for the others.
+            if (refusal.GetKind() == PictureRefusal::TooLarge)
+                reporter.Skipped(input.path, std::string("the picture is too large: ") + refusal.what());
+            else
+                reporter.Failed(input.path, std::string("the file is damaged: ") + refusal.what());
+            continue;
+        } catch (const std::exception& error) {
+            reporter.Failed(input.path, std::string("the file cannot be read: ") + error.what());
             continue;
         }
         auto stream = resource->GetVideoStream();

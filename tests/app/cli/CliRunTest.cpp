@@ -246,13 +246,29 @@ TEST_F(CliRun, Png16OfSixteenBitSourcesKeepsTheirLevels) {
 }
 
 // --json: one object a line and nothing else on standard output; a picture that cannot be read is
-// named with its reason, the others are exported, and the exit code says some were not.
+// named with its reason, the others are exported, and the exit code says some were not. A JPEG cut
+// short and one whose header claims 30000 x 30000 used to end the whole run with an uncaught
+// refusal; they come first here, so the pictures after them show that the run goes on.
 TEST_F(CliRun, JsonLinesNameEveryPictureAndTheExitCodeTellsTheOutcome) {
     const std::vector<std::string> pictures = MakePictures(3, inputs);
     std::ofstream(inputs / "broken.png") << "not a picture";
     // Wider than the longest side the writers take (65500): over the limit of one picture, named and
     // skipped.
     ASSERT_TRUE(cv::imwrite((inputs / "wide.png").string(), cv::Mat(1, 70000, CV_8UC3, cv::Scalar(1, 2, 3))));
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", exporttest::PaintPicture(256, 192, 3, 7), jpeg));
+    std::ofstream(inputs / "cut.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size() * 6 / 10));
+    // The baseline frame header (FF C0, length, precision, height, width) set to 30000 x 30000.
+    const uchar startOfFrame[] = {0xFF, 0xC0};
+    const auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(startOfFrame), std::end(startOfFrame));
+    ASSERT_NE(frame, jpeg.end());
+    for (int at : {5, 7}) {
+        frame[at] = uchar(30000 >> 8);
+        frame[at + 1] = uchar(30000 & 0xFF);
+    }
+    std::ofstream(inputs / "bomb.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     const fs::path out = fs::path(temp.path) / "out";
     std::string output, errors;
     const int code =
@@ -261,7 +277,7 @@ TEST_F(CliRun, JsonLinesNameEveryPictureAndTheExitCodeTellsTheOutcome) {
     const auto lines = JsonLines(output);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front()["event"].toString(), "start");
-    EXPECT_EQ(lines.front()["pictures"].toInt(), 5);
+    EXPECT_EQ(lines.front()["pictures"].toInt(), 7);
     EXPECT_EQ(lines.back()["event"].toString(), "summary");
     EXPECT_EQ(Events(lines, "done").size(), 3u);
     EXPECT_FALSE(Events(lines, "progress").empty());
@@ -270,12 +286,14 @@ TEST_F(CliRun, JsonLinesNameEveryPictureAndTheExitCodeTellsTheOutcome) {
         for (const auto& line : Events(lines, kind))
             problems[fs::path(line["input"].toString().toStdString()).filename().string()] =
                 line["reason"].toString().toStdString();
-    ASSERT_EQ(problems.size(), 2u) << output;
+    ASSERT_EQ(problems.size(), 4u) << output << errors;
     EXPECT_NE(problems["broken.png"].find("cannot be read"), std::string::npos);
     EXPECT_NE(problems["wide.png"].find("70000x1"), std::string::npos) << problems["wide.png"];
+    EXPECT_NE(problems["cut.jpg"].find("damaged"), std::string::npos) << problems["cut.jpg"];
+    EXPECT_NE(problems["bomb.jpg"].find("30000 x 30000"), std::string::npos) << problems["bomb.jpg"];
     const QJsonObject summary = lines.back();
     EXPECT_EQ(summary["exported"].toInt(), 3);
-    EXPECT_EQ(summary["failed"].toArray().size() + summary["skipped"].toArray().size(), 2);
+    EXPECT_EQ(summary["failed"].toArray().size() + summary["skipped"].toArray().size(), 4);
     // The outputs go into a folder named after the input folder, as the window's folder export.
     const auto files = Tree(out);
     EXPECT_EQ(files.size(), 3u);
