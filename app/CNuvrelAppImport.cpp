@@ -13,6 +13,7 @@
 #include "interface/CLanguage.h"
 #include "platform/log/CLog.h"
 #include "plugins/CNuvrelData.h"
+#include "plugins/DecoderManager.h"
 #include "plugins/DecoderPluginManagerInterface.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
@@ -20,7 +21,6 @@
 #include "ui/LoadProcess/LoadProcessManager.h"
 
 namespace {
-constexpr int kImageType = 2;
 constexpr const char* kFixedPatterns =
     "*.jpg *.jpeg *.jp2 *.j2k *.jpf *.jpm *.jpg2 *.j2c *.jpc *.jpx *.mj2 *.png *.tif *.tiff *.webp)";
 
@@ -63,22 +63,11 @@ void CNuvrelApp::connectLoadManager() {
 
 QString CNuvrelApp::imageFileFilter() const {
     QString patterns;
-    QStringList seen;
     auto data = dataObject();
     DecoderPluginManagerInterface* decoders = data ? data->GetDecoderManager() : nullptr;
     if (decoders) {
-        for (const SupportedExtensionEntry& entry : decoders->GetAllDecoders()) {
-            if (entry.type != kImageType) continue;
-            for (const ExtensionGroup& group : entry.groups) {
-                for (const std::string& extension : group.extensions) {
-                    const QString ext = QString::fromStdString(extension);
-                    if (ext.isEmpty() || seen.contains(ext)) continue;
-                    seen.append(ext);
-                    patterns += QStringLiteral("*") + ext + QLatin1Char(' ');
-                }
-            }
-            break;  // the first image entry lists the decoders
-        }
+        for (const std::string& extension : DecoderManager::StillImageExtensions(decoders->GetAllDecoders()))
+            patterns += QStringLiteral("*") + QString::fromStdString(extension) + QLatin1Char(' ');
     }
     if (patterns.isEmpty()) return tr("All Images ( ") + QLatin1String(kFixedPatterns);
     return tr("All Images ( ") + patterns + QLatin1Char(')');

@@ -112,6 +112,7 @@ pm_add_library(pm_resources_threads
     resources/LocalResourceManager.cpp
     resources/MissResourceProgress.cpp
     resources/PackResource.cpp
+    resources/PictureOpener.cpp
     resources/ProjectResource.cpp
     resources/ResourceException.cpp
     resources/ResourceFolder.cpp

@@ -1,6 +1,15 @@
 #include "plugins/DecoderManager.h"
 
+#include <algorithm>
+
 #include "utils/StringHelper.h"
+
+namespace {
+
+// Resource type code of still images in the decoders' format lists.
+constexpr int32_t kImageCategory = 2;
+
+}  // namespace
 
 DecoderManager::DecoderManager() = default;
 
@@ -29,6 +38,24 @@ std::vector<IDecoderPlugin*> DecoderManager::GetDecoders(const std::string& exte
 
 const std::vector<SupportedExtensionEntry>& DecoderManager::GetAllDecoders() {
     return formats;
+}
+
+std::vector<std::string> DecoderManager::StillImageExtensions(
+    const std::vector<SupportedExtensionEntry>& formats) {
+    std::vector<std::string> result;
+    for (const SupportedExtensionEntry& entry : formats) {
+        if (entry.type != kImageCategory) continue;
+        for (const ExtensionGroup& group : entry.groups) {
+            for (const std::string& extension : group.extensions) {
+                if (extension.empty() || std::find(result.begin(), result.end(), extension) != result.end())
+                    continue;
+                result.push_back(extension);
+            }
+        }
+        // AddDecoder joins the decoders' image lists into the first image entry.
+        break;
+    }
+    return result;
 }
 
 void DecoderManager::AddDecoder(IDecoderPlugin* decoder) {

@@ -26,6 +26,11 @@ public:
     // kept), others appended.
     void AddDecoder(IDecoderPlugin* decoder);
     void SetDefaultDecoder(IDecoderPlugin* decoder) { defaultDecoder = decoder; }
+
+    // The still-image extensions of a merged format list (every group of its first image entry),
+    // each once in its first place: what the file dialog offers and the command line lists in a
+    // folder, so both take what the decoders open.
+    static std::vector<std::string> StillImageExtensions(const std::vector<SupportedExtensionEntry>& formats);
     IDecoderPlugin* GetDefaultDecoder() const { return defaultDecoder; }
 
 private:

@@ -20,17 +20,18 @@
 
 #include "Decoder/PictureRefusal.h"
 #include "Decoder/PixelBudget.h"
+#include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/Export/ExportPictures.h"
 #include "ImageOutput/ExportNameInfo.h"
 #include "ImageOutput/ExportTarget.h"
-#include "app/context/IAppContext.h"
+#include "app/cli/CliDecoders.h"
 #include "app/cli/CliManifest.h"
 #include "app/cli/CliOptions.h"
 #include "app/cli/CliReporter.h"
+#include "app/context/IAppContext.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ConfigModelApplication.h"
 #include "platform/log/CLog.h"
@@ -40,6 +41,7 @@
 #include "resources/ProjectResource.h"
 #include "utils/DirectroyOperations.h"
 #include "utils/FileOperations.h"
+#include "utils/HostServices.h"
 #include "utils/JsonConfigurations.h"
 #include "utils/SettingsAccess.h"
 #include "utils/SettingsSchema.h"
@@ -117,13 +119,37 @@ std::string DataFolder(const CliOptions& options) {
 }  // namespace
 
 CliEnhancer::CliEnhancer(const CliOptions& options, CliReporter& reporter)
-    : options(options), reporter(reporter) {}
+    : options(options), reporter(reporter) {
+    InstallLog();
+    // The settings the engine reads through the host, in memory: the window's config.json is only
+    // read (for its model folder), never written. The media host channel keeps the first table it
+    // is given, and the decoders' registration hands over the plug-in manager's: this one goes first.
+    settings = CJsonConfigurations::Create();
+    hostTable.major = 1;
+    hostTable.host = settings.get();
+    hostTable.InvokeService = [](const char* service, void* param, void* host) -> int32_t {
+        if (std::string(service) != "GetConfiguration") return -1;
+        *static_cast<void**>(param) = host;
+        return 0;
+    };
+    SetMediaHostInterface(&hostTable);
+    decoders = std::make_unique<CliDecoders>();
+    // Registering the decoders points the plug-ins' settings channel, which the inference host
+    // reads its thread count and tile settings through, at the plug-in manager, whose store is the
+    // window's (absent here): without this --threads had no effect.
+    SetHostCallbacks(&hostTable);
+}
+
+const std::vector<std::string>& CliEnhancer::PictureExtensions() const {
+    return decoders->PictureExtensions();
+}
 
 CliEnhancer::~CliEnhancer() {
     // The player's threads end before the devices and the application they use.
     player.reset();
     models.reset();
     application.reset();
+    ForgetHostCallbacks(settings.get());
     // Lines logged after this object (static destructors) reach standard error without it.
     CLogSetLogFunc([](const CLogRecord& record) {
         if (record.level >= LOGLEVEL_ERROR) std::fprintf(stderr, "%s\n", record.formatted.c_str());
@@ -157,13 +183,15 @@ void CliEnhancer::InstallLog() {
 }
 
 int CliEnhancer::SetUp(std::string& message) {
+    if (!decoders->Failure().empty()) {
+        message = "the picture decoders could not be set up: " + decoders->Failure();
+        return CliOptions::kCannotRun;
+    }
     // No window: Qt's offscreen platform, and the GL devices on EGL without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::setenv("ORT_DISABLE_TELEMETRY", "1", 0);
     application = std::make_unique<QApplication>(qtArgc, qtArgv);
 
-    // The settings the engine reads through the host, in memory: the window's config.json is only
-    // read (for its model folder), never written.
     const std::string data = DataFolder(options);
     std::string modelPath = WindowModelPath(data + "/config.json");
     if (modelPath.empty()) modelPath = data + "/models";
@@ -174,20 +202,11 @@ int CliEnhancer::SetUp(std::string& message) {
         return CliOptions::kCannotRun;
     }
     scratch = pattern;
-    settings = CJsonConfigurations::Create();
     settings->Load(scratch + "/settings.json");
     SettingsAccess::SetString(settings.get(), SettingsSchema::ModelPath(), modelPath);
     SettingsAccess::SetBool(settings.get(), SettingsSchema::UseLocalModelOnly(), true);
     SettingsAccess::SetString(settings.get(), SettingsSchema::StoragedImagePath(), "");
     settings->SetInt("INFERENCE_THREAD_COUNT", options.threads);
-    hostTable.major = 1;
-    hostTable.host = settings.get();
-    hostTable.InvokeService = [](const char* service, void* param, void* host) -> int32_t {
-        if (std::string(service) != "GetConfiguration") return -1;
-        *static_cast<void**>(param) = host;
-        return 0;
-    };
-    SetMediaHostInterface(&hostTable);
     auto modelApplication = std::make_shared<ConfigModelApplication>(settings);
     ConfigModelApplication::HardwareFacts facts;
     facts.hardwareName = "CPU";
@@ -424,7 +443,6 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
 
 int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInputs) {
     InstallSignals();
-    InstallLog();
     std::error_code error;
     const fs::path outDir = fs::absolute(options.outDir).lexically_normal();
     if (!options.dryRun) {
@@ -474,23 +492,24 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             reporter.Failed(input.path, "the file is missing");
             continue;
         }
-        auto resource = std::make_shared<OpenCVResource>();
-        try {
-            if (!resource->Load(input.path)) {
-                reporter.Failed(input.path, "the file cannot be read as a picture");
-                continue;
-            }
-        } catch (const PictureRefusal& refusal) {
+        // As the window's import: the decoders of the extension, then those of the content.
+        PictureOpener::Outcome opened = decoders->Open(input.path);
+        if (opened.refused) {
             // One damaged or oversized picture must not end the run for the others.
-            if (refusal.GetKind() == PictureRefusal::TooLarge)
-                reporter.Skipped(input.path, std::string("the picture is too large: ") + refusal.what());
+            if (opened.refusal == PictureRefusal::TooLarge)
+                reporter.Skipped(input.path, "the picture is too large: " + opened.message);
             else
-                reporter.Failed(input.path, std::string("the file is damaged: ") + refusal.what());
-            continue;
-        } catch (const std::exception& error) {
-            reporter.Failed(input.path, std::string("the file cannot be read: ") + error.what());
+                reporter.Failed(input.path, "the file is damaged: " + opened.message);
             continue;
         }
+        // The window adds still images only (a decoder may open a file as a video).
+        if (!opened.resource || opened.resource->GetType() != kResourceImage) {
+            reporter.Failed(input.path, opened.resource || opened.message.empty()
+                                            ? std::string("the file cannot be read as a picture")
+                                            : "the file cannot be read: " + opened.message);
+            continue;
+        }
+        const std::shared_ptr<Resource> resource = std::move(opened.resource);
         auto stream = resource->GetVideoStream();
         int width = stream ? stream->width : 0, height = stream ? stream->height : 0;
         if (stream && stream->rotate % 180 != 0 && stream->rotate % 90 == 0) std::swap(width, height);

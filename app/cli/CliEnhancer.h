@@ -4,7 +4,8 @@
 // with the models the program ships or the user's data folder holds, the player) and runs the
 // batch export engine picture by picture with the window's settings, so each picture is whole or
 // absent when the run ends. A first SIGINT/SIGTERM ends the run after the picture in progress; a
-// second stops that picture too (the engine writes nothing more).
+// second stops that picture too (the engine writes nothing more). Pictures are opened with the
+// window's decoder plug-ins, as its import opens them.
 
 #include <atomic>
 #include <memory>
@@ -17,6 +18,7 @@
 
 class AIModelManager;
 class CJsonConfigurations;
+class CliDecoders;
 class CliManifest;
 class CliOptions;
 class CliReporter;
@@ -26,10 +28,14 @@ class Resource;
 
 class CliEnhancer {
 public:
+    // Hands the run's settings to the media host channel and registers the decoders.
     CliEnhancer(const CliOptions& options, CliReporter& reporter);
     ~CliEnhancer();
     CliEnhancer(const CliEnhancer&) = delete;
     CliEnhancer& operator=(const CliEnhancer&) = delete;
+
+    // The extensions of still images a folder is listed for: those the decoders open.
+    const std::vector<std::string>& PictureExtensions() const;
 
     // Runs the command over the pictures of this share (`allInputs` counts every share's); the
     // program's exit code.
@@ -62,6 +68,8 @@ private:
     std::string scratch;  // the run's private folder (its settings file), removed at the end
     std::shared_ptr<CJsonConfigurations> settings;
     PluginHostInterface hostTable;
+    // Made after the host table is handed over (see CliDecoders).
+    std::unique_ptr<CliDecoders> decoders;
     // The application object keeps its arguments for its whole life.
     int qtArgc = 1;
     char qtName[16] = "pixelmend-cli";

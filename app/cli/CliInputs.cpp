@@ -1,6 +1,7 @@
 #include "app/cli/CliInputs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -44,15 +45,16 @@ int CliInputs::ShareOf(const std::string& key, int count) {
     return count <= 1 ? 0 : static_cast<int>(Hash(key) % static_cast<uint64_t>(count));
 }
 
-bool CliInputs::IsPictureName(const std::string& path) {
+bool CliInputs::IsPictureName(const std::string& path, const std::vector<std::string>& pictureExtensions) {
     std::string ext = fs::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    static const std::set<std::string> known{".jpg", ".jpeg", ".png", ".bmp", ".tif", ".tiff", ".webp"};
-    return known.count(ext) > 0;
+    if (ext.size() < 2) return false;
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::find(pictureExtensions.begin(), pictureExtensions.end(), ext) != pictureExtensions.end();
 }
 
 CliInputs::Result CliInputs::Collect(const std::vector<std::string>& arguments, bool recursive,
-                                     const std::string& outDir) {
+                                     const std::string& outDir,
+                                     const std::vector<std::string>& pictureExtensions) {
     Result result;
     std::set<std::string> seen;
     auto add = [&](const fs::path& path, std::string key, std::string subdir) {
@@ -83,11 +85,13 @@ CliInputs::Result CliInputs::Collect(const std::vector<std::string>& arguments, 
                     it.disable_recursion_pending();
                     continue;
                 }
-                if (it->is_regular_file() && IsPictureName(it->path().string())) files.push_back(it->path());
+                if (it->is_regular_file() && IsPictureName(it->path().string(), pictureExtensions))
+                    files.push_back(it->path());
             }
         } else {
             for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-                if (it->is_regular_file() && IsPictureName(it->path().string())) files.push_back(it->path());
+                if (it->is_regular_file() && IsPictureName(it->path().string(), pictureExtensions))
+                    files.push_back(it->path());
         }
         if (error) {
             result.problems.push_back("cannot read the folder " + folder.string() + ": " + error.message());

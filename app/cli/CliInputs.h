@@ -21,14 +21,18 @@ public:
     };
 
     // Collects `arguments` in their order, a folder's pictures sorted by name; a path met twice is
-    // taken once. A missing argument or list file, or an output folder inside an input folder, is a
-    // problem; a missing picture named by a list is kept (its export then fails by name).
+    // taken once. A folder gives the files whose extension is one of `pictureExtensions` (lower
+    // case, with the dot: the decoders' still-image list); a file named directly or by a list is
+    // taken whatever its name, since the decoders may know it by its content. A missing argument or
+    // list file, or an output folder inside an input folder, is a problem; a missing picture named
+    // by a list is kept (its export then fails by name).
     static Result Collect(const std::vector<std::string>& arguments, bool recursive,
-                          const std::string& outDir);
+                          const std::string& outDir, const std::vector<std::string>& pictureExtensions);
 
     // The share (0 .. count-1) of a key: a stable 64-bit FNV-1a hash of its bytes, modulo count.
     static int ShareOf(const std::string& key, int count);
     static uint64_t Hash(const std::string& key);
-    // Whether the path names a picture by its extension (folders are scanned for these only).
-    static bool IsPictureName(const std::string& path);
+    // Whether the path's extension, in any case, is one of `pictureExtensions` (folders are
+    // scanned for these only).
+    static bool IsPictureName(const std::string& path, const std::vector<std::string>& pictureExtensions);
 };

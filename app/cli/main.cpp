@@ -31,16 +31,6 @@ int main(int argc, char** argv) {
         std::fprintf(outcome.exitCode == 0 ? stdout : stderr, "%s\n", outcome.text.c_str());
         return outcome.exitCode;
     }
-    const CliInputs::Result collected = CliInputs::Collect(options.inputs, options.recursive, options.outDir);
-    if (!collected.problems.empty()) {
-        for (const auto& problem : collected.problems)
-            std::fprintf(stderr, "pixelmend-cli: %s\n", problem.c_str());
-        return CliOptions::kUsageError;
-    }
-    std::vector<CliInputs::Input> share;
-    for (const auto& input : collected.inputs)
-        if (CliInputs::ShareOf(input.key, options.shardCount) == options.shardIndex) share.push_back(input);
-
     // Our output keeps the standard output; everything else that writes there (the inference
     // engines' console lines) goes to standard error, so --json stays one object a line.
     const int outFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -55,8 +45,21 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         CliReporter reporter(out, stderr, options.json);
+        // Made before the inputs are collected: a folder is listed for the extensions its decoders open.
         CliEnhancer enhancer(options, reporter);
-        code = enhancer.Run(share, collected.inputs.size());
+        const CliInputs::Result collected = CliInputs::Collect(options.inputs, options.recursive,
+                                                               options.outDir, enhancer.PictureExtensions());
+        if (!collected.problems.empty()) {
+            for (const auto& problem : collected.problems)
+                std::fprintf(stderr, "pixelmend-cli: %s\n", problem.c_str());
+            code = CliOptions::kUsageError;
+        } else {
+            std::vector<CliInputs::Input> share;
+            for (const auto& input : collected.inputs)
+                if (CliInputs::ShareOf(input.key, options.shardCount) == options.shardIndex)
+                    share.push_back(input);
+            code = enhancer.Run(share, collected.inputs.size());
+        }
     }
     std::fclose(out);
     return code;

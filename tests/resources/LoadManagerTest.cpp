@@ -6,6 +6,7 @@
 
 #include "resources/LoadManager.h"
 #include "resources/LoadTask.h"
+#include "resources/PictureOpener.h"
 #include "tests/resources/ResourceTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
 
@@ -110,7 +111,7 @@ TEST(LoadManager, ExtensionTest) {
         SCOPED_TRACE(c.path);
         const std::string path = c.path;
         const std::string extension = FileOperations::GetExtension(FileOperations::GetFileName(path));
-        EXPECT_EQ(LoadManager::PassesExtensionTest(path, extension, c.formats), c.passes);
+        EXPECT_EQ(PictureOpener::PassesExtensionTest(path, extension, c.formats), c.passes);
     }
 }
 

@@ -14,10 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/cli/CliDecoders.h"
+#include "app/cli/CliEnhancer.h"
 #include "app/cli/CliInputs.h"
 #include "app/cli/CliManifest.h"
 #include "app/cli/CliOptions.h"
+#include "app/cli/CliReporter.h"
 #include "tests/utils/FileTestSupport.h"
+#include "utils/Configurations.h"
+#include "utils/HostServices.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +41,12 @@ CliOptions::Outcome Parse(CliOptions& options, std::vector<std::string> argument
 void Touch(const fs::path& path) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << "x";
+}
+
+// The still-image extensions of the program's decoder plug-ins, as the command line lists folders.
+const std::vector<std::string>& PictureExtensions() {
+    static const CliDecoders decoders;
+    return decoders.PictureExtensions();
 }
 
 }  // namespace
@@ -185,6 +196,25 @@ TEST(CliOptions, ShareComesFromTheOptionElseSlurmElseKubernetes) {
     }
 }
 
+// The inference host reads its thread count and tile settings through the plug-ins' settings
+// channel. Registering the decoders pointed that channel at the plug-in manager, whose store is the
+// window's (absent here), so --threads had no effect: the run's own store answers while the run
+// lives, and nothing answers after it.
+TEST(CliEnhancer, TheEnginesSettingsChannelReachesTheRunsOwnStore) {
+    CliOptions options;
+    ASSERT_TRUE(Parse(options, {"enhance", "a.jpg", "-o", "out", "--threads", "3"}).run);
+    {
+        CliReporter reporter(stdout, stderr, false);
+        CliEnhancer enhancer(options, reporter);
+        CConfigurations* store = nullptr;
+        EXPECT_GE(QueryHost("GetConfiguration", &store), 0);
+        EXPECT_NE(store, nullptr);
+    }
+    CConfigurations* store = nullptr;
+    EXPECT_LT(QueryHost("GetConfiguration", &store), 0);
+    EXPECT_EQ(store, nullptr);
+}
+
 TEST(CliInputs, FilesFoldersAndListsWithTheirKeysAndOutputFolders) {
     testsupport::TempFolder temp;
     const fs::path root = temp.path;
@@ -197,7 +227,7 @@ TEST(CliInputs, FilesFoldersAndListsWithTheirKeysAndOutputFolders) {
     std::ofstream(root / "lists" / "pictures.txt") << "x.jpg\r\n\n# comment\n../single.jpg\nmissing.jpg\n";
 
     const auto flat = CliInputs::Collect({(root / "trip").string(), (root / "single.jpg").string()}, false,
-                                         (root / "out").string());
+                                         (root / "out").string(), PictureExtensions());
     ASSERT_TRUE(flat.problems.empty());
     std::vector<std::string> keys, subdirs;
     for (const auto& input : flat.inputs) {
@@ -207,7 +237,8 @@ TEST(CliInputs, FilesFoldersAndListsWithTheirKeysAndOutputFolders) {
     EXPECT_EQ(keys, (std::vector<std::string>{"trip/a.png", "trip/b.jpg", "single.jpg"}));
     EXPECT_EQ(subdirs, (std::vector<std::string>{"trip", "trip", ""}));
 
-    const auto deep = CliInputs::Collect({(root / "trip").string()}, true, (root / "out").string());
+    const auto deep =
+        CliInputs::Collect({(root / "trip").string()}, true, (root / "out").string(), PictureExtensions());
     ASSERT_EQ(deep.inputs.size(), 3u);
     EXPECT_EQ(deep.inputs[2].key, "trip/day2/c.jpg");
     EXPECT_EQ(deep.inputs[2].subdir, "trip/day2");
@@ -215,11 +246,44 @@ TEST(CliInputs, FilesFoldersAndListsWithTheirKeysAndOutputFolders) {
     // A list's entries are relative to the list; one met twice is taken once; a missing one stays.
     const auto listed =
         CliInputs::Collect({"@" + (root / "lists" / "pictures.txt").string(), (root / "single.jpg").string()},
-                           false, (root / "out").string());
+                           false, (root / "out").string(), PictureExtensions());
     ASSERT_TRUE(listed.problems.empty());
     keys.clear();
     for (const auto& input : listed.inputs) keys.push_back(input.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"x.jpg", "single.jpg", "missing.jpg"}));
+}
+
+// A folder gives the files of every still-image format the window's decoders open, whatever the
+// case of their extension (the phone's HEIC, the camera's RAW, what only FFmpeg reads), and nothing
+// that the window would not add as a picture.
+TEST(CliInputs, AFolderGivesTheStillImagesTheWindowsDecodersOpen) {
+    struct Case {
+        const char* name;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"a.jpg", true},  {"b.JPEG", true}, {"c.png", true},  {"d.tif", true},       {"e.webp", true},
+        {"f.bmp", true},  {"g.jp2", true},  {"h.heic", true}, {"i.HEIC", true},      {"j.avif", true},
+        {"k.dng", true},  {"l.CR2", true},  {"m.cr3", true},  {"n.nef", true},       {"o.arw", true},
+        {"p.raf", true},  {"q.jfif", true}, {"r.mp4", false}, {"s.mov", false},      {"t.mp3", false},
+        {"u.srt", false}, {"v.txt", false}, {"heic", false},  {"w.heic.txt", false},
+    };
+    testsupport::TempFolder temp;
+    const fs::path root = temp.path;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        Touch(root / "phone" / c.name);
+        EXPECT_EQ(CliInputs::IsPictureName(c.name, PictureExtensions()), c.listed) << c.name;
+        if (c.listed) expected.push_back(std::string("phone/") + c.name);
+    }
+    const auto result =
+        CliInputs::Collect({(root / "phone").string()}, false, (root / "out").string(), PictureExtensions());
+    ASSERT_TRUE(result.problems.empty());
+    std::vector<std::string> keys;
+    for (const auto& input : result.inputs) keys.push_back(input.key);
+    std::sort(expected.begin(), expected.end());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, expected);
 }
 
 TEST(CliInputs, ProblemsNameTheirPath) {
@@ -238,7 +302,7 @@ TEST(CliInputs, ProblemsNameTheirPath) {
         {{(root / "photos").string()}, (root / "photos").string(), "inside the input folder"},
     };
     for (const Case& c : cases) {
-        const auto result = CliInputs::Collect(c.arguments, true, c.out);
+        const auto result = CliInputs::Collect(c.arguments, true, c.out, PictureExtensions());
         ASSERT_EQ(result.problems.size(), 1u) << c.named;
         EXPECT_NE(result.problems[0].find(c.named), std::string::npos) << result.problems[0];
     }

@@ -1,6 +1,7 @@
 // pixelmend-cli as a script runs it: no display, its outputs against the export window's engine
-// call with the same settings (byte for byte), its JSON lines, exit codes, dry run, collisions,
-// signals and --resume. The pictures are small and the model is the shipped x2 one.
+// call with the same settings on the pictures as the window's import opens them (byte for byte),
+// its JSON lines, exit codes, dry run, collisions, signals and --resume. The pictures are small
+// (painted ones, and a HEIC and a DNG of the decoder tests' files) and the model is the shipped x2 one.
 
 #include <signal.h>
 
@@ -25,12 +26,18 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "Decoder/PixelBudget.h"
 #include "ImageOutput/Export/ExportPictures.h"
 #include "player/PlayerZELQ.h"
+#include "plugins/AppPluginManager.h"
+#include "resources/LocalResourceManager.h"
+#include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
+#include "resources/ResourceShortcut.h"
 #include "tests/ImageOutput/Export/ExportTestSupport.h"
 #include "tests/app/cli/CliProcess.h"
 #include "tests/player/StoreTestSupport.h"
+#include "tests/resources/ResourceTestSupport.h"
 #include "tests/utils/FileTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +46,11 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kCli = PM_CLI_PROGRAM;
+
+// A file the still-image decoder tests write (tools/stillimages/make_still_fixtures.py).
+std::string Still(const std::string& name) {
+    return std::string(PM_STILL_FIXTURE_DIR) + "/" + name;
+}
 
 std::vector<QJsonObject> JsonLines(const std::string& text) {
     std::vector<QJsonObject> lines;
@@ -117,15 +129,48 @@ protected:
     fs::path inputs;
 };
 
+// The pictures as the window's import adds them to the image list (the program's decoder plug-ins
+// through the image list's loader), in the order given; null for a picture it did not add.
+// `decoders` keeps the plug-ins for as long as the pictures are used.
+std::vector<std::shared_ptr<PackResource>> WindowImport(const std::vector<std::string>& pictures,
+                                                        std::shared_ptr<AppPluginManager>& decoders) {
+    decoders = std::make_shared<AppPluginManager>();
+    decoders->InitStaticPlugin();
+    DecoderManager* registry = &decoders->GetDecoderManager();
+    LocalResourceManager list(nullptr, nullptr, [registry](const std::string& extension) {
+        return registry->GetDecoders(extension);
+    });
+    restest::Recorder recorder{list.GetEventSender()};
+    list.LoadFiles(pictures, PixelBudget::kMaxSide, PixelBudget::kMaxSide, nullptr, false,
+                   recorder.Callback(), recorder.User());
+    EXPECT_TRUE(recorder.WaitForEnd(2min));
+    EXPECT_TRUE(list.WaitWorkerIdle(restest::kWait));
+    // The list titles a picture by its file name without the extension.
+    std::map<std::string, std::shared_ptr<PackResource>> byTitle;
+    for (const auto& cell : list.GetRootFolder()->GetCells())
+        if (auto shortcut = std::dynamic_pointer_cast<ResourceShortcut>(cell))
+            byTitle[cell->GetTitle()] = shortcut->GetPackResource();
+    std::vector<std::shared_ptr<PackResource>> packs;
+    for (const auto& path : pictures) {
+        packs.push_back(byTitle[fs::path(path).stem().string()]);
+        EXPECT_TRUE(packs.back() && packs.back()->GetResource()) << path << " was not imported";
+    }
+    return packs;
+}
+
 // The engine as the export window's dialog calls it, with the window's settings for the same
-// choices, over single entries of the same pictures.
+// choices, over single entries of the same pictures as its import opens them.
 std::map<std::string, std::string> WindowExport(const std::vector<std::string>& pictures, const fs::path& out,
                                                 int format, bool keepExif, int dpi) {
     exporttest::UseShippedModels();
+    // Before the plug-ins: the media host channel keeps the first table it is given.
     storetest::Settings().SetString("STORAGED_IMAGE_PATH", "");
     fs::create_directories(out);
+    std::shared_ptr<AppPluginManager> decoders;
     std::vector<std::shared_ptr<Cell>> entries;
-    for (const auto& path : pictures) entries.push_back(exporttest::MakeEntry(exporttest::LoadPicture(path)));
+    for (const auto& pack : WindowImport(pictures, decoders)) {
+        if (pack) entries.push_back(std::make_shared<ProjectResource>(pack, ""));
+    }
     PlayerZELQ player(nullptr, nullptr, nullptr, nullptr, nullptr);
     std::mutex mutex;
     std::condition_variable condition;
@@ -185,7 +230,15 @@ TEST_F(CliRun, OutputsAreTheWindowsExportByteForByte) {
         {{}, 1, false, 0},
         {{"--format", "jpg", "--keep-exif", "--dpi", "300"}, 0, true, 300},
     };
-    const std::vector<std::string> pictures = MakePictures(6, inputs);
+    std::vector<std::string> pictures = MakePictures(6, inputs);
+    // A phone's HEIC, and a camera's DNG taken in portrait (orientation 6), which is developed upright.
+    for (const char* name : {"small.heic", "bayer_portrait.dng"}) {
+        pictures.push_back((inputs / name).string());
+        fs::copy_file(Still(name), pictures.back());
+    }
+    // The outputs' upright sizes by the stem of their source: twice the source's.
+    const std::map<std::string, std::pair<int, int>> sizes{
+        {"pic_", {128, 96}}, {"small_", {200, 100}}, {"bayer_portrait_", {800, 1200}}};
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(index);
@@ -205,12 +258,23 @@ TEST_F(CliRun, OutputsAreTheWindowsExportByteForByte) {
             EXPECT_EQ(a->first, b->first);
             EXPECT_TRUE(a->second == b->second) << a->first << " differs from the window's export";
         }
-        // And what an independent reader sees: a picture twice the size.
-        const auto info = exporttest::ReadWithPil((cliOut / cli.begin()->first).string());
-        EXPECT_TRUE(info.ok) << info.output;
-        EXPECT_EQ(info.width, 128);
-        EXPECT_EQ(info.height, 96);
-        EXPECT_EQ(info.format, c.format == 1 ? "PNG" : "JPEG");
+        // And what an independent reader sees: each picture twice the size, upright.
+        for (const auto& [name, bytes] : cli) {
+            SCOPED_TRACE(name);
+            const auto info = exporttest::ReadWithPil((cliOut / name).string());
+            EXPECT_TRUE(info.ok) << info.output;
+            EXPECT_EQ(info.format, c.format == 1 ? "PNG" : "JPEG");
+            auto size = sizes.end();
+            for (auto it = sizes.begin(); it != sizes.end(); ++it)
+                if (name.rfind(it->first, 0) == 0) size = it;
+            ASSERT_NE(size, sizes.end());
+            EXPECT_EQ(info.width, size->second.first);
+            EXPECT_EQ(info.height, size->second.second);
+            // The camera's orientation kept with its EXIF would turn the upright pixels again.
+            if (c.keepExif && size->first == "bayer_portrait_") {
+                EXPECT_EQ(exporttest::ExifToolTags((cliOut / name).string())["Orientation"], "1");
+            }
+        }
     }
 }
 
@@ -384,27 +448,50 @@ TEST_F(CliRun, AShortenedNameIsToldInThePlanTheRunAndTheSummary) {
     EXPECT_EQ(Tree(out).size(), 2u);
 }
 
-// The dry run names each output and its size as the run then writes them, and writes nothing.
+// The dry run names each output and its size as the run then writes them, and writes nothing. A
+// folder gives what the window's decoders open: besides the painted pictures a phone's HEIC (its
+// extension in capitals), a HEIC named ".jpg" (opened by its content) and a camera's DNG taken in
+// portrait; a clip and notes are left out (either would fail the run).
 TEST_F(CliRun, DryRunPlansWhatTheRunWrites) {
-    MakePictures(4, inputs / "trip");
+    const fs::path trip = inputs / "trip";
+    MakePictures(4, trip);
+    for (const auto& [from, to] :
+         std::vector<std::pair<std::string, std::string>>{{"small.heic", "phone.HEIC"},
+                                                          {"heic_named.jpg", "heic_named.jpg"},
+                                                          {"bayer_portrait.dng", "camera.dng"}})
+        fs::copy_file(Still(from), trip / to);
+    std::ofstream(trip / "clip.mp4") << "not a clip";
+    std::ofstream(trip / "notes.txt") << "not a picture";
+    // Four times the upright size of each source.
+    const std::map<std::string, std::pair<int, int>> sizes{
+        {"pic_", {256, 192}}, {"phone_", {400, 200}}, {"heic_named_", {400, 200}}, {"camera_", {1600, 2400}}};
+    auto sizeOf = [&](const std::string& name) {
+        for (const auto& [stem, size] : sizes)
+            if (fs::path(name).filename().string().rfind(stem, 0) == 0) return size;
+        ADD_FAILURE() << "no source for " << name;
+        return std::pair<int, int>{};
+    };
     const fs::path out = fs::path(temp.path) / "out";
     std::string output, errors;
     ASSERT_EQ(Cli({inputs.string(), "-r", "-o", out.string(), "--json", "--dry-run", "--scale", "4"}, output,
                   errors),
               0)
-        << errors;
+        << output << errors;
     EXPECT_FALSE(fs::exists(out));
-    std::set<std::string> planned;
+    std::map<std::string, std::pair<int, int>> planned;
     for (const auto& line : Events(JsonLines(output), "plan")) {
-        planned.insert(
-            fs::path(line["output"].toString().toStdString()).lexically_relative(out).generic_string());
-        EXPECT_EQ(line["width"].toInt(), 256);
-        EXPECT_EQ(line["height"].toInt(), 192);
+        const std::string name =
+            fs::path(line["output"].toString().toStdString()).lexically_relative(out).generic_string();
+        planned[name] = {line["width"].toInt(), line["height"].toInt()};
+        EXPECT_EQ(planned[name], sizeOf(name)) << name;
     }
-    EXPECT_EQ(planned.size(), 4u);
+    EXPECT_EQ(planned.size(), 7u) << output;
     ASSERT_EQ(Cli({inputs.string(), "-r", "-o", out.string(), "--scale", "4"}, output, errors), 0) << errors;
-    std::set<std::string> written;
-    for (const auto& [name, bytes] : Tree(out)) written.insert(name);
+    std::map<std::string, std::pair<int, int>> written;
+    for (const auto& [name, bytes] : Tree(out)) {
+        const cv::Mat picture = cv::imread((out / name).string(), cv::IMREAD_UNCHANGED);
+        written[name] = {picture.cols, picture.rows};
+    }
     EXPECT_EQ(written, planned);
 }
 
