@@ -160,6 +160,15 @@ CliEnhancer::~CliEnhancer() {
     }
 }
 
+void CliEnhancer::EmptyCache() const {
+    std::error_code error;
+    const fs::path cache = fs::path(scratch) / "cache";
+    for (fs::directory_iterator it(cache, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
 void CliEnhancer::InstallSignals() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -205,7 +214,10 @@ int CliEnhancer::SetUp(std::string& message) {
     settings->Load(scratch + "/settings.json");
     SettingsAccess::SetString(settings.get(), SettingsSchema::ModelPath(), modelPath);
     SettingsAccess::SetBool(settings.get(), SettingsSchema::UseLocalModelOnly(), true);
-    SettingsAccess::SetString(settings.get(), SettingsSchema::StoragedImagePath(), "");
+    // A picture that takes more than one pass (x8, a second pass, face restoration) keeps its
+    // intermediate pictures in the storage folder, and the engine keeps each enlargement there as
+    // in the window: the run's own, emptied after each picture. Without one those exports failed.
+    SettingsAccess::SetString(settings.get(), SettingsSchema::StoragedImagePath(), scratch + "/cache");
     settings->SetInt("INFERENCE_THREAD_COUNT", options.threads);
     auto modelApplication = std::make_shared<ConfigModelApplication>(settings);
     ConfigModelApplication::HardwareFacts facts;
@@ -579,6 +591,7 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
         bool modelMissing = false;
         const bool ok = ExportOne(resource, replace ? work.string() : folder.string(), written, reason,
                                   modelMissing, shortenedFrom);
+        EmptyCache();
         if (ok && replace) {
             const fs::path finalPath = folder / fs::path(written).filename();
             if (std::rename(written.c_str(), finalPath.c_str()) != 0) {

@@ -58,6 +58,9 @@ private:
     void InstallSignals();
     // Log lines on standard error: errors, with --verbose warnings too.
     void InstallLog();
+    // Removes what the engine stored for the picture just exported: a batch of thousands must not
+    // fill the temporary folder.
+    void EmptyCache() const;
 
     const CliOptions& options;
     CliReporter& reporter;
@@ -65,7 +68,7 @@ private:
     std::string style;
     std::string secondStyle;
     SRSScale target;
-    std::string scratch;  // the run's private folder (its settings file), removed at the end
+    std::string scratch;  // the run's private folder (its settings file, the engine's storage), removed at the end
     std::shared_ptr<CJsonConfigurations> settings;
     PluginHostInterface hostTable;
     // Made after the host table is handed over (see CliDecoders).

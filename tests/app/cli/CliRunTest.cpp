@@ -158,13 +158,24 @@ std::vector<std::shared_ptr<PackResource>> WindowImport(const std::vector<std::s
     return packs;
 }
 
+// What the export window is set to, beside the settings it always has.
+struct WindowChoices {
+    int format = 1;  // 0 JPEG, 1 PNG
+    bool keepExif = false;
+    int dpi = 0;
+    SRSScale target = SRSScale::FromRatio(2);
+    bool face = false;
+    std::string secondStyle;  // a second pass's style; empty for none
+};
+
 // The engine as the export window's dialog calls it, with the window's settings for the same
 // choices, over single entries of the same pictures as its import opens them.
 std::map<std::string, std::string> WindowExport(const std::vector<std::string>& pictures, const fs::path& out,
-                                                int format, bool keepExif, int dpi) {
+                                                const WindowChoices& choices) {
     exporttest::UseShippedModels();
-    // Before the plug-ins: the media host channel keeps the first table it is given.
-    storetest::Settings().SetString("STORAGED_IMAGE_PATH", "");
+    // Before the plug-ins: the media host channel keeps the first table it is given. The window
+    // always has a storage folder (a fresh one here, so nothing is found from an earlier call).
+    storetest::Settings().SetString("STORAGED_IMAGE_PATH", out.string() + "-storage");
     fs::create_directories(out);
     std::shared_ptr<AppPluginManager> decoders;
     std::vector<std::shared_ptr<Cell>> entries;
@@ -180,27 +191,27 @@ std::map<std::string, std::string> WindowExport(const std::vector<std::string>& 
         ExportPictures engine;
         engine.setPlayer(&player);
         engine.setOutputPath(out.string());
-        engine.setFormat(format);
-        if (format == 1) {
+        engine.setFormat(choices.format);
+        if (choices.format == 1) {
             engine.setCompress(3);  // the window's PNG level
             engine.setBitDepth(8);
         } else {
             engine.setQuality(100);  // the window's JPEG quality
         }
-        engine.setKeepExif(keepExif);
+        engine.setKeepExif(choices.keepExif);
         engine.setGpuIndex(-1);
         engine.setMemory(exporttest::RoomyMemory());
         engine.setResources(entries);
         // The window's default style is not in this catalogue: it falls back to the first, "smooth".
         engine.setStyle("smooth");
-        engine.setExtraText("");
+        engine.setExtraText(choices.secondStyle);
         engine.setFastExport(true);
-        engine.setDpi(dpi);
+        engine.setDpi(choices.dpi);
         engine.setOptionList({0, 2, 3, 4, 5});
         engine.setOptionText("");
-        engine.setFaceEnhance(false);
+        engine.setFaceEnhance(choices.face);
         engine.setFaceEnhanceMode(1);
-        engine.setTargetScaleRatio(SRSScale::FromRatio(2));
+        engine.setTargetScaleRatio(choices.target);
         engine.setBlocks(std::make_shared<ExportPictures::BlockList>());
         engine.setModelDownloadCallback([](std::vector<ModelKey>) { return true; });
         engine.setFinshCallback([&](const PictureOutputError& finished) {
@@ -251,7 +262,11 @@ TEST_F(CliRun, OutputsAreTheWindowsExportByteForByte) {
         std::string output, errors;
         ASSERT_EQ(Cli(arguments, output, errors), 0) << output << errors;
         const auto cli = Tree(cliOut);
-        const auto window = WindowExport(pictures, windowOut, c.format, c.keepExif, c.dpi);
+        WindowChoices choices;
+        choices.format = c.format;
+        choices.keepExif = c.keepExif;
+        choices.dpi = c.dpi;
+        const auto window = WindowExport(pictures, windowOut, choices);
         ASSERT_EQ(cli.size(), pictures.size());
         ASSERT_EQ(window.size(), cli.size());
         for (auto a = cli.begin(), b = window.begin(); a != cli.end(); ++a, ++b) {
@@ -281,6 +296,52 @@ TEST_F(CliRun, OutputsAreTheWindowsExportByteForByte) {
 // "png16" of sources stored at 16 bits (PNG, TIFF) keeps their own levels through the enlargement,
 // as the window's export does: a fraction of a byte step (257) from the source enlarged at 16 bits,
 // where their bytes alone were about 62 off.
+// Choices that take the engine more than one pass (x8 is x4 then x2, a 2K class from a small
+// picture, a second pass, face restoration) keep intermediate pictures in the storage folder; the
+// command line gave the engine none, so each of them failed as "rendering failed". Each is now the
+// window's export byte for byte, at the size an independent reader sees.
+TEST_F(CliRun, ChoicesOfSeveralPassesAreTheWindowsExport) {
+    const std::vector<std::string> pictures = MakePictures(1, inputs);
+    struct Case {
+        std::vector<std::string> arguments;
+        WindowChoices window;
+        int width, height;
+    };
+    WindowChoices x8, twoK, second, face;
+    x8.target = SRSScale::FromRatio(8);
+    twoK.target = SRSScale::FromResolution(2);
+    second.secondStyle = "smooth";
+    face.face = true;
+    const std::vector<Case> cases{
+        {{"--scale", "8"}, x8, 512, 384},
+        {{"--preset", "2K"}, twoK, 2048, 1536},
+        {{"--two-pass", "on"}, second, 128, 96},
+        {{"--face"}, face, 128, 96},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const fs::path cliOut = fs::path(temp.path) / ("cli" + std::to_string(index));
+        const fs::path windowOut = fs::path(temp.path) / ("window" + std::to_string(index));
+        ++index;
+        std::vector<std::string> arguments = pictures;
+        arguments.insert(arguments.end(), {"-o", cliOut.string()});
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::string output, errors;
+        EXPECT_EQ(Cli(arguments, output, errors), 0) << output << errors;
+        const auto cli = Tree(cliOut);
+        const auto window = WindowExport(pictures, windowOut, c.window);
+        ASSERT_EQ(cli.size(), 1u) << output << errors;
+        ASSERT_EQ(window.size(), 1u);
+        EXPECT_EQ(cli.begin()->first, window.begin()->first);
+        EXPECT_TRUE(cli.begin()->second == window.begin()->second) << "differs from the window's export";
+        const auto info = exporttest::ReadWithPil((cliOut / cli.begin()->first).string());
+        EXPECT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+    }
+}
+
 TEST_F(CliRun, Png16OfSixteenBitSourcesKeepsTheirLevels) {
     const cv::Mat gradient = exporttest::SixteenBitGradient(256, 64);
     std::vector<std::string> pictures;
