@@ -300,7 +300,7 @@ bool CliEnhancer::ChooseSettings(std::string& message) {
 }
 
 bool CliEnhancer::PlanName(const std::string& source, int width, int height, std::string& name, int& outWidth,
-                           int& outHeight, std::string& reason) const {
+                           int& outHeight, std::string& reason, CliReporter::Capped& cap) const {
     // The engine's own composition of an output name (its fast road), from the same settings.
     if (!PixelBudget::FitsHost(width, height)) {
         reason = std::to_string(width) + "x" + std::to_string(height) + " is beyond " +
@@ -325,6 +325,19 @@ bool CliEnhancer::PlanName(const std::string& source, int width, int height, std
         outWidth = out.x.ToInt();
         outHeight = out.y.ToInt();
         info.setNameResolution(PairF(outWidth, outHeight));
+        // `target` is the request as given; the plan's copy holds the limits' box where they capped it.
+        const PairF asked = target.GetAskedSize(PairF(width, height));
+        cap = CliReporter::Capped();
+        if (SRSScale::IsCapped(asked, PairF(outWidth, outHeight))) {
+            const PairF box = target.GetCustomSize();
+            cap.request = target.HasCustomSize() ? std::string("custom size") : target.GetLabel();
+            cap.requestFull = target.HasCustomSize() ? "the custom size " + std::to_string(box.x.ToInt()) +
+                                                           "x" + std::to_string(box.y.ToInt())
+                                                     : cap.request;
+            cap.width = asked.x.ToInt();
+            cap.height = asked.y.ToInt();
+            cap.textureSide = SRSScale::CappingTextureSide(PairF(outWidth, outHeight));
+        }
     } catch (const std::exception& error) {
         reason = std::string("no enlargement plan: ") + error.what();
         return false;
@@ -527,7 +540,8 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
         if (stream && stream->rotate % 180 != 0 && stream->rotate % 90 == 0) std::swap(width, height);
         std::string name, reason;
         int outWidth = 0, outHeight = 0;
-        if (!PlanName(input.path, width, height, name, outWidth, outHeight, reason)) {
+        CliReporter::Capped cap;
+        if (!PlanName(input.path, width, height, name, outWidth, outHeight, reason, cap)) {
             reporter.Skipped(input.path, reason);
             continue;
         }
@@ -555,7 +569,7 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
                 continue;
             }
             plannedPaths.insert(shown.string());
-            reporter.Plan(input.path, shown.string(), outWidth, outHeight, fullName);
+            reporter.Plan(input.path, shown.string(), outWidth, outHeight, fullName, cap);
             continue;
         }
         // A run stopped between the file and its record: the whole output is on disk under its name.
@@ -564,7 +578,7 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             !manifest.IsClaimedByOther(input.key, plannedRelative)) {
             manifest.Record(input.key, {plannedRelative, fs::file_size(planned, error)});
             unsaved = true;
-            reporter.Done(input.path, planned.string(), outWidth, outHeight, true);
+            reporter.Done(input.path, planned.string(), outWidth, outHeight, true, std::string(), cap);
             save(false);
             continue;
         }
@@ -617,7 +631,7 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
         manifest.Record(input.key, {fs::path(written).lexically_relative(outDir).generic_string(),
                                     static_cast<uint64_t>(fs::file_size(written, error))});
         unsaved = true;
-        reporter.Done(input.path, written, outWidth, outHeight, false, shortenedFrom);
+        reporter.Done(input.path, written, outWidth, outHeight, false, shortenedFrom, cap);
         save(false);
     }
     if (gSignals.load() > 0) interrupted = true;

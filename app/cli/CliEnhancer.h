@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/cli/CliInputs.h"
+#include "app/cli/CliReporter.h"
 #include "common/ImageAIEffects/SRSScale.h"
 #include "utils/PluginHostInterface.h"
 
@@ -21,7 +22,6 @@ class CJsonConfigurations;
 class CliDecoders;
 class CliManifest;
 class CliOptions;
-class CliReporter;
 class PlayerZELQ;
 class QApplication;
 class Resource;
@@ -42,9 +42,10 @@ public:
     int Run(const std::vector<CliInputs::Input>& inputs, size_t allInputs);
 
     // The output name the engine composes for a picture of `width` x `height` (upright) with the
-    // settings, and the output size; false with `reason` when no plan can be made.
+    // settings, and the output size; false with `reason` when no plan can be made. `cap` tells what
+    // was asked when the limits made the output smaller (left empty otherwise).
     bool PlanName(const std::string& source, int width, int height, std::string& name, int& outWidth,
-                  int& outHeight, std::string& reason) const;
+                  int& outHeight, std::string& reason, CliReporter::Capped& cap) const;
 
 private:
     // Everything before the first picture; the exit code to end with, or -1 to go on.

@@ -7,6 +7,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Decoder/PixelBudget.h"
+
 namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
@@ -26,6 +28,18 @@ std::string JsonLine(const char* event, const Fields& fields) {
     fields(writer);
     writer.EndObject();
     return buffer.GetString();
+}
+
+// "capped_from": the size asked of an output the limits made smaller; nothing for one that was not.
+void CappedFrom(Writer& writer, const CliReporter::Capped& cap) {
+    if (cap.width <= 0) return;
+    writer.Key("capped_from");
+    writer.StartObject();
+    writer.Key("width");
+    writer.Int(cap.width);
+    writer.Key("height");
+    writer.Int(cap.height);
+    writer.EndObject();
 }
 
 std::string Clock(double seconds) {
@@ -79,11 +93,28 @@ std::string CliReporter::ShortenedNote(const std::string& shortenedFrom) {
     return " (name shortened from " + shortenedFrom + ", longer than this system allows)";
 }
 
+std::string CliReporter::CappedNote(const Capped& cap) {
+    if (cap.width <= 0) return std::string();
+    // The window's words: the request, the limit, what was asked, and that the output is the largest
+    // within the limit.
+    const std::string asked = cap.requestFull + " would give " + std::to_string(cap.width) + "x" +
+                              std::to_string(cap.height) + "; the output is the largest ";
+    if (cap.textureSide > 0) {
+        const std::string side = std::to_string(cap.textureSide);
+        return " (" + cap.request + " capped at " + side + " px: " + asked + "with no side above " + side +
+               " pixels)";
+    }
+    const std::string megapixels = std::to_string(PixelBudget::kMaxPixels / 1'000'000);
+    return " (" + cap.request + " capped at " + megapixels + " MP: " + asked + "within " + megapixels +
+           " megapixels and " + std::to_string(PixelBudget::kMaxSide) + " pixels a side)";
+}
+
 void CliReporter::Plan(const std::string& input, const std::string& output, int width, int height,
-                       const std::string& shortenedFrom) {
+                       const std::string& shortenedFrom, const Capped& cap) {
     ++planned;
     ++handled;
     if (!shortenedFrom.empty()) ++shortened;
+    if (cap.width > 0) ++outputsCapped;
     if (json) {
         Emit(JsonLine("plan", [&](Writer& writer) {
             Text(writer, "input", input);
@@ -93,17 +124,19 @@ void CliReporter::Plan(const std::string& input, const std::string& output, int 
             writer.Key("height");
             writer.Int(height);
             if (!shortenedFrom.empty()) Text(writer, "shortened_from", shortenedFrom);
+            CappedFrom(writer, cap);
         }));
     } else {
         Emit(input + " -> " + output + " (" + std::to_string(width) + "x" + std::to_string(height) + ")" +
-             ShortenedNote(shortenedFrom));
+             ShortenedNote(shortenedFrom) + CappedNote(cap));
     }
 }
 
 void CliReporter::Done(const std::string& input, const std::string& output, int width, int height,
-                       bool wasDone, const std::string& shortenedFrom) {
+                       bool wasDone, const std::string& shortenedFrom, const Capped& cap) {
     ++handled;
     if (!shortenedFrom.empty()) ++shortened;
+    if (cap.width > 0) ++outputsCapped;
     if (wasDone)
         ++resumed;
     else {
@@ -123,9 +156,11 @@ void CliReporter::Done(const std::string& input, const std::string& output, int 
             writer.Key("resumed");
             writer.Bool(wasDone);
             if (!shortenedFrom.empty()) Text(writer, "shortened_from", shortenedFrom);
+            CappedFrom(writer, cap);
         }));
     } else {
-        Emit(input + " -> " + output + (wasDone ? " (already exported)" : "") + ShortenedNote(shortenedFrom));
+        Emit(input + " -> " + output + (wasDone ? " (already exported)" : "") + ShortenedNote(shortenedFrom) +
+             CappedNote(cap));
     }
     Progress();
 }
@@ -211,6 +246,8 @@ void CliReporter::Summary(bool interrupted) {
             writer.Uint64(notDone);
             writer.Key("names_shortened");
             writer.Uint64(shortened);
+            writer.Key("outputs_capped");
+            writer.Uint64(outputsCapped);
             for (const auto* list : {&skipped, &failed}) {
                 writer.Key(list == &skipped ? "skipped" : "failed");
                 writer.StartArray();
@@ -230,6 +267,9 @@ void CliReporter::Summary(bool interrupted) {
     line += ", " + std::to_string(skipped.size()) + " skipped, " + std::to_string(failed.size()) + " failed";
     if (shortened)
         line += ", " + std::to_string(shortened) + (shortened == 1 ? " name" : " names") + " shortened";
+    if (outputsCapped)
+        line +=
+            ", " + std::to_string(outputsCapped) + (outputsCapped == 1 ? " output" : " outputs") + " capped";
     if (interrupted) line += "; stopped with " + std::to_string(notDone) + " not started";
     Emit(line);
     for (const auto& [input, reason] : skipped) Emit("  skipped " + input + ": " + reason);

@@ -11,16 +11,30 @@
 
 class CliReporter {
 public:
+    // An output the limits made smaller than asked (SRSScale::IsCapped), told as the window's output
+    // size tells it. Empty (width 0) for an output of the size asked.
+    struct Capped {
+        // Initialised here, not beside the members: the defaults of Plan and Done make one inside
+        // this class, where g++ cannot use member initialisers yet.
+        Capped() : width(0), height(0), textureSide(0) {}
+        std::string request;      // as the human line names it: "x8", "custom size"
+        std::string requestFull;  // and where it says what that gives: "x8", "the custom size 65000x65000"
+        int width;                // what was asked (SRSScale::GetAskedSize)
+        int height;
+        int textureSide;  // the largest texture side when that limit decided, else 0 (the pixel budget)
+    };
+
     CliReporter(std::FILE* out, std::FILE* bar, bool json);
 
     void Start(size_t total, int shardIndex, int shardCount, size_t allInputs, bool dryRun);
     // The plan of one picture (--dry-run). `shortenedFrom`, when not empty, is the name composed for
     // it, which did not fit this system's limits: the output has a shortened name (told as
-    // "shortened_from", and counted in the summary).
+    // "shortened_from", and counted in the summary). A `cap` on the output is told in the human line and
+    // as "capped_from" with the size asked, and counted in the summary ("outputs_capped").
     void Plan(const std::string& input, const std::string& output, int width, int height,
-              const std::string& shortenedFrom = std::string());
+              const std::string& shortenedFrom = std::string(), const Capped& cap = Capped());
     void Done(const std::string& input, const std::string& output, int width, int height, bool resumed,
-              const std::string& shortenedFrom = std::string());
+              const std::string& shortenedFrom = std::string(), const Capped& cap = Capped());
     void Skipped(const std::string& input, const std::string& reason);
     void Failed(const std::string& input, const std::string& reason);
     void Summary(bool interrupted);
@@ -29,6 +43,7 @@ public:
     size_t resumed = 0;
     size_t planned = 0;
     size_t shortened = 0;
+    size_t outputsCapped = 0;
     std::vector<std::pair<std::string, std::string>> skipped;
     std::vector<std::pair<std::string, std::string>> failed;
 
@@ -40,6 +55,8 @@ private:
     void ClearBar();
     // The human line's note on a shortened name ("" when `shortenedFrom` is empty).
     std::string ShortenedNote(const std::string& shortenedFrom);
+    // The human line's note on a capped output ("" when it was not).
+    static std::string CappedNote(const Capped& cap);
     void Emit(const std::string& line);
 
     std::FILE* out;

@@ -151,6 +151,34 @@ std::string SRSScale::GetLabel() const {
     return label;
 }
 
+PairF SRSScale::GetAskedSize(const PairF& input) const {
+    if (!(input.x > 0 && input.y > 0)) return PairF();
+    const double width = static_cast<double>(input.x);
+    const double height = static_cast<double>(input.y);
+    if (HasCustomSize()) {
+        const double fit = std::min(customSize.x.value / width, customSize.y.value / height);
+        return PairF(static_cast<double>(std::llround(width * fit)),
+                     static_cast<double>(std::llround(height * fit)));
+    }
+    // A resolution's box lies far inside the limits: nothing of it is ever capped.
+    if (UsesResolution() || ratio < 1) return PairF();
+    return PairF(width * ratio, height * ratio);
+}
+
+bool SRSScale::IsCapped(const PairF& asked, const PairF& planned) {
+    // Sides are made even and fitted boxes rounded, so a pixel or two short is no cap.
+    const long long width = std::llround(planned.x.value);
+    const long long height = std::llround(planned.y.value);
+    return asked.x > 0 && asked.y > 0 && width > 0 && height > 0 &&
+           static_cast<double>(width + 2) < asked.x.value && static_cast<double>(height + 2) < asked.y.value;
+}
+
+int SRSScale::CappingTextureSide(const PairF& planned) {
+    const int side = MaxSide();
+    const long long longest = std::llround(std::max(planned.x.value, planned.y.value));
+    return longest == side ? side : 0;
+}
+
 PairF SRSScale::GetTargetSize(IImageAI& host) const {
     if (inputSize.x <= 0 && inputSize.y <= 0) return PairF();
     CHECK_FATAL(inputSize.x > 0 && inputSize.y > 0 && inputSize.IsInteger(),

@@ -52,6 +52,18 @@ public:
     // "3000*2000", "4k" or "x2", as log lines show the request.
     std::string GetLabel() const;
 
+    // What the request asks of a picture of `input` size before SetInputSize's limits: the ratio's
+    // size, or the picture fitted into the custom box, in whole pixels; (0, 0) for a resolution,
+    // without a request or without an input size. Ask the request, not the value SetInputSize
+    // completed, which holds the limits' box in its place.
+    PairF GetAskedSize(const PairF& input) const;
+    // Whether a `planned` output is smaller than `asked` (GetAskedSize) on both sides by more than
+    // the rounding of sides to even: the limits capped it. False when nothing was asked.
+    static bool IsCapped(const PairF& asked, const PairF& planned);
+    // The largest texture side when that limit decided a capped `planned` output (its longer side
+    // is that side), else 0: the pixel budget did (PixelBudget::kMaxPixels and kMaxSide).
+    static int CappingTextureSide(const PairF& planned);
+
     // The exact output size (not made integral); (0, 0) without an input size.
     PairF GetTargetSize(IImageAI& host = ImageAI::Instance()) const;
     // Target width over input width.

@@ -1060,14 +1060,13 @@ void NuvrelPlayerWidget::updateResolutionLabels() {
         const int upscale = mServices.choices.getUpScale();
         QString text = QStringLiteral("%1 x %2").arg(ow).arg(oh);
         QString tip;
-        // What was asked for, before the limits: the ratio's size, or the picture fitted into the
-        // custom box (sides normalised as the plan takes them).
-        qint64 askedW = 0, askedH = 0;
+        // What was asked for, before the limits (the command line tells the same): the ratio's
+        // size, or the picture fitted into the custom box (sides normalised as the plan takes them).
+        PairF askedSize;
         QString asked;      // in the label: "x4" or "custom size"
         QString askedFull;  // in the tool tip: "x4" or "The custom size 30000 x 40000"
         if (upscale >= 1 && upscale < 9) {
-            askedW = qint64(w) * upscale;
-            askedH = qint64(h) * upscale;
+            askedSize = SRSScale::FromRatio(upscale).GetAskedSize(PairF(w, h));
             asked = QStringLiteral("x%1").arg(upscale);
             askedFull = asked;
         } else if (upscale == -1 && w > 0 && h > 0) {
@@ -1077,18 +1076,17 @@ void NuvrelPlayerWidget::updateResolutionLabels() {
                 SRSScale box;
                 box.SetCustomSize(PairF(cw, ch));
                 const PairF side = box.GetCustomSize();
-                const double fit = std::min(side.x.value / w, side.y.value / h);
-                askedW = std::llround(w * fit);
-                askedH = std::llround(h * fit);
+                askedSize = box.GetAskedSize(PairF(w, h));
                 asked = tr("custom size");
                 askedFull = tr("The custom size %1 x %2").arg(side.x.ToInt()).arg(side.y.ToInt());
             }
         }
+        const qint64 askedW = askedSize.x.ToInt64(), askedH = askedSize.y.ToInt64();
         // A size the limits do not allow is planned as the largest size within them: the user is
         // told, or x4 of a 12000 x 9000 picture silently gives 16384 x 12288.
-        if (!asked.isEmpty() && ow > 0 && oh > 0 && qint64(ow) + 2 < askedW && qint64(oh) + 2 < askedH) {
-            const int limit = GetMaxTextureSize();
-            if (std::max(ow, oh) == limit) {
+        if (!asked.isEmpty() && SRSScale::IsCapped(askedSize, PairF(ow, oh))) {
+            const int limit = SRSScale::CappingTextureSide(PairF(ow, oh));
+            if (limit > 0) {
                 text = tr("%1 x %2 (%3 capped at %4 px)").arg(ow).arg(oh).arg(asked).arg(limit);
                 tip = tr("%1 would give %2 x %3, but no side of the output can exceed %4 pixels: the output "
                          "is the largest size within that limit.")

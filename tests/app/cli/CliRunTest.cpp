@@ -509,6 +509,116 @@ TEST_F(CliRun, AShortenedNameIsToldInThePlanTheRunAndTheSummary) {
     EXPECT_EQ(Tree(out).size(), 2u);
 }
 
+// An enlargement whose output would pass the limits (200 megapixels, 65500 pixels a side) is planned
+// as the largest output within them. The window says so beside its output size; the command line
+// printed the smaller size alone, so a script took a 17319x11546 output for x8. The plan and the
+// written picture now tell what was asked, in JSON and in the human line, and the summary counts
+// them. A request within the limits, or one short only by the rounding of a fitted box, is not told.
+TEST_F(CliRun, AnEnlargementCappedByTheLimitsSaysSoInThePlanTheRunAndTheSummary) {
+    const fs::path wide = inputs / "wide.png", tall = inputs / "tall.png", small = inputs / "small.png";
+    ASSERT_TRUE(cv::imwrite(wide.string(), exporttest::PaintPicture(2400, 1600, 3, 1)));
+    // x8 passes the longest side only, so the real run below stays a few megapixels.
+    ASSERT_TRUE(cv::imwrite(tall.string(), exporttest::PaintPicture(8, 9000, 3, 2)));
+    ASSERT_TRUE(cv::imwrite(small.string(), exporttest::PaintPicture(64, 48, 3, 3)));
+    const std::vector<std::string> x8{"--scale", "8"}, box{"--width", "65000", "--height", "65000"};
+    const std::string withinBudget =
+        "; the output is the largest within 200 megapixels and 65500 pixels a side)";
+    struct Case {
+        fs::path picture;
+        std::vector<std::string> choice;
+        int width, height;            // planned
+        int askedWidth, askedHeight;  // 0 when not capped
+        std::string note;             // in the human line; empty when not capped
+    };
+    const std::vector<Case> cases{
+        {wide, x8, 17319, 11546, 19200, 12800,
+         "(x8 capped at 200 MP: x8 would give 19200x12800" + withinBudget},
+        {tall, x8, 58, 65500, 64, 72000, "(x8 capped at 200 MP: x8 would give 64x72000" + withinBudget},
+        {small, x8, 512, 384, 0, 0, ""},
+        {wide, box, 17319, 11546, 65000, 43333,
+         "(custom size capped at 200 MP: the custom size 65000x65000 would give 65000x43333" + withinBudget},
+        // Whichever limit decides here (the budget or the largest texture side of this machine's
+        // OpenGL), the output is far below what was asked.
+        {small, box, 0, 0, 65000, 48750,
+         "the custom size 65000x65000 would give 65000x48750; the output is the largest "},
+        // The fitted box gives 58x65000; the plan's 57 is rounding, not a cap.
+        {tall, box, 57, 65000, 0, 0, ""},
+    };
+    const fs::path out = fs::path(temp.path) / "out";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture.filename().string() + " " + c.choice.front());
+        std::vector<std::string> arguments{c.picture.string(), "-o", out.string(), "--dry-run"};
+        arguments.insert(arguments.end(), c.choice.begin(), c.choice.end());
+        std::string output, errors;
+        arguments.push_back("--json");
+        ASSERT_EQ(Cli(arguments, output, errors), 0) << errors;
+        const auto lines = JsonLines(output);
+        const auto plans = Events(lines, "plan");
+        ASSERT_EQ(plans.size(), 1u) << output;
+        if (c.width > 0) {
+            EXPECT_EQ(plans[0]["width"].toInt(), c.width);
+            EXPECT_EQ(plans[0]["height"].toInt(), c.height);
+        }
+        const bool capped = c.askedWidth > 0;
+        EXPECT_EQ(plans[0].contains("capped_from"), capped) << output;
+        if (capped) {
+            const QJsonObject from = plans[0]["capped_from"].toObject();
+            EXPECT_EQ(from["width"].toInt(), c.askedWidth);
+            EXPECT_EQ(from["height"].toInt(), c.askedHeight);
+            EXPECT_LT(std::max(plans[0]["width"].toInt(), plans[0]["height"].toInt()),
+                      std::max(c.askedWidth, c.askedHeight));
+        }
+        EXPECT_EQ(lines.back()["outputs_capped"].toInt(), capped ? 1 : 0);
+        arguments.pop_back();
+        ASSERT_EQ(Cli(arguments, output, errors), 0) << errors;
+        if (capped) {
+            EXPECT_NE(output.find(c.note), std::string::npos) << output;
+            EXPECT_NE(output.find("1 planned, 0 skipped, 0 failed, 1 output capped"), std::string::npos)
+                << output;
+        } else {
+            EXPECT_EQ(output.find(" capped"), std::string::npos) << output;
+        }
+    }
+    EXPECT_FALSE(fs::exists(out));
+
+    // The real run writes the planned size, and its done event and summary tell the cap.
+    std::string output, errors;
+    ASSERT_EQ(
+        Cli({tall.string(), small.string(), "-o", out.string(), "--scale", "8", "--json"}, output, errors), 0)
+        << errors;
+    const auto lines = JsonLines(output);
+    const auto done = Events(lines, "done");
+    ASSERT_EQ(done.size(), 2u) << output;
+    std::map<std::string, QJsonObject> byInput;
+    for (const auto& line : done) byInput[line["input"].toString().toStdString()] = line;
+    const QJsonObject capped = byInput[tall.string()];
+    ASSERT_TRUE(capped.contains("capped_from")) << output;
+    EXPECT_EQ(capped["capped_from"].toObject()["width"].toInt(), 64);
+    EXPECT_EQ(capped["capped_from"].toObject()["height"].toInt(), 72000);
+    EXPECT_FALSE(byInput[small.string()].contains("capped_from")) << output;
+    EXPECT_EQ(lines.back()["outputs_capped"].toInt(), 1);
+    EXPECT_EQ(lines.back()["names_shortened"].toInt(), 0);
+    for (const auto& [input, line] : byInput) {
+        SCOPED_TRACE(input);
+        const auto info = exporttest::ReadWithPil(line["output"].toString().toStdString());
+        ASSERT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.width, line["width"].toInt());
+        EXPECT_EQ(info.height, line["height"].toInt());
+    }
+    EXPECT_EQ(capped["width"].toInt(), 58);
+    EXPECT_EQ(capped["height"].toInt(), 65500);
+
+    // The human lines of a run, numbered after the files now there.
+    ASSERT_EQ(Cli({tall.string(), small.string(), "-o", out.string(), "--scale", "8"}, output, errors), 0)
+        << errors;
+    EXPECT_NE(output.find("tall_Smooth_x8_58x65500_1.png (x8 capped at 200 MP: x8 would give 64x72000" +
+                          withinBudget),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("small_Smooth_x8_512x384_1.png\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("2 exported, 0 skipped, 0 failed, 1 output capped"), std::string::npos) << output;
+}
+
 // The dry run names each output and its size as the run then writes them, and writes nothing. A
 // folder gives what the window's decoders open: besides the painted pictures a phone's HEIC (its
 // extension in capitals), a HEIC named ".jpg" (opened by its content) and a camera's DNG taken in
