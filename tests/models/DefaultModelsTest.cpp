@@ -134,11 +134,11 @@ TEST_P(DefaultModelTest, OddInputSizeMatchesTheSameRegionOfALargerPicture) {
     EXPECT_LT(largest, 1e-4);
 }
 
-// Through the engine (int8 on a VNNI processor): x2 trained on the extra photographs 2.178 dB, the
-// file before it 2.152, which fails; x4 1.062 (before 1.059: on these crops the extra photographs
-// moved x4 little, its gains are on the whole photographs).
+// Through the engine (int8 on a VNNI processor): x2 trained longer on the extra photographs 2.200
+// dB, the files before it 2.178 and 2.152, which fail; x4 1.093 (before 1.062 and 1.059, which
+// fail). The margins leave room for the float files on processors without VNNI.
 INSTANTIATE_TEST_SUITE_P(Scales, DefaultModelTest,
-                         testing::Values(ModelCase{2, 2.16, 19}, ModelCase{4, 1.04, 19}),
+                         testing::Values(ModelCase{2, 2.185, 19}, ModelCase{4, 1.075, 19}),
                          [](const testing::TestParamInfo<ModelCase>& info) {
                              std::string name = "x";
                              name += std::to_string(info.param.scale);

@@ -400,6 +400,7 @@ LARGE = {2: dict(features=32, blocks=6), 4: dict(features=48, blocks=4)}
 
 
 def make_large_network(scale, features=None, blocks=None):
+    from contextlib import nullcontext
     import torch
     from torch import nn
     import torch.nn.functional as F
@@ -436,10 +437,18 @@ def make_large_network(scale, features=None, blocks=None):
                 self.tail.weight.zero_()
                 self.tail.bias.zero_()
 
+        # Training may run the body in bfloat16 (twice as fast on CPUs with bf16 dot products);
+        # the bicubic skip and the sum stay in float, so the picture itself keeps its precision
+        # and only the small detail term is rounded.
+        bf16_body = False
+
         def forward(self, x):
-            f = self.head(x - 0.5)
-            f = f + self.fuse(self.blocks(f))
-            detail = self.tail(F.relu(f))
+            with torch.autocast("cpu", dtype=torch.bfloat16) if self.bf16_body else nullcontext():
+                f = self.head(x - 0.5)
+                f = f + self.fuse(self.blocks(f))
+                detail = self.tail(F.relu(f))
+            if self.bf16_body:
+                detail = detail.float()
             base = self.skip(F.pad(x, (2, 2, 2, 2), mode="replicate"))
             return self.shuffle(detail + base)
 

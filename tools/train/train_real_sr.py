@@ -57,6 +57,10 @@ reach grows by two input pixels a block, so the tile tables must be measured aga
         --init models/sr_x4.onnx --deepen-to 8 --patch 64 --luma-weight 0.7 --iters 8000 \
         --peak-lr 2e-4 --threads 6 --out out/sr_x4.onnx
 
+--bf16 runs the network's body (not its bicubic skip, the loss or the weights) in bfloat16, about
+1.7 times the steps an hour on a CPU with bf16 dot products (AVX512-BF16 or AMX); the exported file
+is float as always.
+
 --iters 0 trains no step: it exports the starting network at once (with --widen-to or --deepen-to
 the grown copy, which computes what the init file computes), a file with the final graph for the
 tile tables and tests before the trained weights come; it writes no checkpoint:
@@ -324,6 +328,9 @@ def main():
     ap.add_argument("--deadline", help="HH:MM UTC: stop then, save and export the weights so far")
     ap.add_argument("--loss", choices=("l1", "mse"), default="l1",
                     help="l1 (default) or mse: squared error, for a last stage at a low rate")
+    ap.add_argument("--bf16", action="store_true",
+                    help="train the body in bfloat16 (about 1.7 times the steps on CPUs with bf16 "
+                         "dot products); the skip, the loss and the weights stay in float")
     ap.add_argument("--extra-photos", action="store_true",
                     help='add the role "extra" photographs of photos.tsv to the training ones')
     args = ap.parse_args()
@@ -390,9 +397,11 @@ def main():
             args.features = torch.load(args.init)["head.weight"].shape[0]
     net = sr_common.make_large_network(args.scale, args.widen_to or args.features,
                                        args.deepen_to or args.blocks)
+    net.bf16_body = args.bf16
     params = sum(p.numel() for p in net.parameters())
     print(f"x{args.scale}: {len(photos)} training photos, {params} parameters, {cfg}, "
-          f"JPEG share {args.jpeg_share}, focus share {focus_share}, luma weight {luma_weight}",
+          f"JPEG share {args.jpeg_share}, focus share {focus_share}, luma weight {luma_weight}"
+          + (", bfloat16 body" if args.bf16 else ""),
           flush=True)
     opt = torch.optim.Adam(net.parameters(), lr=PEAK_LR)
 
@@ -481,6 +490,7 @@ def main():
         save()
 
     net.eval()
+    net.bf16_body = False
     final = os.path.join(args.work, stem + ".pt")
     torch.save(net.state_dict(), final)
     doc = (f"Pixelmend super-resolution x{args.scale} for photographs: residual convolutional "
