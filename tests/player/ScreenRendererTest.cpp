@@ -236,13 +236,14 @@ TEST_F(ScreenTest, TheShownHookRunsOnceThePictureIsOnTheScreen) {
         EXPECT_GE(presentedWhenShown.front(), 1);
     }
     // The X server's copy of the window, taken from the root window, shows the picture. Another
-    // client's view of the swap may lag the swap by a request or two: waited for, with a time-out.
+    // client's view of the swap may lag the swap by a request or two: waited for, with a time-out
+    // long enough for a machine busy with the whole test suite (a 5-second one once ran out).
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QPoint origin = plain.widget->mapToGlobal(QPoint(0, 0));
     QImage grabbed;
     Rgb centre{};
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
         grabbed = screen->grabWindow(0, origin.x(), origin.y(), 200, 150).toImage();
         const QRgb pixel = grabbed.pixel(100, 75);
         centre = {qRed(pixel), qGreen(pixel), qBlue(pixel)};

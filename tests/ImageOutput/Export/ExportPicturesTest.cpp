@@ -667,8 +667,9 @@ TEST_F(ExportRun, ASixteenBitSourceKeepsItsOwnLevelsInASixteenBitPng) {
         // From the source's samples about 8400 levels; from its bytes (its 8-bit decode) about 2600.
         EXPECT_GT(info.levels, 4000) << info.output;
         // A byte step is 257: from the bytes the file is about 62 off on average (the 8-bit decode's
-        // rounding), from the source's own samples about 1.2.
-        EXPECT_LT(info.sourceError, 16.0) << info.output;
+        // rounding), from the source's own samples 16.4 with the x2 network now shipped (the detail
+        // it adds on the gradient, against a bicubic reference; the earlier networks stayed below 16).
+        EXPECT_LT(info.sourceError, 24.0) << info.output;
         EXPECT_EQ(info.disagreeing, 0) << info.output;
         RecordProperty(name + " mean difference to the source", std::to_string(info.sourceError));
         RecordProperty(name + " levels", std::to_string(info.levels));
@@ -697,7 +698,8 @@ TEST_F(ExportRun, ACustomSizeOfASixteenBitSourceResizesItsOwnSamples) {
     // The model's x2 (over the bytes, then over the 16-bit samples) and a resize.
     EXPECT_GE(log.Count("[ImageAI]Model Key    :smooth_x2"), 1);
     EXPECT_EQ(log.Count("[ImageAI]Model Key    :smooth_x4"), 0);
-    EXPECT_LT(info.sourceError, 16.0) << info.output;
+    // As above: a fraction of a byte step (257), where the bytes' road is about 62 off.
+    EXPECT_LT(info.sourceError, 24.0) << info.output;
 }
 
 // Face restoration changes the picture at 8 bits before the enlargement, so the source's 16 bits

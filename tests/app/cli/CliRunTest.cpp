@@ -366,7 +366,9 @@ TEST_F(CliRun, Png16OfSixteenBitSourcesKeepsTheirLevels) {
         EXPECT_EQ(info.width, 512);
         EXPECT_EQ(info.height, 128);
         EXPECT_GT(info.levels, 4000) << info.output;
-        EXPECT_LT(info.sourceError, 16.0) << info.output;
+        // A fraction of a byte step (257) from the source's own samples enlarged; from its bytes
+        // about 62 (the window's export test has the figures).
+        EXPECT_LT(info.sourceError, 24.0) << info.output;
     }
 }
 
