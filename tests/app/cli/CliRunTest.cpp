@@ -90,6 +90,8 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
     return files;
 }
 
+struct WindowChoices;
+
 class CliRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,6 +126,17 @@ protected:
         arguments.insert(arguments.begin(), "enhance");
         return CliProcess::Run(kCli, arguments, output, errors, Environment());
     }
+
+    // The command line over `pictures` with `extra` arguments, then the window's export of them with
+    // `choices`, each into its own folder numbered `index`.
+    struct BothExports {
+        int code = -1;  // the command line's exit code
+        std::string output, errors;
+        fs::path cliOut;
+        std::map<std::string, std::string> cli, window;  // the files each wrote
+    };
+    BothExports ExportBoth(int index, const std::vector<std::string>& pictures,
+                           const std::vector<std::string>& extra, const WindowChoices& choices);
 
     testsupport::TempFolder temp;
     fs::path inputs;
@@ -228,6 +241,19 @@ std::map<std::string, std::string> WindowExport(const std::vector<std::string>& 
     return Tree(out);
 }
 
+CliRun::BothExports CliRun::ExportBoth(int index, const std::vector<std::string>& pictures,
+                                       const std::vector<std::string>& extra, const WindowChoices& choices) {
+    BothExports both;
+    both.cliOut = fs::path(temp.path) / ("cli" + std::to_string(index));
+    std::vector<std::string> arguments = pictures;
+    arguments.insert(arguments.end(), {"-o", both.cliOut.string()});
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    both.code = Cli(arguments, both.output, both.errors);
+    both.cli = Tree(both.cliOut);
+    both.window = WindowExport(pictures, fs::path(temp.path) / ("window" + std::to_string(index)), choices);
+    return both;
+}
+
 }  // namespace
 
 TEST_F(CliRun, OutputsAreTheWindowsExportByteForByte) {
@@ -253,20 +279,15 @@ TEST_F(CliRun, OutputsAreTheWindowsExportByteForByte) {
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(index);
-        const fs::path cliOut = fs::path(temp.path) / ("cli" + std::to_string(index));
-        const fs::path windowOut = fs::path(temp.path) / ("window" + std::to_string(index));
-        ++index;
-        std::vector<std::string> arguments = pictures;
-        arguments.insert(arguments.end(), {"-o", cliOut.string()});
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        std::string output, errors;
-        ASSERT_EQ(Cli(arguments, output, errors), 0) << output << errors;
-        const auto cli = Tree(cliOut);
         WindowChoices choices;
         choices.format = c.format;
         choices.keepExif = c.keepExif;
         choices.dpi = c.dpi;
-        const auto window = WindowExport(pictures, windowOut, choices);
+        const BothExports both = ExportBoth(index++, pictures, c.arguments, choices);
+        ASSERT_EQ(both.code, 0) << both.output << both.errors;
+        const auto& cli = both.cli;
+        const auto& window = both.window;
+        const fs::path& cliOut = both.cliOut;
         ASSERT_EQ(cli.size(), pictures.size());
         ASSERT_EQ(window.size(), cli.size());
         for (auto a = cli.begin(), b = window.begin(); a != cli.end(); ++a, ++b) {
@@ -293,9 +314,6 @@ TEST_F(CliRun, OutputsAreTheWindowsExportByteForByte) {
     }
 }
 
-// "png16" of sources stored at 16 bits (PNG, TIFF) keeps their own levels through the enlargement,
-// as the window's export does: a fraction of a byte step (257) from the source enlarged at 16 bits,
-// where their bytes alone were about 62 off.
 // Choices that take the engine more than one pass (x8 is x4 then x2, a 2K class from a small
 // picture, a second pass, face restoration) keep intermediate pictures in the storage folder; the
 // command line gave the engine none, so each of them failed as "rendering failed". Each is now the
@@ -321,17 +339,12 @@ TEST_F(CliRun, ChoicesOfSeveralPassesAreTheWindowsExport) {
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.front());
-        const fs::path cliOut = fs::path(temp.path) / ("cli" + std::to_string(index));
-        const fs::path windowOut = fs::path(temp.path) / ("window" + std::to_string(index));
-        ++index;
-        std::vector<std::string> arguments = pictures;
-        arguments.insert(arguments.end(), {"-o", cliOut.string()});
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        std::string output, errors;
-        EXPECT_EQ(Cli(arguments, output, errors), 0) << output << errors;
-        const auto cli = Tree(cliOut);
-        const auto window = WindowExport(pictures, windowOut, c.window);
-        ASSERT_EQ(cli.size(), 1u) << output << errors;
+        const BothExports both = ExportBoth(index++, pictures, c.arguments, c.window);
+        EXPECT_EQ(both.code, 0) << both.output << both.errors;
+        const auto& cli = both.cli;
+        const auto& window = both.window;
+        const fs::path& cliOut = both.cliOut;
+        ASSERT_EQ(cli.size(), 1u) << both.output << both.errors;
         ASSERT_EQ(window.size(), 1u);
         EXPECT_EQ(cli.begin()->first, window.begin()->first);
         EXPECT_TRUE(cli.begin()->second == window.begin()->second) << "differs from the window's export";
@@ -342,6 +355,9 @@ TEST_F(CliRun, ChoicesOfSeveralPassesAreTheWindowsExport) {
     }
 }
 
+// "png16" of sources stored at 16 bits (PNG, TIFF) keeps their own levels through the enlargement,
+// as the window's export does: a fraction of a byte step (257) from the source enlarged at 16 bits,
+// where their bytes alone were about 62 off.
 TEST_F(CliRun, Png16OfSixteenBitSourcesKeepsTheirLevels) {
     const cv::Mat gradient = exporttest::SixteenBitGradient(256, 64);
     std::vector<std::string> pictures;
