@@ -17,9 +17,26 @@ struct JpegErrorManager {
     std::jmp_buf jump;
 };
 
+// JPEG has no transparency: a pixel is laid over white by its coverage, as an editor flattens a
+// transparent picture, so that the colours stored under transparent areas (often black, or left
+// over from the enlargement) never show. Returns false, copying nothing, for a row with no
+// transparency, which libjpeg then reads where it is.
+bool FlattenOverWhite(const uint8_t* rgba, uint8_t* flat, int width) {
+    int x = 0;
+    while (x < width && rgba[4 * x + 3] == 255) ++x;
+    if (x == width) return false;
+    for (x = 0; x < width; ++x, rgba += 4, flat += 4) {
+        const unsigned alpha = rgba[3];
+        for (int c = 0; c < 3; ++c)
+            flat[c] = static_cast<uint8_t>((rgba[c] * alpha + 255u * (255u - alpha) + 127u) / 255u);
+        flat[3] = 255;
+    }
+    return true;
+}
+
 // Runs the whole libjpeg compression in a frame without C++ objects, so that the error exit's
-// longjmp skips no destructor.
-bool Compress(FILE* file, const uint8_t* pixels, int width, int height, bool hasAlpha,
+// longjmp skips no destructor. `flatRow` holds one row of the pixels when they have alpha.
+bool Compress(FILE* file, const uint8_t* pixels, int width, int height, bool hasAlpha, uint8_t* flatRow,
               J_COLOR_SPACE colorSpace, int quality, const uint8_t* exif, unsigned exifSize) {
     jpeg_compress_struct cinfo;
     JpegErrorManager error;
@@ -43,7 +60,9 @@ bool Compress(FILE* file, const uint8_t* pixels, int width, int height, bool has
     if (exif && exifSize > 0) jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, exifSize);
     const size_t stride = static_cast<size_t>(cinfo.input_components) * static_cast<size_t>(width);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels + static_cast<size_t>(cinfo.next_scanline) * stride);
+        const uint8_t* source = pixels + static_cast<size_t>(cinfo.next_scanline) * stride;
+        JSAMPROW row = const_cast<JSAMPROW>(source);
+        if (hasAlpha && FlattenOverWhite(source, flatRow, width)) row = flatRow;
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -136,7 +155,8 @@ bool JpegOutput::cvColorCon(const uint8_t* pixels, const int& width, const int& 
         LOG_WARN("JpegOutput::cvColorCon invalid picture %dx%d or no open file", width, height);
         return false;
     }
-    if (!Compress(mStream.File(), pixels, width, height, hasAlpha, mColorSpace, mQuality,
+    std::vector<uint8_t> flatRow(hasAlpha ? static_cast<size_t>(width) * 4 : 0);
+    if (!Compress(mStream.File(), pixels, width, height, hasAlpha, flatRow.data(), mColorSpace, mQuality,
                   mExifSegment.empty() ? nullptr : mExifSegment.data(),
                   static_cast<unsigned>(mExifSegment.size())))
         return false;

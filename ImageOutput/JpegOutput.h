@@ -1,6 +1,7 @@
 #pragma once
 // JPEG writer on libjpeg-turbo: a JFIF header of libjpeg's defaults, the EXIF block (when given)
-// in an APP1 segment right after it, and the pixels, in one pass. The resolution and the rest of
+// in an APP1 segment right after it, and the pixels, in one pass; pixels with alpha are laid over
+// white. The resolution and the rest of
 // the metadata travel in the EXIF block, so the finished file is never rewritten.
 
 #include <cstdint>

@@ -50,7 +50,7 @@ TEST(JpegOutputTest, QualityHundredGivesAllOneQuantisationTablesAndBaselineCompo
     EXPECT_GT(q50.quantTables[0][0], 1);
 }
 
-TEST(JpegOutputTest, GreySourceGivesOneComponentAndAlphaIsDropped) {
+TEST(JpegOutputTest, GreySourceGivesOneComponentAndAlphaTakesNoComponent) {
     TempDir dir("jpeg");
     struct Case {
         bool alpha;
@@ -67,6 +67,38 @@ TEST(JpegOutputTest, GreySourceGivesOneComponentAndAlphaIsDropped) {
         if (c.components == 3) {
             // Red ramps up from 0 on the left; the alpha byte did not shift the samples.
             EXPECT_LT(info.firstRow[0], 12);
+        }
+    }
+}
+
+// A transparent picture saved as JPEG is laid over white by its coverage: what is stored under
+// transparent pixels (here black) never shows.
+TEST(JpegOutputTest, TransparentPixelsAreLaidOverWhite) {
+    TempDir dir("jpeg");
+    struct Case {
+        uint8_t rgba[4];
+        int pixelFormat;
+        int expected[3];  // grey files: the first only
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, 26, {255, 255, 255}},     {{200, 30, 60, 255}, 26, {200, 30, 60}},
+        {{0, 0, 255, 128}, 26, {127, 127, 255}}, {{0, 0, 0, 0}, 8, {255, 0, 0}},
+        {{40, 40, 40, 64}, 8, {200, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const int w = 16, h = 16;
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+        for (size_t i = 0; i < pixels.size(); i += 4) std::copy(c.rgba, c.rgba + 4, pixels.begin() + i);
+        const std::string path = dir.Path("flat.jpeg");
+        ASSERT_TRUE(WriteJpegFile(path, pixels, w, h, true, c.pixelFormat, 100));
+        const JpegInfo info = ReadJpeg(path);
+        ASSERT_TRUE(info.ok);
+        const int channels = c.pixelFormat == 8 ? 1 : 3;
+        ASSERT_EQ(info.components, channels);
+        for (int k = 0; k < channels; ++k) {
+            EXPECT_NEAR(info.firstRow[static_cast<size_t>(w / 2 * channels + k)], c.expected[k], 2)
+                << "rgba " << int(c.rgba[0]) << "," << int(c.rgba[1]) << "," << int(c.rgba[2]) << ","
+                << int(c.rgba[3]) << " format " << c.pixelFormat << " channel " << k;
         }
     }
 }
@@ -239,10 +271,19 @@ TEST(PngOutputTest, ResolutionBecomesPhysPerMetre) {
     struct Case {
         int value, unit, ppm;
     };
-    const Case cases[] = {{300, 2, 11811}, {72, 2, 2834},   {96, 2, 3779}, {150, 2, 5905},
-                          {37, 3, 3700},   {3780, 4, 3780}, {0, 2, 0},     {72, 1, 0},
+    const Case cases[] = {{300, 2, 11811},
+                          {72, 2, 2834},
+                          {96, 2, 3779},
+                          {150, 2, 5905},
+                          {37, 3, 3700},
+                          {3780, 4, 3780},
+                          {0, 2, 0},
+                          {72, 1, 0},
                           // Beyond PNG's 2^31 - 1 per metre (a damaged source's density): none.
-                          {2147483647, 2, 0}, {60000000, 2, 0}, {21474837, 3, 0}, {21474836, 3, 2147483600}};
+                          {2147483647, 2, 0},
+                          {60000000, 2, 0},
+                          {21474837, 3, 0},
+                          {21474836, 3, 2147483600}};
     TempDir dir("png");
     for (const Case& c : cases) {
         LogCapture log;
