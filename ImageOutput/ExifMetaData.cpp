@@ -34,6 +34,7 @@ const char* const kXResolution = "Exif.Image.XResolution";
 const char* const kYResolution = "Exif.Image.YResolution";
 const char* const kResolutionUnit = "Exif.Image.ResolutionUnit";
 const char* const kUserComment = "Exif.Photo.UserComment";
+const char* const kIccProfile = "Exif.Image.InterColorProfile";
 constexpr int kBigEndian = 2;  // the module's byte order codes
 constexpr int kLittleEndian = 1;
 
@@ -129,9 +130,9 @@ std::vector<uint8_t> ExifMetaData::readIccProfile(const uint8_t* data, size_t si
     int opened = 0;
     if (!module->iccProfile(data, size, &PutBytes, &profile, &opened, error, sizeof error)) {
         if (opened) {
-            LOG_WARN("ExifMetaData::readExifMetaData readMetadata error:%s,file:%s", error, path.c_str());
+            LOG_WARN("ExifMetaData::readIccProfile readMetadata error:%s,file:%s", error, path.c_str());
         } else {
-            LOG_WARN("Exiv2::ImageFactory::open open failed:%s,file:%s", error, path.c_str());
+            LOG_WARN("ExifMetaData::readIccProfile open failed:%s,file:%s", error, path.c_str());
         }
         profile.clear();
     }
@@ -279,6 +280,13 @@ void ExifMetaData::eraseThumbnail() {
           error);
 }
 
+void ExifMetaData::eraseIccProfile() {
+    if (mBlock->handle == nullptr) return;
+    char error[ExifModule::kErrorSize];
+    Check(ExifModule::Get()->eraseKey(mBlock->handle, kIccProfile, error, sizeof error), "eraseIccProfile",
+          error);
+}
+
 bool ExifMetaData::hasResolution() const {
     int64_t x = 0, y = 0, unit = 0;
     if (!ReadRationalInt(mBlock->handle, kXResolution, x) ||
@@ -385,5 +393,6 @@ void ExifMetaData::prepareForExport(bool keepPrompt, int width, int height) {
     if (!keepPrompt) setUserComment(std::string());
     resetOrientation();
     eraseThumbnail();
+    eraseIccProfile();
     setPixelDimensions(width, height);
 }

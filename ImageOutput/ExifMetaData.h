@@ -52,6 +52,9 @@ public:
 
     void resetOrientation();
     void eraseThumbnail();
+    // Removes the profile a TIFF keeps among its tags (InterColorProfile): an export's writers put
+    // the source's profile in the format's own place, and only where it describes the file's samples.
+    void eraseIccProfile();
     // X/Y resolution and unit all present, a positive integer value and a unit of 1, 2 or 3.
     bool hasResolution() const;
     void getResolution(int& value, int& unit) const;
@@ -65,7 +68,8 @@ public:
     void setPixelDimensions(int width, int height);
 
     // The edits every exported picture gets: the prompt emptied unless kept, orientation reset
-    // (the pixels are already upright), no thumbnail (it shows the source), the output's size.
+    // (the pixels are already upright), no thumbnail (it shows the source), no ICC profile (see
+    // eraseIccProfile), the output's size.
     void prepareForExport(bool keepPrompt, int width, int height);
 
 private:

@@ -73,6 +73,7 @@ const ExifModule* ExifModule::Get() {
             Find(*file, "PmExifSetRational", module.setRational);
             Find(*file, "PmExifSetText", module.setText);
             Find(*file, "PmExifSetComment", module.setComment);
+            Find(*file, "PmExifEraseKey", module.eraseKey);
             Find(*file, "PmExifEraseGroup", module.eraseGroup);
             char error[kErrorSize];
             if (!start(&ExivLog, error, sizeof error)) throw std::runtime_error(error);

@@ -48,6 +48,7 @@ public:
     int (*setText)(void* block, const char* key, const char* text, char* error, size_t size) = nullptr;
     int (*setComment)(void* block, const char* key, const unsigned char* raw, size_t length, int order,
                       char* error, size_t size) = nullptr;
+    int (*eraseKey)(void* block, const char* key, char* error, size_t size) = nullptr;
     int (*eraseGroup)(void* block, const char* group, char* error, size_t size) = nullptr;
 
     ExifModule(const ExifModule&) = delete;

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "ImageOutput/OutputIccProfile.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -37,7 +38,8 @@ bool FlattenOverWhite(const uint8_t* rgba, uint8_t* flat, int width) {
 // Runs the whole libjpeg compression in a frame without C++ objects, so that the error exit's
 // longjmp skips no destructor. `flatRow` holds one row of the pixels when they have alpha.
 bool Compress(FILE* file, const uint8_t* pixels, int width, int height, bool hasAlpha, uint8_t* flatRow,
-              J_COLOR_SPACE colorSpace, int quality, const uint8_t* exif, unsigned exifSize) {
+              J_COLOR_SPACE colorSpace, int quality, const uint8_t* exif, unsigned exifSize,
+              const uint8_t* icc, unsigned iccSize) {
     jpeg_compress_struct cinfo;
     JpegErrorManager error;
     cinfo.err = jpeg_std_error(&error.pub);
@@ -58,6 +60,8 @@ bool Compress(FILE* file, const uint8_t* pixels, int width, int height, bool has
     jpeg_start_compress(&cinfo, TRUE);
     // After the JFIF segment, as JFIF wants its APP0 first.
     if (exif && exifSize > 0) jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, exifSize);
+    // Split by libjpeg into numbered APP2 segments, as viewers join them.
+    if (icc && iccSize > 0) jpeg_write_icc_profile(&cinfo, icc, iccSize);
     const size_t stride = static_cast<size_t>(cinfo.input_components) * static_cast<size_t>(width);
     while (cinfo.next_scanline < cinfo.image_height) {
         const uint8_t* source = pixels + static_cast<size_t>(cinfo.next_scanline) * stride;
@@ -156,12 +160,22 @@ bool JpegOutput::cvColorCon(const uint8_t* pixels, const int& width, const int& 
         return false;
     }
     std::vector<uint8_t> flatRow(hasAlpha ? static_cast<size_t>(width) * 4 : 0);
+    const bool icc = !mIccProfile.empty() && IccProfileFits();
     if (!Compress(mStream.File(), pixels, width, height, hasAlpha, flatRow.data(), mColorSpace, mQuality,
                   mExifSegment.empty() ? nullptr : mExifSegment.data(),
-                  static_cast<unsigned>(mExifSegment.size())))
+                  static_cast<unsigned>(mExifSegment.size()), icc ? mIccProfile.data() : nullptr,
+                  icc ? static_cast<unsigned>(mIccProfile.size()) : 0))
         return false;
     LOG_DEBUG("JpegOutput success.\n");
     return true;
+}
+
+bool JpegOutput::IccProfileFits() const {
+    const char* refusal = OutputIccProfile::Refusal(mIccProfile, mColorSpace == JCS_GRAYSCALE);
+    if (!refusal && mIccProfile.size() > kMaxIccProfile) refusal = "larger than 255 JPEG segments hold";
+    if (refusal)
+        LOG_WARN("JpegOutput the ICC profile of %zu bytes is left out: %s", mIccProfile.size(), refusal);
+    return refusal == nullptr;
 }
 
 void JpegOutput::jpegError(j_common_ptr cinfo) {

@@ -1,8 +1,8 @@
 #pragma once
 // JPEG writer on libjpeg-turbo: a JFIF header of libjpeg's defaults, the EXIF block (when given)
-// in an APP1 segment right after it, and the pixels, in one pass; pixels with alpha are laid over
-// white. The resolution and the rest of
-// the metadata travel in the EXIF block, so the finished file is never rewritten.
+// in an APP1 segment right after it, the ICC profile (when given) in APP2 segments, and the
+// pixels, in one pass; pixels with alpha are laid over white. The resolution and the rest of the
+// metadata travel in the EXIF block, so the finished file is never rewritten.
 
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +36,12 @@ public:
     void setExif(std::vector<uint8_t> block);
     // The largest block one APP1 segment holds.
     static constexpr size_t kMaxExifBlock = 65527;
+    // An ICC profile written as "ICC_PROFILE" APP2 segments after the EXIF one, when it describes the
+    // file's samples (OutputIccProfile::Refusal, asked at the write); else, or beyond the 255
+    // segments a profile may take, the picture is written without it and a warning. Empty writes none.
+    void setIccProfile(std::vector<uint8_t> profile) { mIccProfile = std::move(profile); }
+    // The largest profile 255 APP2 segments hold.
+    static constexpr size_t kMaxIccProfile = 255 * size_t{65519};
     // Chooses the file's colour space from the source's FFmpeg pixel format: grey sources give a
     // one-component file, every other source YCbCr.
     void AVPixelFormatToJpegPixelFormat(const int& avPixelFormat);
@@ -48,9 +54,12 @@ public:
 
 private:
     bool openWith(const std::string& path, int flags, bool* taken);
+    // Whether the profile set goes into this file; logs why not.
+    bool IccProfileFits() const;
 
     OutputStream mStream;
     int mQuality = 100;
     J_COLOR_SPACE mColorSpace = JCS_RGB;
     std::vector<uint8_t> mExifSegment;  // "Exif\0\0" and the block, or empty
+    std::vector<uint8_t> mIccProfile;
 };

@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "ImageOutput/OutputIccProfile.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -20,6 +21,40 @@ namespace {
 void PngError(png_structp png, png_const_charp message) {
     LOG_DEBUG("PngOutput::pngError:%s", message ? message : "");
     png_longjmp(png, 1);
+}
+
+void PngProfileRefused(png_structp png, png_const_charp message) {
+    LOG_WARN("PngOutput the ICC profile is left out, libpng refuses it: %s", message ? message : "");
+    png_longjmp(png, 1);
+}
+
+void PngQuiet(png_structp, png_const_charp) {}
+
+// libpng refuses some profiles it takes for damaged (a rendering intent out of range, a tag outside
+// the profile) with an error, which would end the whole write; so it is asked first on a write of its
+// own that writes nothing. Its warnings come again with the real write.
+bool LibpngTakesProfile(int colorType, int bitDepth, png_const_bytep profile, png_uint_32 size) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngProfileRefused, &PngQuiet);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    volatile bool taken = false;
+    if (!setjmp(png_jmpbuf(png))) {
+        png_set_IHDR(png, info, 1, 1, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, profile, size);
+        taken = png_get_valid(png, info, PNG_INFO_iCCP) != 0;
+    }
+    png_destroy_write_struct(&png, &info);
+    return taken;
+}
+
+// Into our log rather than onto stderr.
+void PngWarning(png_structp, png_const_charp message) {
+    LOG_WARN("PngOutput libpng: %s", message ? message : "");
 }
 
 struct PngWriteJob {
@@ -36,9 +71,11 @@ struct PngWriteJob {
     const std::function<void(double)>* progress;
     const std::function<bool()>* isStop;
     const uint16_t* wideRows;  // 16-bit samples to write as they are (at 16 bits), or null
-    png_bytep wideRow;  // one row of 16-bit samples, or null at 8 bits
-    png_bytep exif;     // the eXIf chunk's content, or null
+    png_bytep wideRow;         // one row of 16-bit samples, or null at 8 bits
+    png_bytep exif;            // the eXIf chunk's content, or null
     png_uint_32 exifSize;
+    png_const_bytep icc;  // the iCCP chunk's profile, or null
+    png_uint_32 iccSize;
 };
 
 enum class PngWriteResult { Ok, Stopped, Failed };
@@ -65,6 +102,9 @@ PngWriteResult WriteRows(png_structp png, png_infop info, const PngWriteJob& job
     // The standard chunk that viewers read (not a text chunk): written by png_write_info, ahead of
     // the image data.
     if (job.exif && job.exifSize > 0) png_set_eXIf_1(png, info, job.exifSize, job.exif);
+    // After the header, whose colour type libpng checks the profile against (LibpngTakesProfile did).
+    if (job.icc && job.iccSize > 0)
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, job.icc, job.iccSize);
     png_write_info(png, info);
     // libpng copies every row into a buffer of its own anyway; dropping the fourth sample of each
     // pixel there gives the file that converted rows give, without a converted copy of the picture.
@@ -351,7 +391,7 @@ bool PngOutput::encodeAny(const uint8_t* rows, const uint16_t* wideRows, int wid
         LOG_WARN("PngOutput::write Error info_ptr null");
         return false;
     }
-    png_set_error_fn(png, nullptr, &PngError, nullptr);
+    png_set_error_fn(png, nullptr, &PngError, &PngWarning);
 
     std::vector<png_byte> wideRow;
     if (mBitDepth == 16) wideRow.resize(static_cast<size_t>(inputChannels) * static_cast<size_t>(width) * 2);
@@ -359,6 +399,15 @@ bool PngOutput::encodeAny(const uint8_t* rows, const uint16_t* wideRows, int wid
         LOG_WARN("PngOutput::write 16-bit samples into a file of %d bits", mBitDepth);
         png_destroy_write_struct(&png, &info);
         return false;
+    }
+    bool icc = false;
+    if (!mIccProfile.empty()) {
+        const char* refusal =
+            OutputIccProfile::Refusal(mIccProfile, (mColorType & PNG_COLOR_MASK_COLOR) == 0);
+        if (refusal)
+            LOG_WARN("PngOutput the ICC profile of %zu bytes is left out: %s", mIccProfile.size(), refusal);
+        icc = refusal == nullptr && LibpngTakesProfile(mColorType, mBitDepth, mIccProfile.data(),
+                                                       static_cast<png_uint_32>(mIccProfile.size()));
     }
     const PngWriteJob job{mStream.File(),
                           rows,
@@ -375,7 +424,9 @@ bool PngOutput::encodeAny(const uint8_t* rows, const uint16_t* wideRows, int wid
                           wideRows,
                           wideRow.empty() ? nullptr : wideRow.data(),
                           mExif.empty() ? nullptr : mExif.data(),
-                          static_cast<png_uint_32>(mExif.size())};
+                          static_cast<png_uint_32>(mExif.size()),
+                          icc ? mIccProfile.data() : nullptr,
+                          icc ? static_cast<png_uint_32>(mIccProfile.size()) : 0};
     const PngWriteResult result = WriteRows(png, info, job);
     png_destroy_write_struct(&png, &info);
     switch (result) {

@@ -1,6 +1,7 @@
 #pragma once
 // PNG writer on libpng: 8- or 16-bit samples in grey, grey+alpha, RGB or RGBA, with an optional
-// pHYs resolution. Reports row progress and stops between rows when its stop callback says so.
+// pHYs resolution, EXIF block and ICC profile. Reports row progress and stops between rows when
+// its stop callback says so.
 
 #include <functional>
 #include <string>
@@ -33,6 +34,10 @@ public:
     // A TIFF-structured EXIF block (ExifMetaData::encodeBlock) written as the standard eXIf chunk
     // ahead of the pixels; empty writes none.
     void setExif(std::vector<uint8_t> block) { mExif = std::move(block); }
+    // An ICC profile written as the iCCP chunk ahead of the pixels, when it describes the file's samples
+    // (OutputIccProfile::Refusal, asked at the write) and libpng takes it; else the picture is written
+    // without it and a warning. Empty writes none.
+    void setIccProfile(std::vector<uint8_t> profile) { mIccProfile = std::move(profile); }
     // Called with the fraction of rows written (every tenth row); an empty function is refused.
     void setProcessCallback(const std::function<void(double)>& callback);
     // Asked after every row; true ends the write with false. An empty function is refused.
@@ -71,4 +76,5 @@ private:
     int mBitDepth = 8;
     int mPixelsPerMeter = 0;
     std::vector<uint8_t> mExif;
+    std::vector<uint8_t> mIccProfile;
 };

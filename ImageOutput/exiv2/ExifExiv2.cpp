@@ -320,6 +320,23 @@ PM_MODULE_EXPORT int PmExifSetComment(void* block, const char* key, const unsign
         error, size);
 }
 
+// Removes every entry of the key.
+PM_MODULE_EXPORT int PmExifEraseKey(void* block, const char* key, char* error, size_t size) {
+    return Guarded(
+        [&] {
+            auto& data = Edit(block).data;
+            const Exiv2::ExifKey exifKey(key);
+            for (auto it = data.begin(); it != data.end();) {
+                if (it->key() == exifKey.key()) {
+                    it = data.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        },
+        error, size);
+}
+
 // Removes every entry of the group (Exiv2's "Thumbnail" is IFD1, with the embedded image).
 PM_MODULE_EXPORT int PmExifEraseGroup(void* block, const char* group, char* error, size_t size) {
     return Guarded(

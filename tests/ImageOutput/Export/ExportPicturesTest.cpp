@@ -49,6 +49,7 @@
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "tests/ImageOutput/Export/ExportTestSupport.h"
+#include "tests/ImageOutput/IccFixtures.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/player/StoreTestSupport.h"
 #include "tests/pluginbase/OpenGL/GLTestSupport.h"
@@ -557,6 +558,42 @@ TEST_F(ExportRun, RenderingPathWritesPng) {
     MakeSources();
     Run(false, 1);
     CheckRun(1);
+}
+
+// A photo's colour profile (Display P3 in a colour JPEG, a grey one in a grey JPEG) goes into its
+// output byte for byte on both roads, as JPEG, PNG and 16-bit PNG: the pixels are enhanced in the
+// source's colour space, and a file without the profile would be shown as sRGB.
+TEST_F(ExportRun, TheSourcesColourProfileIsCarriedOnBothRoads) {
+    const std::vector<std::tuple<std::string, const char*, std::vector<uint8_t>>> pictures = {
+        {temp.path + "/p3.jpg", "RGB", iccfixture::DisplayP3()},
+        {temp.path + "/grey.jpg", "L", iccfixture::GreyGamma22()}};
+    for (const auto& [path, mode, profile] : pictures) {
+        std::string said;
+        ASSERT_TRUE(iccfixture::WritePictureWithProfile(path, mode, profile, &said)) << said;
+        auto resource = LoadPicture(path);
+        ASSERT_NE(resource, nullptr) << path;
+        entries.push_back(MakeEntry(resource));
+    }
+    struct Road {
+        bool fast;
+        int format;
+        int depth;
+    };
+    for (const Road road : {Road{true, 0, 8}, Road{true, 1, 8}, Road{false, 0, 8}, Road{false, 1, 16}}) {
+        const std::string name = std::string(road.fast ? "fast" : "rendering") +
+                                 (road.format == 0 ? "_jpeg" : "_png") + std::to_string(road.depth);
+        SCOPED_TRACE(name);
+        out = temp.path + "/" + name;
+        std::filesystem::create_directories(out);
+        bitDepth = road.depth;
+        Run(road.fast, road.format);
+        for (const auto& [path, mode, profile] : pictures) {
+            const std::string written = out + "/" + ExpectedName(path, road.format);
+            ASSERT_TRUE(std::filesystem::exists(written))
+                << written << " among " << ::testing::PrintToString(ListFiles(out));
+            EXPECT_EQ(iccfixture::ExifToolProfile(written), profile) << written;
+        }
+    }
 }
 
 // A 16-bit PNG of 16-bit gradients (colour, grey, colour with alpha) holds what the model computed: more levels than

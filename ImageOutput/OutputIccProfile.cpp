@@ -1,0 +1,48 @@
+#include "ImageOutput/OutputIccProfile.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "ImageOutput/ExifMetaData.h"
+#include "utils/FileOperations.h"
+#include "utils/Logging.h"
+
+namespace {
+
+// The fixed header and the tag count that follows it.
+constexpr size_t kSmallestProfile = 132;
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+}  // namespace
+
+std::vector<uint8_t> OutputIccProfile::ReadSource(const std::string& sourcePath) {
+    uint64_t size = 0;
+    std::unique_ptr<char[]> bytes;
+    try {
+        FileOperations::File file(sourcePath, "rb");
+        bytes = file.ReadAll(&size);
+    } catch (const std::exception& e) {
+        LOG_WARN("OutputIccProfile::ReadSource %s unreadable (%s): written without its colour profile",
+                 sourcePath.c_str(), e.what());
+        return {};
+    }
+    if (!bytes || size == 0) return {};
+    return ExifMetaData::readIccProfile(reinterpret_cast<const uint8_t*>(bytes.get()),
+                                        static_cast<size_t>(size), sourcePath);
+}
+
+const char* OutputIccProfile::Refusal(const std::vector<uint8_t>& profile, bool grey) {
+    // A damaged profile would make viewers guess or give up; the file is better off without one.
+    if (profile.size() < kSmallestProfile) return "shorter than an ICC header";
+    if (BigEndian32(profile.data()) != profile.size()) return "its header gives another size";
+    if (std::memcmp(profile.data() + 36, "acsp", 4) != 0) return "no ICC signature";
+    // The decoders hand CMYK (and other) sources on as RGB, and the writers make a grey file only of a
+    // grey source: a profile of another colour space than the file's samples would misdescribe them.
+    if (std::memcmp(profile.data() + 16, grey ? "GRAY" : "RGB ", 4) != 0)
+        return grey ? "not a grey profile" : "not an RGB profile";
+    return nullptr;
+}

@@ -1,0 +1,160 @@
+// The colour profile an exported picture carries, through the export's writer thread: the source's
+// ICC profile, byte for byte, in JPEG, 8-bit and 16-bit PNG files when it describes the samples the
+// file holds, with the prompt kept or not; no profile, and still a file, otherwise. The sources are
+// written by PIL and the outputs read by exiftool.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ImageOutput/PictureOutputThread.h"
+#include "TestImages.h"
+#include "tests/ImageOutput/IccFixtures.h"
+
+using namespace testimg;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProfileCase {
+    const char* source;            // the source's file name; PIL writes the format of its extension
+    const char* mode;              // the source's PIL mode
+    std::vector<uint8_t> profile;  // embedded in the source as it is
+    bool grey;                     // the exporter hands such a source on as grey (one channel out)
+    bool intoJpeg;                 // the JPEG output carries the source's profile
+    bool intoPng;                  // the PNG outputs carry it
+};
+
+std::vector<uint8_t> WithSizeField(std::vector<uint8_t> profile, uint32_t size) {
+    for (int i = 0; i < 4; ++i) profile[i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+    return profile;
+}
+
+std::vector<ProfileCase> Cases() {
+    const std::vector<uint8_t> p3 = iccfixture::DisplayP3();
+    const auto size = static_cast<uint32_t>(p3.size());
+    std::vector<uint8_t> intent = p3;
+    intent[64] = intent[65] = intent[66] = intent[67] = 0xff;
+    return {
+        {"p3.jpg", "RGB", p3, false, true, true},
+        {"p3-png.png", "RGB", p3, false, true, true},
+        // A TIFF keeps its profile among its tags, which the EXIF block must not carry along: the
+        // profile goes in once, in its own place, and a CMYK one not at all.
+        {"p3-tif.tif", "RGB", p3, false, true, true},
+        {"cmyk-tif.tif", "CMYK", iccfixture::CmykPrint(), false, false, false},
+        {"grey.jpg", "L", iccfixture::GreyGamma22(), true, true, true},
+        // The decoders hand CMYK on as RGB: a CMYK profile would misdescribe the file.
+        {"cmyk.jpg", "CMYK", iccfixture::CmykPrint(), false, false, false},
+        // A grey file is no RGB file.
+        {"grey-rgb-profile.jpg", "L", p3, true, false, false},
+        {"plain.jpg", "RGB", {}, false, false, false},
+        // A header of 100 bytes, as the size field says (Exiv2 reads what the field gives).
+        {"short.jpg", "RGB", WithSizeField(std::vector<uint8_t>(p3.begin(), p3.begin() + 100), 100), false,
+         false, false},
+        // Cut after 300 bytes: the size field still says the whole profile.
+        {"cut.jpg", "RGB", std::vector<uint8_t>(p3.begin(), p3.begin() + 300), false, false, false},
+        // A TIFF's profile as stored, whose size field claims four bytes more than there are.
+        {"size.tif", "RGB", WithSizeField(p3, size + 4), false, false, false},
+        // A rendering intent beyond the ICC's range, which libpng refuses: the PNG goes without it,
+        // the JPEG carries the source's bytes as they are.
+        {"intent.jpg", "RGB", intent, false, true, false},
+    };
+}
+
+struct Output {
+    const char* name;
+    int format;  // 0 JPEG, 1 PNG
+    int bitDepth;
+};
+
+// Runs one export of every case's source through the writer thread; the picture is a gradient.
+int Export(const std::vector<ProfileCase>& cases, const std::string& folder, const std::string& out,
+           const Output& output, bool keepPrompt) {
+    PictureOutputThread writer;
+    std::promise<int> finished;
+    writer.setFinishCallback([&finished](const PictureOutputError& code) { finished.set_value(code); });
+    writer.setOutputPath(out);
+    writer.setFormat(output.format);
+    writer.setBitDepth(output.bitDepth);
+    writer.setKeepPrompt(keepPrompt);
+    writer.setTotal(static_cast<int64_t>(cases.size()));
+    writer.start();
+    constexpr int kWidth = 24, kHeight = 16;
+    for (const ProfileCase& c : cases) {
+        auto data = std::make_shared<PictureOutputThread::Data>();
+        data->sourcePath = folder + "/" + c.source;
+        data->hasAlpha = false;
+        // What ExportPictures::WriterPixelFormat gives for such a source.
+        data->pixelFormat = c.grey ? 8 : (output.format == 1 ? 2 : 0);
+        data->width = kWidth;
+        data->height = kHeight;
+        const auto pixels = MakePixels(kWidth, kHeight, 3);
+        data->pixels.reset(static_cast<uint8_t*>(std::malloc(pixels.size())));
+        std::memcpy(data->pixels.get(), pixels.data(), pixels.size());
+        if (output.bitDepth == 16) {
+            for (uint8_t v : pixels) data->wide.push_back(static_cast<uint16_t>(v * 257 + 100));
+        }
+        if (!writer.pushData(data)) return -1;
+    }
+    const int code = finished.get_future().get();
+    writer.stop();
+    return code;
+}
+
+}  // namespace
+
+TEST(OutputIccProfile, TheSourcesProfileIsCarriedWhereItDescribesTheFilesSamples) {
+    TempDir dir("icc");
+    const std::vector<ProfileCase> cases = Cases();
+    for (const ProfileCase& c : cases) {
+        std::string said;
+        ASSERT_TRUE(iccfixture::WritePictureWithProfile(dir.Path(c.source), c.mode, c.profile, &said))
+            << c.source << ": " << said;
+    }
+    // The fixtures hold what they say: exiftool finds each whole profile in its source.
+    for (const char* source :
+         {"p3.jpg", "p3-png.png", "p3-tif.tif", "grey.jpg", "cmyk.jpg", "cmyk-tif.tif", "intent.jpg"}) {
+        for (const ProfileCase& c : cases) {
+            if (std::string(c.source) == source) {
+                ASSERT_EQ(iccfixture::ExifToolProfile(dir.Path(source)), c.profile) << source;
+            }
+        }
+    }
+    const Output outputs[] = {{"JPEG", 0, 8}, {"PNG", 1, 8}, {"16-bit PNG", 1, 16}};
+    for (const bool keepPrompt : {false, true}) {
+        for (const Output& output : outputs) {
+            SCOPED_TRACE(std::string(output.name) + (keepPrompt ? ", prompt kept" : ", prompt not kept"));
+            const std::string out = dir.Path(std::string(output.name) + (keepPrompt ? "-kept" : ""));
+            fs::create_directories(out);
+            LogCapture log;
+            // A profile that does not fit never fails the picture.
+            ASSERT_EQ(Export(cases, dir.Str(), out, output, keepPrompt), NoError) << log.All();
+            for (const ProfileCase& c : cases) {
+                const std::string path =
+                    out + "/" + fs::path(c.source).stem().string() + (output.format == 0 ? ".jpeg" : ".png");
+                if (output.format == 0) {
+                    const JpegInfo info = ReadJpeg(path);
+                    ASSERT_TRUE(info.ok) << path;
+                    EXPECT_EQ(info.components, c.grey ? 1 : 3) << path;
+                } else {
+                    const PngInfo info = ReadPng(path);
+                    ASSERT_TRUE(info.ok) << path;
+                    EXPECT_EQ(info.bitDepth, output.bitDepth) << path;
+                    EXPECT_EQ(info.channels, c.grey ? 1 : 3) << path;
+                }
+                const bool carried = output.format == 0 ? c.intoJpeg : c.intoPng;
+                EXPECT_EQ(iccfixture::ExifToolProfile(path), carried ? c.profile : std::vector<uint8_t>())
+                    << path << (carried ? " lacks the source's profile" : " carries a profile");
+            }
+            if (output.format == 1) {
+                EXPECT_TRUE(log.Contains("libpng refuses it")) << log.All();
+            }
+        }
+    }
+}
