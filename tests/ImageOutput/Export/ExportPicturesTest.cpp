@@ -452,7 +452,16 @@ protected:
         std::string mode = source.mode;
         if (format == 0) mode = source.mode == "L" ? "L" : "RGB";
         cv::Mat asMode = reference;
-        if (mode == "RGB" && reference.channels() == 4) cv::cvtColor(reference, asMode, cv::COLOR_BGRA2BGR);
+        if (mode == "RGB" && reference.channels() == 4) {
+            // A JPEG keeps no alpha: the picture is laid over white by its coverage.
+            cv::Mat bgra, colour, alpha;
+            reference.convertTo(bgra, CV_32F, 1.0 / 255.0);
+            cv::cvtColor(bgra, colour, cv::COLOR_BGRA2BGR);
+            cv::extractChannel(bgra, alpha, 3);
+            cv::cvtColor(alpha, alpha, cv::COLOR_GRAY2BGR);
+            cv::Mat flat = colour.mul(alpha) + (cv::Scalar::all(1.0) - alpha);
+            flat.convertTo(asMode, CV_8U, 255.0);
+        }
         const std::string referencePath = temp.path + "/reference.png";
         ASSERT_TRUE(cv::imwrite(referencePath, asMode));
         const PilInfo info = ReadWithPil(path, referencePath);
@@ -1282,9 +1291,11 @@ TEST_F(ExportFailures, ATwoPassExportReportsHalfAfterItsFirstOutputAndOneAtTheEn
     EXPECT_NE(std::find(reports->passes.begin(), reports->passes.end(), std::make_pair(2, 2)),
               reports->passes.end());
     // Every announcement of the picture names the size it ends at, the first pass's too.
-    for (size_t i = 0; i < reports->paths.size(); ++i)
-        if (!reports->paths[i].empty())
+    for (size_t i = 0; i < reports->paths.size(); ++i) {
+        if (!reports->paths[i].empty()) {
             EXPECT_EQ(reports->sizes[i], std::make_pair(96, 64)) << "pass " << reports->passes[i].first;
+        }
+    }
     const auto files = ListFiles(out);
     ASSERT_EQ(files.size(), 1u);
     const PilInfo info = ReadWithPil(out + "/" + files[0]);
