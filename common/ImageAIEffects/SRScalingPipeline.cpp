@@ -14,6 +14,7 @@
 #include "frames/FilteringProgress.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/ConsumingResize.h"
+#include "common/ImageAIEffects/HiddenColourFill.h"
 #include "common/ImageAIEffects/JpegQuality.h"
 #include "common/ImageAIEffects/SRScalingPipelineResource.h"
 #include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
@@ -541,9 +542,13 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
                      precise.cols, precise.rows, precise.type(), image->cols, image->rows);
             precise.release();
         } else if (precise.channels() == 4) {
-            // The model enlarges colour; the file's alpha is the finished picture's.
+            // The model enlarges colour; the file's alpha is the finished picture's. The colour
+            // under its fully transparent pixels is filled first, as the byte run's is.
             cv::Mat colour;
+            cv::Mat alpha;
             cv::cvtColor(precise, colour, cv::COLOR_RGBA2RGB);
+            cv::extractChannel(precise, alpha, 3);
+            HiddenColourFill::Fill(colour, alpha);
             precise = colour;
         }
     }

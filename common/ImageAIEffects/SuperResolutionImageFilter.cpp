@@ -12,6 +12,7 @@
 #include "common/ImageAI/IImageAI.h"
 #include "common/ImageAI/TileSizeSelection.h"
 #include "common/ImageAI/VideoAICache.h"
+#include "common/ImageAIEffects/HiddenColourFill.h"
 #include "common/ImageAIEffects/TiledInference.h"
 #include "utils/Logging.h"
 #include "utils/StringHelper.h"
@@ -182,6 +183,9 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
         cv::Mat colour;
         cv::merge(std::vector<cv::Mat>{channels[0], channels[1], channels[2]}, colour);
         channels.clear();
+        // The network would carry the colour stored under fully transparent pixels into the
+        // visible edge, which the alpha run then half-covers: a dark fringe where it is black.
+        HiddenColourFill::Fill(colour, alphaChannel);
         if (!FilterPri(colour, colourResult, colourProgress, wide)) {
             LOG_WARN("[ImageAI]filterPri(rgb_mat_in) failed.");
             return false;

@@ -28,10 +28,11 @@ public:
     // `host` runs the model (the process's host in the program); `enabled` is the AI run flag.
     SuperResolutionImageFilter(IImageAI& host, const std::atomic<bool>& enabled);
 
-    // Three channels: one run; four: the colour run, then the alpha channel as a grey picture, merged
-    // again. Each run reports its fraction to its own callback (either may be empty). False, with a
-    // log line, for an empty input, another channel count, a cancelled or failed run; `output` is
-    // then left as it was.
+    // Three channels: one run; four: the colour run (the colour under fully transparent pixels first
+    // filled from the visible ones, HiddenColourFill), then the alpha channel as a grey picture,
+    // merged again. Each run reports its fraction to its own callback (either may be empty). False,
+    // with a log line, for an empty input, another channel count, a cancelled or failed run;
+    // `output` is then left as it was.
     // With `wide`, the colour run's result is also given at 16 bits a sample (CV_16UC3, see
     // TiledInference::SetWideOutput), with the precision the bytes lose; the alpha run has none.
     bool Filter(const cv::Mat& input, cv::Mat& output, const Progress& colourProgress,

@@ -6,6 +6,7 @@
 
 #include "frames/CVFrame.h"
 #include "common/ImageAI/ImageAI.h"
+#include "common/ImageAIEffects/HiddenColourFill.h"
 #include "common/ImageAIEffects/YoloDetect/v7_face/YoloDetector_v7_face.h"
 #include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"
 #include "player/host/AIProcessingEnabled.h"
@@ -261,7 +262,14 @@ bool FaceEnhancer::filter(const std::shared_ptr<UniversalInfo>&, const std::shar
         cv::merge(planes, three);
         return three;
     };
-    const cv::Mat input = colour(*inputMat);
+    cv::Mat input = colour(*inputMat);
+    cv::Mat alpha;
+    if (channels == 4) {
+        // The restorer sees a face's surroundings too: the colour stored under fully transparent
+        // pixels would reach the visible edge of a cut-out face.
+        cv::extractChannel(*inputMat, alpha, 3);
+        HiddenColourFill::Fill(input, alpha);
+    }
     const cv::Mat raw = colour(*rawMat);
     FaceRestorationPass pass(host, faceDetector, objectDetector, AIProcessingEnabled);
     cv::Mat result;
@@ -271,8 +279,6 @@ bool FaceEnhancer::filter(const std::shared_ptr<UniversalInfo>&, const std::shar
     if (channels == 4) {
         std::vector<cv::Mat> planes;
         cv::split(result, planes);
-        cv::Mat alpha;
-        cv::extractChannel(*inputMat, alpha, 3);
         planes.push_back(alpha);
         cv::merge(planes, *picture);
     } else {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,7 +26,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <png.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "Decoder/PixelBudget.h"
 #include "ImageOutput/Export/ExportPictures.h"
@@ -88,6 +92,53 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
         files[relative] = ReadBytes(entry.path());
     }
     return files;
+}
+
+// A PNG's samples as libpng reads them, unconverted: RGBA at the file's own depth (8 or 16 bits).
+struct PngSamples {
+    bool ok = false;
+    cv::Mat samples;
+    std::string error;
+};
+PngSamples ReadPngSamples(const std::string& path) {
+    PngSamples result;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        result.error = "cannot open " + path;
+        return result;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_bytep> rows;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        result.samples.release();
+        result.error = "libpng could not read " + path;
+        return result;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    const int width = static_cast<int>(png_get_image_width(png, info));
+    const int height = static_cast<int>(png_get_image_height(png, info));
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    if (type == PNG_COLOR_TYPE_RGB_ALPHA && (depth == 8 || depth == 16)) {
+        // 16-bit samples in the machine's order.
+        if (depth == 16) png_set_swap(png);
+        png_read_update_info(png, info);
+        result.samples.create(height, width, CV_MAKETYPE(depth == 16 ? CV_16U : CV_8U, 4));
+        for (int y = 0; y < height; ++y) rows.push_back(result.samples.ptr(y));
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+        result.ok = true;
+    } else {
+        result.error =
+            "colour type " + std::to_string(type) + " at " + std::to_string(depth) + " bits, not RGBA";
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return result;
 }
 
 struct WindowChoices;
@@ -385,6 +436,73 @@ TEST_F(CliRun, Png16OfSixteenBitSourcesKeepsTheirLevels) {
         // A fraction of a byte step (257) from the source's own samples enlarged; from its bytes
         // about 62 (the window's export test has the figures).
         EXPECT_LT(info.sourceError, 24.0) << info.output;
+    }
+}
+
+// A transparent PNG (a logo: a yellow disc and a blue bar on nothing, black stored under the
+// transparent pixels) enlarged: the half-transparent pixels of the enlarged edges came out much
+// darker than their shape (a disc of (255, 200, 0) gave (155, 123, 10)), as the network carried the
+// hidden black into them. They keep their shape's colour now. A 16-bit source's edges keep their
+// 16-bit samples too: where the 16-bit run's colour strays from the bytes the export writes the
+// bytes widened, so a fringe left in that run alone showed as edges of multiples of 257 (98 in
+// 100 of their samples), the source's samples lying half a byte step from any.
+TEST_F(CliRun, TheEdgesOfATransparentPictureKeepTheirShapesColour) {
+    struct Case {
+        const char* name;
+        int depth;
+        const char* format;
+    };
+    // R, G, B as bytes; at 16 bits each sample is the byte widened (257 times) plus half a step.
+    const cv::Scalar yellow(235, 185, 25), blue(30, 90, 220);
+    for (const Case& c : {Case{"logo.png", CV_8U, "png"}, Case{"logo16.png", CV_16U, "png16"}}) {
+        SCOPED_TRACE(c.name);
+        const bool wide = c.depth == CV_16U;
+        auto bgra = [&](const cv::Scalar& rgb) {
+            const cv::Scalar bgr(rgb[2], rgb[1], rgb[0], 255);
+            return wide ? bgr * 257.0 + cv::Scalar(128, 128, 128, 0) : bgr;
+        };
+        cv::Mat logo(80, 120, CV_MAKETYPE(c.depth, 4), cv::Scalar::all(0));
+        cv::ellipse(logo, cv::Point(35, 40), cv::Size(27, 27), 0, 0, 360, bgra(yellow), cv::FILLED);
+        cv::rectangle(logo, cv::Rect(78, 14, 30, 52), bgra(blue), cv::FILLED);
+        const std::string path = (inputs / c.name).string();
+        ASSERT_TRUE(cv::imwrite(path, logo));
+        const fs::path out = fs::path(temp.path) / (std::string("out_") + c.format);
+        std::string output, errors;
+        ASSERT_EQ(Cli({path, "-o", out.string(), "--scale", "2", "--format", c.format}, output, errors), 0)
+            << output << errors;
+        const auto written = Tree(out);
+        ASSERT_EQ(written.size(), 1u) << output;
+        const PngSamples file = ReadPngSamples((out / written.begin()->first).string());
+        ASSERT_TRUE(file.ok) << file.error;
+        ASSERT_EQ(file.samples.type(), CV_MAKETYPE(c.depth, 4));
+        ASSERT_EQ(file.samples.size(), cv::Size(240, 160));
+        cv::Mat samples;
+        file.samples.convertTo(samples, CV_32SC4);
+        const double step = wide ? 257.0 : 1.0;
+        // The half-transparent pixels of each shape's edge, apart: left and right of x 140.
+        for (const auto& [shape, first, end] : {std::tuple{yellow, 0, 140}, std::tuple{blue, 140, 240}}) {
+            cv::Vec3d sum(0, 0, 0);
+            long pixels = 0, widened = 0;
+            for (int y = 0; y < samples.rows; ++y) {
+                for (int x = first; x < end; ++x) {
+                    const cv::Vec4i pixel = samples.at<cv::Vec4i>(y, x);
+                    if (pixel[3] <= 20 * step || pixel[3] >= 235 * step) continue;
+                    ++pixels;
+                    for (int k = 0; k < 3; ++k) {
+                        sum[k] += pixel[k] / step;
+                        if (pixel[k] % 257 == 0) ++widened;
+                    }
+                }
+            }
+            // Both outlines are long: a couple of hundred pixels across their edges.
+            ASSERT_GT(pixels, 100);
+            const cv::Vec3d mean = sum / static_cast<double>(pixels);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(mean[k], shape[k], 6.0) << "channel " << k << " " << mean;
+            // A few of them by chance; a tenth at most.
+            if (wide) {
+                EXPECT_LT(widened, 3 * pixels / 10) << widened << " of " << 3 * pixels << " samples";
+            }
+        }
     }
 }
 

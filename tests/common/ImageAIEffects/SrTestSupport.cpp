@@ -16,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/ImageAI/PixelLayoutConverters.h"
+#include "common/ImageAIEffects/HiddenColourFill.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 
 namespace srtest {
@@ -69,6 +70,20 @@ const std::array<uint8_t, 256>& InvertTable() {
         return out;
     }();
     return table;
+}
+
+cv::Mat WithHiddenColourFilled(const cv::Mat& rgba) {
+    std::vector<cv::Mat> planes;
+    cv::split(rgba, planes);
+    cv::Mat colour;
+    cv::merge(std::vector<cv::Mat>{planes[0], planes[1], planes[2]}, colour);
+    HiddenColourFill::Fill(colour, planes[3]);
+    std::vector<cv::Mat> filledPlanes;
+    cv::split(colour, filledPlanes);
+    filledPlanes.push_back(planes[3]);
+    cv::Mat filled;
+    cv::merge(filledPlanes, filled);
+    return filled;
 }
 
 cv::Mat PredictInvert(const cv::Mat& input) {

@@ -39,6 +39,9 @@ const std::array<uint8_t, 256>& InvertTable();
 cv::Mat PredictInvert(const cv::Mat& input);
 // What the "spatial" model of `scale` gives for a whole 8-bit RGB image, computed here.
 cv::Mat PredictSpatial(const cv::Mat& input, int scale);
+// A four-channel picture as its colour run sees it: the colour under alpha 0 filled from the visible
+// colours (HiddenColourFill), the alpha as it was.
+cv::Mat WithHiddenColourFilled(const cv::Mat& rgba);
 // One run of the loaded model over the whole image, without tiles (empty when the run fails).
 cv::Mat WholeImageRun(ImageAI& host, const cv::Mat& input, int scale);
 

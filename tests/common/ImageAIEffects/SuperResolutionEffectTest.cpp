@@ -118,8 +118,9 @@ TEST_F(SuperResolutionEffect, EnlargesMemoryFramesWithProgress) {
     auto alphaOut = CVFrame::Create();
     ASSERT_TRUE(
         effect->filter(info, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(rgba.clone()))}, alphaOut));
+    // The colour run sees the colour under alpha 0 filled.
     cv::Mat expected;
-    cv::resize(rgba, expected, cv::Size(), 2, 2, cv::INTER_NEAREST);
+    cv::resize(srtest::WithHiddenColourFilled(rgba), expected, cv::Size(), 2, 2, cv::INTER_NEAREST);
     EXPECT_EQ(cv::norm(*alphaOut->GetMat(), expected, cv::NORM_INF), 0.0);
     ASSERT_FALSE(fractions.empty());
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);

@@ -73,7 +73,8 @@ TEST_F(SuperResolutionFilter, FourChannelsKeepTheirAlphaThroughTheGreyRun) {
         << ::testing::PrintToString(log.Messages(LOGLEVEL_WARN))
         << ::testing::PrintToString(log.Messages(LOGLEVEL_ERROR));
     ASSERT_EQ(output.type(), CV_8UC4);
-    const cv::Mat expected = Nearest2x(input);
+    // The colour run sees the colour under alpha 0 filled; every other pixel comes out as it was.
+    const cv::Mat expected = Nearest2x(srtest::WithHiddenColourFilled(input));
     srtest::FailureImages images("filter_four_channels");
     images.Keep(output, expected);
     EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
