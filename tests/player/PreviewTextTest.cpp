@@ -134,7 +134,9 @@ TEST(PreviewText, TheTitleOfAddTextShowsOverTheResult) {
                 box |= QRect(x, y, 1, 1);
             }
         }
-        ASSERT_GT(white, 400) << "no title on the result screen";
+        // The title is sized to the picture (its shorter side of 320 is 1080 title units), so its
+        // letters are a few hundred pixels here.
+        ASSERT_GT(white, 200) << "no title on the result screen";
         EXPECT_NEAR(box.center().x(), 300, 40);
         EXPECT_NEAR(box.center().y(), 200, 40);
         EXPECT_TRUE(QRect(60, 40, 480, 320).contains(box))

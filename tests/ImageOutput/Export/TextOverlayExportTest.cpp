@@ -99,6 +99,50 @@ print(w, h, len(rows), l, t, r, bt, outside)
     return result;
 }
 
+// The box of the pixels PIL reads as near white in every channel (the white title over a picture
+// darkened to half its levels), as fractions of the picture's width and height.
+struct BrightBox {
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    double left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    std::string output;
+};
+
+BrightBox BrightBoxWithPil(const std::string& path) {
+    static const char* const kScript = R"PY(
+import sys
+import numpy as np
+from PIL import Image
+a = Image.open(sys.argv[1]); a.load()
+x = np.asarray(a.convert("RGB"), dtype=np.int32)
+rows, cols = np.nonzero(x.min(axis=2) > 190)
+h, w = x.shape[:2]
+if len(rows) == 0:
+    print("none", w, h)
+    sys.exit(0)
+print(w, h, cols.min() / w, rows.min() / h, (cols.max() + 1) / w, (rows.max() + 1) / h)
+)PY";
+    const std::string script =
+        (std::filesystem::temp_directory_path() / ("pm_text_box_" + std::to_string(::getpid()) + ".py"))
+            .string();
+    {
+        std::ofstream out(script);
+        out << kScript;
+    }
+    BrightBox result;
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + path + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+    pclose(pipe);
+    std::istringstream words(result.output);
+    result.ok = static_cast<bool>(words >> result.width >> result.height >> result.left >> result.top >>
+                                  result.right >> result.bottom);
+    return result;
+}
+
 class TextOverlayExport : public ::testing::TestWithParam<std::tuple<bool, int>> {
 protected:
     void SetUp() override {
@@ -133,7 +177,7 @@ protected:
 
     // One export run of the picture into `folder`; the path of its one file.
     std::string Export(const std::string& folder, bool fast, int format,
-                       const std::shared_ptr<ExportPictures::BlockList>& blocks) {
+                       const std::shared_ptr<ExportPictures::BlockList>& blocks, int ratio = 2) {
         std::filesystem::create_directories(folder);
         ExportPictures engine;
         std::mutex mutex;
@@ -153,7 +197,7 @@ protected:
         engine.setGpuIndex(-1);
         engine.setMemory(RoomyMemory());
         engine.setStyle("smooth");
-        engine.setTargetScaleRatio(SRSScale::FromRatio(2));
+        engine.setTargetScaleRatio(SRSScale::FromRatio(ratio));
         engine.setBlocks(blocks);
         engine.setOptionList({0, 2, 3});
         engine.setFormat(format);
@@ -231,6 +275,40 @@ TEST_P(TextOverlayExport, TheTitleIsDrawnOverTheEnlargedPictureAndNowhereElse) {
     EXPECT_LT(boxHeight, 320 * 3 / 4);
     // Everywhere else the picture is the plain enlargement.
     EXPECT_LT(difference.outsideMean, format == 0 ? 1.0 : 0.01) << difference.output;
+}
+
+// A title is part of the picture's composition: the same text over the same picture enlarged x2
+// and x4 covers the same share of the picture in the same place, so changing the upscale after
+// placing a text neither shrinks it nor moves it (the text is drawn at each output's resolution).
+class TextOverlayUpscale : public TextOverlayExport {};
+
+TEST_F(TextOverlayUpscale, TheTitleKeepsItsShareOfThePictureAtEveryUpscale) {
+    auto blocks = std::make_shared<ExportPictures::BlockList>();
+    blocks->push_back(player->CreateTextBlock());
+    ASSERT_NE(blocks->front(), nullptr);
+    BrightBox boxes[2];
+    const int ratios[2] = {2, 4};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(ratios[i]);
+        const std::string file =
+            Export(temp.path + "/x" + std::to_string(ratios[i]), false, 1, blocks, ratios[i]);
+        ASSERT_FALSE(file.empty());
+        boxes[i] = BrightBoxWithPil(file);
+        ASSERT_TRUE(boxes[i].ok) << boxes[i].output;
+        EXPECT_EQ(boxes[i].width, 240 * ratios[i]);
+        EXPECT_EQ(boxes[i].height, 160 * ratios[i]);
+        // Clear of the edges: the whole title is in the picture.
+        EXPECT_GT(boxes[i].left, 0.0) << boxes[i].output;
+        EXPECT_GT(boxes[i].top, 0.0) << boxes[i].output;
+        EXPECT_LT(boxes[i].right, 1.0) << boxes[i].output;
+        EXPECT_LT(boxes[i].bottom, 1.0) << boxes[i].output;
+    }
+    // Two pixels of the smaller picture: the letters' edges are drawn anew at each resolution.
+    const double slack = 2.0 / 480;
+    EXPECT_NEAR(boxes[1].left, boxes[0].left, slack) << boxes[0].output << boxes[1].output;
+    EXPECT_NEAR(boxes[1].right, boxes[0].right, slack) << boxes[0].output << boxes[1].output;
+    EXPECT_NEAR(boxes[1].top, boxes[0].top, slack) << boxes[0].output << boxes[1].output;
+    EXPECT_NEAR(boxes[1].bottom, boxes[0].bottom, slack) << boxes[0].output << boxes[1].output;
 }
 
 // A picture enlarged on the host may be larger than any texture: its text layers are drawn window

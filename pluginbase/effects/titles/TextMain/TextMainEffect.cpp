@@ -2,6 +2,7 @@
 
 #include "pluginbase/effects/titles/controls/TextTransformCtrl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -37,6 +38,10 @@ constexpr int32_t kTitle = 5, kTitleAttr = 6, kTitleCols = 7, kTitleBder = 8, kT
 // Order of the child resources (GetTextChildResources).
 constexpr size_t kCharRes = 0, kBorderRes = 1, kShadowRes = 2, kBaseRes = 3, kAttrRes = 4, kTransRes = 5,
                  kBkgrdRes = 6;
+// A title's sizes are laid out on a canvas whose shorter side is this many units and drawn scaled
+// to the picture, so a text keeps its share of the picture whatever the picture's size or upscale
+// (the shipped styles were made for 1080-pixel frames).
+constexpr double kCanvasShortSide = 1080.0;
 
 const PluginOptions* FirstOption(const TextResItem& item, int32_t kind) {
     for (const auto& option : item.options)
@@ -170,11 +175,14 @@ bool TextMainEffect::filter(const std::shared_ptr<UniversalInfo>& info, const st
     const double rw = render->scale.x.value > 0 ? render->scale.x.value : 1.0;
     const double rh = render->scale.y.value > 0 ? render->scale.y.value : 1.0;
     const double W = render->renderSize.first / rw, H = render->renderSize.second / rh;
-    const double f = render->zoom.value > 0 ? render->zoom.value : 1.0;
+    // W x H is the whole picture at the frame's scale (an export's output, or the preview's picture
+    // at its zoom), so one canvas serves the export, the preview and the windows of a large picture.
+    const double shortSide = std::min(W, H);
+    const double units = shortSide > 0 ? kCanvasShortSide / shortSide : 1.0;
     // The window's corner is its top-left in picture coordinates, which run down like the canvas.
     renderer->SetOffset(static_cast<float>(render->offset.x.value * W),
                         static_cast<float>(render->offset.y.value * H));
-    renderer->SetSizes(QSizeF(W / f, H / f), QSizeF(W, H), QSizeF(W, H));
+    renderer->SetSizes(QSizeF(W * units, H * units), QSizeF(W, H), QSizeF(W, H));
     LayOut(children, t, aspect);
 
     bool result = true;
