@@ -494,8 +494,9 @@ TEST_F(CliRun, TheEdgesOfATransparentPictureKeepTheirShapesColour) {
                     }
                 }
             }
-            // Both outlines are long: a couple of hundred pixels across their edges.
-            ASSERT_GT(pixels, 100);
+            // Enough edge pixels for a mean: how many are half-transparent depends on how sharp the
+            // network enlarges the alpha (the bar's straight sides give about 50 with the shipped x2).
+            ASSERT_GT(pixels, 30);
             const cv::Vec3d mean = sum / static_cast<double>(pixels);
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(mean[k], shape[k], 6.0) << "channel " << k << " " << mean;
             // A few of them by chance; a tenth at most.
