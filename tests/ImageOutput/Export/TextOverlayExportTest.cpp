@@ -21,12 +21,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
 #include "ImageOutput/Export/ExportPictures.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "frames/CVFrame.h"
+#include "frames/GLEnvironment.h"
 #include "player/ImageAIProcessor.h"
 #include "player/PlayerZELQ.h"
-#include "frames/GLEnvironment.h"
 #include "resources/ProjectResource.h"
 #include "tests/ImageOutput/Export/ExportTestSupport.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
@@ -53,6 +53,24 @@ struct Difference {
     std::string output;
 };
 
+// Runs a PIL script (written once per process, as test programs run side by side) with its
+// arguments; what it printed, errors included.
+std::string RunPilScript(const std::string& tag, const char* script, const std::string& arguments) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (tag + std::to_string(::getpid()) + ".py")).string();
+    {
+        std::ofstream out(path);
+        out << script;
+    }
+    std::string output;
+    FILE* pipe = popen(("/usr/bin/python3 '" + path + "' " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+    return output;
+}
+
 Difference CompareWithPil(const std::string& with, const std::string& without, int strong, int margin) {
     static const char* const kScript = R"PY(
 import sys
@@ -78,21 +96,10 @@ mask[max(0, t - margin):min(h, bt + margin), max(0, l - margin):min(w, r + margi
 outside = float(np.abs(x - y)[mask].mean()) if mask.any() else 0.0
 print(w, h, len(rows), l, t, r, bt, outside)
 )PY";
-    const std::string script =
-        (std::filesystem::temp_directory_path() / ("pm_text_pil_" + std::to_string(::getpid()) + ".py"))
-            .string();
-    {
-        std::ofstream out(script);
-        out << kScript;
-    }
     Difference result;
-    std::string command = "/usr/bin/python3 '" + script + "' '" + with + "' '" + without + "' " +
-                          std::to_string(strong) + " " + std::to_string(margin) + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-    pclose(pipe);
+    result.output = RunPilScript(
+        "pm_text_pil_", kScript,
+        "'" + with + "' '" + without + "' " + std::to_string(strong) + " " + std::to_string(margin));
     std::istringstream words(result.output);
     result.ok = static_cast<bool>(words >> result.width >> result.height >> result.changed >> result.left >>
                                   result.top >> result.right >> result.bottom >> result.outsideMean);
@@ -123,20 +130,8 @@ if len(rows) == 0:
     sys.exit(0)
 print(w, h, cols.min() / w, rows.min() / h, (cols.max() + 1) / w, (rows.max() + 1) / h)
 )PY";
-    const std::string script =
-        (std::filesystem::temp_directory_path() / ("pm_text_box_" + std::to_string(::getpid()) + ".py"))
-            .string();
-    {
-        std::ofstream out(script);
-        out << kScript;
-    }
     BrightBox result;
-    const std::string command = "/usr/bin/python3 '" + script + "' '" + path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-    pclose(pipe);
+    result.output = RunPilScript("pm_text_box_", kScript, "'" + path + "'");
     std::istringstream words(result.output);
     result.ok = static_cast<bool>(words >> result.width >> result.height >> result.left >> result.top >>
                                   result.right >> result.bottom);
@@ -343,8 +338,8 @@ TEST_F(TextInWindows, WindowsDrawTheTitleAsOneUploadDoes) {
     const cv::Mat plain = PaintPicture(1800, 500, 3, 2) * 0.5;
     const auto frameOf = [&] { return CVFrame::Create(std::make_shared<cv::Mat>(plain.clone())); };
     GLEnvironment scope(device);
-    auto whole = std::dynamic_pointer_cast<CVFrame>(
-        ImageAIProcessor::RenderText(device, scope, blocks, true, frameOf(), PairF(0, 0), PairF(1, 1), ValueKey(1.0)));
+    auto whole = std::dynamic_pointer_cast<CVFrame>(ImageAIProcessor::RenderText(
+        device, scope, blocks, true, frameOf(), PairF(0, 0), PairF(1, 1), ValueKey(1.0)));
     ASSERT_NE(whole, nullptr);
     const cv::Mat reference = *whole->GetMat();
     ASSERT_EQ(reference.size(), plain.size());
