@@ -84,10 +84,14 @@ ExifMetaData::ExifMetaData(const std::string& path) : mBlock(std::make_unique<Bl
     readExifMetaData(path);
 }
 
-ExifMetaData::ExifMetaData(const ExifMetaData& other) : mBlock(std::make_unique<Block>(*other.mBlock)) {}
+ExifMetaData::ExifMetaData(const ExifMetaData& other)
+    : mBlock(std::make_unique<Block>(*other.mBlock)), mIccProfile(other.mIccProfile) {}
 
 ExifMetaData& ExifMetaData::operator=(const ExifMetaData& other) {
-    if (this != &other) mBlock = std::make_unique<Block>(*other.mBlock);
+    if (this != &other) {
+        mBlock = std::make_unique<Block>(*other.mBlock);
+        mIccProfile = other.mIccProfile;
+    }
     return *this;
 }
 
@@ -97,6 +101,7 @@ ExifMetaData::~ExifMetaData() = default;
 
 void ExifMetaData::readExifMetaData(const std::string& path) {
     mBlock = std::make_unique<Block>();
+    mIccProfile.clear();
     const ExifModule* module = ExifModule::Get();
     if (module == nullptr) {
         LOG_WARN("ExifMetaData::readExifMetaData no EXIF read (%s),file:%s", ExifModule::Failure().c_str(),
@@ -106,12 +111,13 @@ void ExifMetaData::readExifMetaData(const std::string& path) {
     char error[ExifModule::kErrorSize];
     int opened = 0;
     void* handle = nullptr;
-    if (!module->read(path.c_str(), &handle, &opened, error, sizeof error)) {
+    if (!module->readWithIcc(path.c_str(), &handle, &PutBytes, &mIccProfile, &opened, error, sizeof error)) {
         if (opened) {
             LOG_WARN("ExifMetaData::readExifMetaData readMetadata error:%s,file:%s", error, path.c_str());
         } else {
             LOG_WARN("ExifMetaData::readExifMetaData open fail:%s,file:%s", error, path.c_str());
         }
+        mIccProfile.clear();
         return;
     }
     mBlock->handle = handle;

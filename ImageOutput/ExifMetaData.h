@@ -1,6 +1,7 @@
 #pragma once
-// The EXIF block of one image file: read from a source, edited for export (prompt, orientation,
-// thumbnail, resolution, pixel size) and written into a finished output file. This class is the
+// The EXIF block of one image file: read from a source (with the file's ICC profile, in the same
+// read), edited for export (prompt, orientation, thumbnail, resolution, pixel size) and written into
+// a finished output file. This class is the
 // only one that reaches Exiv2, through the EXIF module loaded on first use (ExifModule); no operation
 // throws. Without the module every block reads empty (with a warning) and nothing is written.
 
@@ -21,13 +22,19 @@ class ExifMetaData {
 public:
     // An empty block (no entries, invalid byte order).
     ExifMetaData();
-    // Reads the file's EXIF block; an unreadable file gives an empty block and a warning.
+    // Reads the file's EXIF block and, in the same read, its ICC profile; an unreadable file gives an
+    // empty block, no profile and a warning.
     explicit ExifMetaData(const std::string& path);
     ExifMetaData(const ExifMetaData& other);
     ExifMetaData& operator=(const ExifMetaData& other);
     ExifMetaData(ExifMetaData&&) noexcept;
     ExifMetaData& operator=(ExifMetaData&&) noexcept;
     ~ExifMetaData();
+
+    // The ICC profile of the file the block was read from, as stored (a TIFF's InterColorProfile
+    // among them, which eraseIccProfile leaves here); empty when it has none, the read failed or the
+    // block was not read from a file.
+    const std::vector<uint8_t>& iccProfile() const { return mIccProfile; }
 
     // The ICC profile embedded in an image file held in memory (`path` names it in messages); empty
     // when there is none or Exiv2 cannot read the bytes (logged at WARN).
@@ -79,4 +86,5 @@ private:
 
     struct Block;  // the module's block: Exiv2's entry list and the byte order of the source's block
     std::unique_ptr<Block> mBlock;
+    std::vector<uint8_t> mIccProfile;
 };

@@ -58,7 +58,7 @@ const ExifModule* ExifModule::Get() {
             Find(*file, "PmExifNew", module.newBlock);
             Find(*file, "PmExifCopy", module.copy);
             Find(*file, "PmExifFree", module.free);
-            Find(*file, "PmExifRead", module.read);
+            Find(*file, "PmExifReadWithIcc", module.readWithIcc);
             Find(*file, "PmExifWrite", module.write);
             Find(*file, "PmExifEncode", module.encode);
             Find(*file, "PmExifIccProfile", module.iccProfile);

@@ -29,7 +29,11 @@ public:
     void* (*newBlock)(char* error, size_t size) = nullptr;
     void* (*copy)(const void* block, char* error, size_t size) = nullptr;
     void (*free)(void* block) = nullptr;
-    int (*read)(const char* path, void** block, int* opened, char* error, size_t size) = nullptr;
+    // A block and the file's ICC profile from one read. The entries are found by name: a module of a
+    // build whose entries differ (one with a read of the block alone) does not load, never a call
+    // through the wrong signature.
+    int (*readWithIcc)(const char* path, void** block, Put put, void* sink, int* opened, char* error,
+                       size_t size) = nullptr;
     int (*write)(const char* path, const void* block, int* opened, char* error, size_t size) = nullptr;
     int (*encode)(const void* block, Put put, void* sink, char* error, size_t size) = nullptr;
     int (*iccProfile)(const unsigned char* data, size_t length, Put put, void* sink, int* opened, char* error,

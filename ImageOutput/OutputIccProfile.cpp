@@ -1,12 +1,6 @@
 #include "ImageOutput/OutputIccProfile.h"
 
 #include <cstring>
-#include <exception>
-#include <memory>
-
-#include "ImageOutput/ExifMetaData.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
 
 namespace {
 
@@ -18,22 +12,6 @@ uint32_t BigEndian32(const uint8_t* bytes) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> OutputIccProfile::ReadSource(const std::string& sourcePath) {
-    uint64_t size = 0;
-    std::unique_ptr<char[]> bytes;
-    try {
-        FileOperations::File file(sourcePath, "rb");
-        bytes = file.ReadAll(&size);
-    } catch (const std::exception& e) {
-        LOG_WARN("OutputIccProfile::ReadSource %s unreadable (%s): written without its colour profile",
-                 sourcePath.c_str(), e.what());
-        return {};
-    }
-    if (!bytes || size == 0) return {};
-    return ExifMetaData::readIccProfile(reinterpret_cast<const uint8_t*>(bytes.get()),
-                                        static_cast<size_t>(size), sourcePath);
-}
 
 const char* OutputIccProfile::Refusal(const std::vector<uint8_t>& profile, bool grey) {
     // A damaged profile would make viewers guess or give up; the file is better off without one.

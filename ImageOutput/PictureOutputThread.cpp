@@ -9,7 +9,6 @@
 #include "ImageOutput/ExportTarget.h"
 #include "ImageOutput/JpegOutput.h"
 #include "ImageOutput/OutputDpi.h"
-#include "ImageOutput/OutputIccProfile.h"
 #include "ImageOutput/PinnedSource.h"
 #include "ImageOutput/PngOutput.h"
 #include "utils/DirectroyOperations.h"
@@ -247,8 +246,8 @@ int PictureOutputThread::process(Data& data) {
         jpeg.AVPixelFormatToJpegPixelFormat(data.pixelFormat);
         // The block is written with the pixels: the finished file is never rewritten.
         jpeg.setExif(exif.encodeBlock());
-        // Kept EXIF or not: the profile describes the pixels' colours.
-        jpeg.setIccProfile(OutputIccProfile::ReadSource(metadataPath));
+        // Kept EXIF or not: the profile, read with the block, describes the pixels' colours.
+        jpeg.setIccProfile(exif.iccProfile());
         const bool written = jpeg.cvColorCon(data.Pixels(), data.width, data.height, data.hasAlpha);
         const bool closed = jpeg.close();
         if (!written || !closed) {
@@ -268,7 +267,7 @@ int PictureOutputThread::process(Data& data) {
         png.setBitDepth(mBitDepth);
         // The block travels in the file's eXIf chunk, written with the pixels.
         png.setExif(exif.encodeBlock());
-        png.setIccProfile(OutputIccProfile::ReadSource(metadataPath));
+        png.setIccProfile(exif.iccProfile());
         const bool written =
             mBitDepth == 16 && !data.wide.empty()
                 ? png.cvColorConWide(data.wide.data(), data.width, data.height, data.hasAlpha)

@@ -26,7 +26,6 @@
 #include "ImageOutput/ExportNameInfo.h"
 #include "ImageOutput/JpegOutput.h"
 #include "ImageOutput/OutputDpi.h"
-#include "ImageOutput/OutputIccProfile.h"
 #include "ImageOutput/PinnedSource.h"
 #include "ImageOutput/PngOutput.h"
 #include "common/ImageAI/ImageAI.h"
@@ -1091,8 +1090,8 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
         png.AVPixelFormatToPngPixelFormat(writerFormat);
         png.setBitDepth(mBitDepth);
         png.setExif(exif.encodeBlock());
-        // Kept EXIF or not: the profile describes the pixels' colours.
-        png.setIccProfile(OutputIccProfile::ReadSource(metadataPath));
+        // Kept EXIF or not: the profile, read with the block, describes the pixels' colours.
+        png.setIccProfile(exif.iccProfile());
         written = png.cvColorCon(pixels, width, height, four);
     } else {
         OutputDpi::ApplyJpegRules(mDpi, metadataPath, exif);
@@ -1100,7 +1099,7 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
         jpeg.AVPixelFormatToJpegPixelFormat(writerFormat);
         // The block is written with the pixels: the finished file is never rewritten.
         jpeg.setExif(exif.encodeBlock());
-        jpeg.setIccProfile(OutputIccProfile::ReadSource(metadataPath));
+        jpeg.setIccProfile(exif.iccProfile());
         written = jpeg.cvColorCon(pixels, width, height, four);
     }
     const bool closed = writer.close();

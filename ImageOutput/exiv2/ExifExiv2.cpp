@@ -74,6 +74,19 @@ std::unique_ptr<Exiv2::Image> Open(const char* path) {
     return image;
 }
 
+// The profile readMetadata found, handed to `put`; not called when there is none.
+void PutIccProfile(Exiv2::Image& image, void (*put)(void* sink, const unsigned char* bytes, size_t n),
+                   void* sink) {
+#if EXIV2_TEST_VERSION(0, 28, 0)
+    const Exiv2::DataBuf& icc = image.iccProfile();
+    if (icc.size() > 0) put(sink, icc.c_data(), icc.size());
+#else
+    const Exiv2::DataBuf* icc = image.iccProfile();
+    if (icc != nullptr && icc->pData_ != nullptr && icc->size_ > 0)
+        put(sink, icc->pData_, static_cast<size_t>(icc->size_));
+#endif
+}
+
 }  // namespace
 
 // Process-wide Exiv2 set-up, once: its messages go to `log`, XMP is initialised for use from several
@@ -111,9 +124,13 @@ PM_MODULE_EXPORT void PmExifFree(void* block) {
     delete static_cast<Block*>(block);
 }
 
-// The EXIF block of the file at `path` into `*block` (freed with PmExifFree). `*opened` tells a file
-// Exiv2 could not open (0) from one whose metadata it could not read (1).
-PM_MODULE_EXPORT int PmExifRead(const char* path, void** block, int* opened, char* error, size_t size) {
+// The EXIF block of the file at `path` into `*block` (freed with PmExifFree) and the file's ICC
+// profile, handed to `put` (not called when there is none), from one read of the file: an export
+// needs both, and a second read of every source costs a batch on a network share dearly. `*opened`
+// tells a file Exiv2 could not open (0) from one whose metadata it could not read (1).
+PM_MODULE_EXPORT int PmExifReadWithIcc(const char* path, void** block,
+                                       void (*put)(void* sink, const unsigned char* bytes, size_t n),
+                                       void* sink, int* opened, char* error, size_t size) {
     *block = nullptr;
     *opened = 0;
     return Guarded(
@@ -124,13 +141,14 @@ PM_MODULE_EXPORT int PmExifRead(const char* path, void** block, int* opened, cha
             auto made = std::make_unique<Block>();
             made->data = image->exifData();
             made->byteOrder = image->byteOrder();
+            PutIccProfile(*image, put, sink);
             *block = made.release();
         },
         error, size);
 }
 
 // Replaces the EXIF block of the image file at `path` by `block`'s entries, in the block's byte order
-// (little-endian when it has none). `*opened` as for PmExifRead.
+// (little-endian when it has none). `*opened` as for PmExifReadWithIcc.
 PM_MODULE_EXPORT int PmExifWrite(const char* path, const void* block, int* opened, char* error, size_t size) {
     *opened = 0;
     return Guarded(
@@ -163,7 +181,7 @@ PM_MODULE_EXPORT int PmExifEncode(const void* block,
 }
 
 // The ICC profile of the image file held in `data`, handed to `put` (not called when there is none).
-// `*opened` as for PmExifRead.
+// `*opened` as for PmExifReadWithIcc.
 PM_MODULE_EXPORT int PmExifIccProfile(const unsigned char* data, size_t length,
                                       void (*put)(void* sink, const unsigned char* bytes, size_t n),
                                       void* sink, int* opened, char* error, size_t size) {
@@ -181,14 +199,7 @@ PM_MODULE_EXPORT int PmExifIccProfile(const unsigned char* data, size_t length,
             if (!image) throw std::runtime_error("no image");
             *opened = 1;
             image->readMetadata();
-#if EXIV2_TEST_VERSION(0, 28, 0)
-            const Exiv2::DataBuf& icc = image->iccProfile();
-            if (icc.size() > 0) put(sink, icc.c_data(), icc.size());
-#else
-            const Exiv2::DataBuf* icc = image->iccProfile();
-            if (icc != nullptr && icc->pData_ != nullptr && icc->size_ > 0)
-                put(sink, icc->pData_, static_cast<size_t>(icc->size_));
-#endif
+            PutIccProfile(*image, put, sink);
         },
         error, size);
 }
