@@ -62,6 +62,8 @@ packages=(
   libgtest-dev libgmock-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
   # tests: a metadata reader independent of Exiv2
   libimage-exiftool-perl
+  # tests: the opens of a source an export makes, counted from outside the program
+  strace
   # the program brings its window to the front through xcb; widget tests send window-system
   # messages through it
   libxcb1-dev

@@ -9,13 +9,17 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ImageOutput/ExifMetaData.h"
 #include "ImageOutput/PictureOutputThread.h"
+#include "ImageOutput/PinnedSource.h"
 #include "TestImages.h"
 #include "tests/ImageOutput/IccFixtures.h"
+#include "tests/support/TracedOpens.h"
 
 using namespace testimg;
 namespace fs = std::filesystem;
@@ -107,7 +111,110 @@ int Export(const std::vector<ProfileCase>& cases, const std::string& folder, con
     return code;
 }
 
+// A camera's resolution tags, written by exiftool, so that no density is looked for beyond the
+// EXIF block.
+bool AddResolution(const std::string& path) {
+    const std::string command =
+        "exiftool -q -overwrite_original -Model='Fixture Camera' -XResolution=300 "
+        "-YResolution=300 -ResolutionUnit=inches '" +
+        path + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Pictures as a camera, a phone and a scanner leave them: a profile, and the density in the EXIF
+// block (so that no density is looked for elsewhere in the file).
+const char* const kPhotos[] = {"camera.jpg", "phone.png", "scan.tif"};
+
+std::vector<ProfileCase> PhotoCases() {
+    std::vector<ProfileCase> cases;
+    for (const char* name : kPhotos)
+        cases.push_back({name, "RGB", iccfixture::DisplayP3(), false, true, true});
+    return cases;
+}
+
+// What AnExportReadsItsSourcesMetadataOnce runs under strace: "hold" holds each photo open and reads
+// its EXIF block through the held descriptor, as an export does; "jpeg" and "png" export them all.
+void TracedMetadataWork(const std::string& work, const std::string& folder, const std::string& out) {
+    if (work == "hold") {
+        for (const char* name : kPhotos) {
+            const PinnedSource pinned(folder + "/" + name);
+            ASSERT_TRUE(pinned.IsOpen()) << name;
+            const ExifMetaData exif(pinned.Path());
+            ASSERT_TRUE(exif.hasResolution()) << name;
+        }
+        return;
+    }
+    const Output output = work == "jpeg" ? Output{"JPEG", 0, 8} : Output{"PNG", 1, 8};
+    ASSERT_EQ(Export(PhotoCases(), folder, out, output, false), NoError);
+}
+
 }  // namespace
+
+// An export reads its source's EXIF block and colour profile in one read of the file: it opens the
+// source as often as holding it and reading its EXIF block alone does, not once more for the
+// profile (a batch of camera pictures on a network share pays for every open and parse). Counted by
+// strace, which also sees the opens through the held descriptor's path. The profile still arrives,
+// with the prompt dropped, in JPEG and PNG.
+TEST(OutputIccProfile, AnExportReadsItsSourcesMetadataOnce) {
+    if (const char* work = std::getenv("PM_TRACED_METADATA_WORK")) {
+        TracedMetadataWork(work, std::getenv("PM_TRACED_METADATA_FOLDER"),
+                           std::getenv("PM_TRACED_METADATA_OUT"));
+        return;
+    }
+    TempDir dir("icc-opens");
+    const std::string sources = dir.Path("sources");
+    fs::create_directories(sources);
+    for (const ProfileCase& c : PhotoCases()) {
+        const std::string path = sources + "/" + c.source;
+        std::string said;
+        ASSERT_TRUE(iccfixture::WritePictureWithProfile(path, c.mode, c.profile, &said))
+            << c.source << ": " << said;
+        ASSERT_TRUE(AddResolution(path)) << c.source;
+        ASSERT_EQ(iccfixture::ExifToolProfile(path), c.profile) << c.source;
+    }
+    const std::string folder = fs::canonical(sources).string();
+    // The opens of each photo while this program, run again under strace, does `work`.
+    const auto opensDuring = [&](const std::string& work, const std::string& out) {
+        const std::string said = dir.Path(work + ".txt");
+        const std::string command =
+            "env PM_TRACED_METADATA_WORK=" + work + " PM_TRACED_METADATA_FOLDER='" + sources +
+            "' PM_TRACED_METADATA_OUT='" + out + "' '" + testsupport::OwnProgram() +
+            "' --gtest_filter=OutputIccProfile.AnExportReadsItsSourcesMetadataOnce >'" + said + "' 2>&1";
+        std::vector<testsupport::TracedOpen> opens;
+        std::string error;
+        std::map<std::string, int> counts;
+        EXPECT_TRUE(testsupport::TraceOpens(command, dir.Path("trace-" + work), opens, error))
+            << error << "\n"
+            << [&] {
+                   const std::vector<uint8_t> text = ReadFile(said);
+                   return std::string(text.begin(), text.end());
+               }();
+        for (const testsupport::TracedOpen& open : opens) {
+            if (fs::path(open.file).parent_path() == folder)
+                ++counts[fs::path(open.file).filename().string()];
+        }
+        return counts;
+    };
+    std::map<std::string, int> held = opensDuring("hold", "");
+    for (const char* name : kPhotos) {
+        // At least the open that holds it and one that reads it.
+        ASSERT_GE(held[name], 2) << name;
+    }
+    for (const char* work : {"jpeg", "png"}) {
+        SCOPED_TRACE(work);
+        const std::string out = dir.Path(work);
+        fs::create_directories(out);
+        std::map<std::string, int> exported = opensDuring(work, out);
+        for (const char* name : kPhotos) {
+            EXPECT_EQ(exported[name], held[name])
+                << name << " was opened " << exported[name]
+                << " times, where holding it and reading its EXIF take " << held[name];
+            const std::string path =
+                out + "/" + fs::path(name).stem().string() + (std::string(work) == "jpeg" ? ".jpeg" : ".png");
+            EXPECT_EQ(iccfixture::ExifToolProfile(path), iccfixture::DisplayP3()) << path;
+        }
+    }
+}
 
 TEST(OutputIccProfile, TheSourcesProfileIsCarriedWhereItDescribesTheFilesSamples) {
     TempDir dir("icc");

@@ -31,7 +31,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Decoder/PixelBudget.h"
+#include "ImageOutput/ExifMetaData.h"
 #include "ImageOutput/Export/ExportPictures.h"
+#include "ImageOutput/PinnedSource.h"
 #include "player/PlayerZELQ.h"
 #include "plugins/AppPluginManager.h"
 #include "resources/LocalResourceManager.h"
@@ -42,6 +44,7 @@
 #include "tests/app/cli/CliProcess.h"
 #include "tests/player/StoreTestSupport.h"
 #include "tests/resources/ResourceTestSupport.h"
+#include "tests/support/TracedOpens.h"
 #include "tests/utils/FileTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -898,4 +901,78 @@ TEST_F(CliRun, SharesFromOptionAndSlurmCoverEveryPictureOnce) {
     }
     EXPECT_EQ(planned.size(), 12u);
     EXPECT_EQ(std::set<std::string>(planned.begin(), planned.end()).size(), 12u);
+}
+
+namespace {
+
+// The opens of `file` made through a held descriptor's path (/proc/self/fd/N) while `command` runs
+// under strace: the export's readers of a source's metadata, which read the one file it holds; the
+// decoders open the source by its own path.
+int OpensThroughHeldPath(const std::string& command, const std::string& traceFolder,
+                         const std::string& file) {
+    std::vector<testsupport::TracedOpen> opens;
+    std::string error;
+    EXPECT_TRUE(testsupport::TraceOpens(command, traceFolder, opens, error)) << error;
+    int count = 0;
+    for (const testsupport::TracedOpen& open : opens)
+        count += open.file == file && open.path.rfind("/proc/self/fd/", 0) == 0;
+    return count;
+}
+
+// The ICC profile exiftool finds in a file; empty for none.
+std::string ExifToolProfile(const std::string& path) {
+    std::string bytes;
+    FILE* pipe = ::popen(("exiftool -b -ICC_Profile '" + path + "' 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return bytes;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) bytes.push_back(static_cast<char>(c));
+    ::pclose(pipe);
+    return bytes;
+}
+
+}  // namespace
+
+// A camera JPEG's EXIF block and colour profile are read in one read of the file by the command
+// line: the source is opened through the held file as often as reading its EXIF block through it
+// does (this program, run again under strace, does that read), not once more for the profile. A
+// batch of thousands on a network share paid for a second open and parse of every file. The
+// profile still arrives in the JPEG and the PNG, the EXIF not kept.
+TEST_F(CliRun, TheMetadataOfEachSourceIsReadOnce) {
+    if (const char* source = std::getenv("PM_TRACED_EXIF_READ")) {
+        const PinnedSource pinned(source);
+        ASSERT_TRUE(pinned.IsOpen()) << source;
+        ASSERT_TRUE(ExifMetaData(pinned.Path()).hasResolution()) << source;
+        return;
+    }
+    const std::string source = (inputs / "camera.jpg").string();
+    const std::string make =
+        "/usr/bin/python3 -c \"import sys; from PIL import Image, ImageCms\n"
+        "profile = ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB')).tobytes()\n"
+        "exif = Image.Exif(); exif[0x0110] = 'Fixture Camera'; exif[0x011A] = 300.0; exif[0x011B] = 300.0; "
+        "exif[0x0128] = 2\n"
+        "Image.new('RGB', (64, 48), (180, 90, 40)).save(sys.argv[1], quality=95, icc_profile=profile, "
+        "exif=exif.tobytes())\" '" +
+        source + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const std::string profile = ExifToolProfile(source);
+    ASSERT_GT(profile.size(), 128u) << "exiftool finds no profile in " << source;
+    const std::string file = fs::canonical(source).string();
+    const int oneRead =
+        OpensThroughHeldPath("env PM_TRACED_EXIF_READ='" + source + "' '" + testsupport::OwnProgram() +
+                                 "' --gtest_filter=CliRun.TheMetadataOfEachSourceIsReadOnce >/dev/null",
+                             temp.path + "/trace-read", file);
+    ASSERT_GT(oneRead, 0) << "reading the EXIF block opened nothing through the held file";
+    for (const std::string format : {"jpg", "png"}) {
+        SCOPED_TRACE(format);
+        const fs::path out = fs::path(temp.path) / ("out-" + format);
+        std::string command = "env";
+        for (const auto& [name, value] : Environment()) command += " " + name + "='" + value + "'";
+        command += " '" + kCli + "' enhance '" + source + "' -o '" + out.string() + "' --format " + format +
+                   " >/dev/null 2>&1";
+        EXPECT_EQ(OpensThroughHeldPath(command, temp.path + "/trace-" + format, file), oneRead)
+            << "opens through the held file, where one read of the EXIF block takes " << oneRead;
+        const auto written = Tree(out);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_TRUE(ExifToolProfile((out / written.begin()->first).string()) == profile)
+            << written.begin()->first << " lacks the source's profile";
+    }
 }
