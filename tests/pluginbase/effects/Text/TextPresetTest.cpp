@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -30,14 +34,34 @@ std::string ToText(const rapidjson::Value& value) {
     return buffer.GetString();
 }
 
+// What the script printed, its errors included, and how it ended when that was not 0 (the shell
+// reports a reader killed by a signal as 128 and the signal): a reader that could not start or
+// failed says so in the test's message instead of printing nothing.
 std::string Python(const std::string& script, const std::string& path) {
-    FILE* pipe = popen((std::string(PM_PYTHON3) + " -c \"" + script + "\" '" + path + "'").c_str(), "r");
-    if (!pipe) return {};
+    FILE* pipe = popen((std::string(PM_PYTHON3) + " -c \"" + script + "\" '" + path + "' 2>&1").c_str(), "r");
+    if (!pipe) return std::string("python3 not started: ") + std::strerror(errno);
     std::string out;
     char line[512];
     while (fgets(line, sizeof(line), pipe)) out += line;
-    pclose(pipe);
+    const int status = pclose(pipe);
+    if (status == -1)
+        out += std::string("[python3 not waited for: ") + std::strerror(errno) + "]";
+    else if (WIFSIGNALED(status))
+        out += "[python3 ended by signal " + std::to_string(WTERMSIG(status)) + "]";
+    else if (WEXITSTATUS(status) != 0)
+        out += "[python3 exited with " + std::to_string(WEXITSTATUS(status)) + "]";
     return out;
+}
+
+// The files under `folder`, one a line, for a message about what a save left there.
+std::string Listing(const std::filesystem::path& folder) {
+    std::string text;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+        text += it->path().string() + "\n";
+    if (error) text += folder.string() + ": " + error.message() + "\n";
+    return text;
 }
 
 const std::string kStyle =
@@ -178,17 +202,21 @@ TEST(TextPresets, SaveWritesTheUserPresetWithIconAndArrangement) {
     ASSERT_TRUE(set);
     const std::filesystem::path user = set->GetUserFolder();
     ASSERT_FALSE(user.empty());
+    // The save's own account of a failed step (which file, which error) goes into the messages.
+    texttest::LogCapture log;
     EXPECT_FALSE(SaveTextPreset(children[1], "not the text child", "", ""));
-    ASSERT_TRUE(SaveTextPreset(children[0], "saved", "", ""));
-    EXPECT_TRUE(std::filesystem::exists(user / "configure.json"));
+    ASSERT_TRUE(SaveTextPreset(children[0], "saved", "", "")) << log.All() << Listing(user);
+    EXPECT_TRUE(std::filesystem::exists(user / "configure.json")) << log.All() << Listing(user);
     bool entity = false;
-    for (const auto& file : std::filesystem::directory_iterator(user / "entity"))
-        entity |= file.path().extension() == ".json";
-    EXPECT_TRUE(entity);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(user / "entity", error), end; !error && it != end;
+         it.increment(error))
+        entity |= it->path().extension() == ".json";
+    EXPECT_TRUE(entity) << error.message() << "\n" << log.All() << Listing(user);
     const std::string out = Python(
         "import json,sys; d=json.load(open(sys.argv[1])); print(json.dumps(d).count('user_group') > 0)",
         (user / "configure.json").string());
-    EXPECT_EQ(out, "True\n");
+    EXPECT_EQ(out, "True\n") << Listing(user);
     // The set outlives the first host's folder: tidy what this test made there.
     const std::filesystem::path made = user.parent_path();
     if (made.filename().string().rfind("pm_text_", 0) == 0 && made != host.root->path)
