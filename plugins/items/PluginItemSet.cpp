@@ -135,11 +135,18 @@ bool PluginItemSet::SaveConfigure(const std::string& target, bool onlyUser, bool
     auto text = [&allocator](const std::string& s) {
         return rapidjson::Value(s.c_str(), static_cast<rapidjson::SizeType>(s.size()), allocator);
     };
+    // A user item whose own file could not be written is still listed (an older file of it may be
+    // there), but the save as a whole is reported as failed: the caller's new preset would otherwise
+    // be announced as saved and be missing at the next start.
+    bool itemsSaved = true;
     auto children = [&](const std::vector<std::shared_ptr<PluginItem>>& items) {
         rapidjson::Value child(rapidjson::kArrayType);
         for (const auto& item : items) {
             if (onlyUser && !item->isUser) continue;
-            if (saveUser && item->isUser) item->Save();
+            if (saveUser && item->isUser && !item->Save()) {
+                LOG_INFO("preset not saved: %s", item->uuid.c_str());
+                itemsSaved = false;
+            }
             if (moveFiles) item->MoveFilesTo(entityFolder);
             rapidjson::Value reference(rapidjson::kObjectType);
             reference.AddMember("type", "res", allocator);
@@ -175,5 +182,5 @@ bool PluginItemSet::SaveConfigure(const std::string& target, bool onlyUser, bool
         LOG_INFO("arrangement not saved: %s (%s)", path.c_str(), e.what());
         return false;
     }
-    return true;
+    return itemsSaved;
 }

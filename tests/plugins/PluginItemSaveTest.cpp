@@ -200,4 +200,26 @@ TEST_F(PluginItemSaveTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(item->path, (user / "entity" / "{CCC}.json").string());
 }
 
+// Saving the arrangement with its user items (as saving a new text preset does) reports a user item
+// whose own file cannot be written, instead of announcing the preset as saved; the arrangement is
+// still written for the others.
+TEST_F(PluginItemSaveTest, AUserItemThatCannotBeWrittenFailsTheSave) {
+    PluginItemSet set(shipped.string(), user.string());
+    auto kept = UserItem("{EEE}", "kept");
+    auto lost = UserItem("{DDD}", "lost");
+    ASSERT_TRUE(set.AddItem(kept, "root.default", true));
+    ASSERT_TRUE(set.AddItem(lost, "root.default", true));
+    fs::create_directories(user / "entity" / "{DDD}.json");  // its file's place is taken
+
+    EXPECT_FALSE(set.SaveConfigure(user.string(), true, false, true));
+    EXPECT_TRUE(lost->path.empty());
+    EXPECT_EQ(PythonJson(user / "entity" / "{EEE}.json", "d[\"uuid\"]"), "{EEE}");
+    EXPECT_EQ(PythonJson(user / "configure.json", "[c[\"res\"] for c in d[0][\"child\"]]"),
+              "['{EEE}', '{DDD}']");
+
+    fs::remove(user / "entity" / "{DDD}.json");
+    EXPECT_TRUE(set.SaveConfigure(user.string(), true, false, true));
+    EXPECT_EQ(PythonJson(user / "entity" / "{DDD}.json", "d[\"uuid\"]"), "{DDD}");
+}
+
 }  // namespace
