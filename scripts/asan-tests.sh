@@ -42,6 +42,46 @@ if [[ $mode == all ]]; then
   # before everything, it stays for the whole process (a program that does not use it is not
   # changed by it, and ASan's own library still comes first in what the programs link).
   export LD_PRELOAD="$here/build-asan/bin/libonnxruntime.so.1${LD_PRELOAD:+ $LD_PRELOAD}"
+  # Mesa's drivers go the same way: EGL and GLX unload the GL driver with the last display, the
+  # Vulkan loader each driver with its instance. What a driver keeps for the process's life (the
+  # CPU's L3 cache masks it reads once per loaded copy) is then reported as a leak of frames in no
+  # module, and every test that made a context or an instance fails on it. Preloaded, they stay
+  # until exit. The driver folders are asked of the system, and a missing driver is skipped.
+  drivers=()
+  # The ELF class and machine of a file: a library of another architecture (a 32-bit copy in the
+  # loader's cache) is left out.
+  elf_kind() { od -An -tx1 -j4 -N1 "$1"; od -An -tx1 -j18 -N2 "$1"; }
+  kind=$(elf_kind "$here/build-asan/bin/Pixelmend")
+  # Adds the first of the named files that exists and is of the programs' kind.
+  add_driver() {
+    local file
+    for file in "$@"; do
+      if [[ -f "$file" && "$(elf_kind "$file")" == "$kind" ]]; then
+        drivers+=("$file")
+        return
+      fi
+    done
+  }
+  ldconfig_cmd=$(command -v ldconfig || echo /sbin/ldconfig)
+  cached() { "$ldconfig_cmd" -p | sed -n "s/^\t${1//./\\.} (.*) => //p"; }
+  # Every DRI driver of a Mesa build is one file under many names (the loader knows a file it has by
+  # its device and inode), so the software one, beside Mesa's EGL, stands for whichever a screen picks.
+  mapfile -t found < <(cached libEGL_mesa.so.0)
+  add_driver "${found[@]/%libEGL_mesa.so.0/dri/swrast_dri.so}"
+  # Mesa's Vulkan drivers, as the loader's manifests name them (other vendors' are left alone).
+  for manifest in /etc/vulkan/icd.d/*.json /usr/local/share/vulkan/icd.d/*.json \
+                  /usr/share/vulkan/icd.d/*.json; do
+    [[ -f "$manifest" ]] || continue
+    library=$(sed -n 's/.*"library_path" *: *"\([^"]*\)".*/\1/p' "$manifest")
+    [[ "${library##*/}" == libvulkan_*.so* ]] || continue
+    if [[ "$library" == */* ]]; then
+      add_driver "$library"
+    else
+      mapfile -t found < <(cached "$library")
+      add_driver "${found[@]}"
+    fi
+  done
+  if ((${#drivers[@]})); then export LD_PRELOAD="$LD_PRELOAD ${drivers[*]}"; fi
   export ASAN_OPTIONS="verify_asan_link_order=0 $ASAN_OPTIONS"
   # Instrumented programs run a few times slower than the normal build's.
   ctest_cmd=(ctest --output-on-failure --timeout 2700 --parallel "$jobs")
