@@ -1,8 +1,8 @@
 #include "ui/MainWindow/NuvrelProInfo.h"
 
+#include "Decoder/Attribute/EffectSettingBase.h"
 #include "Decoder/Effect.h"
 #include "Decoder/MediaAttribute.h"
-#include "Decoder/Attribute/EffectSettingBase.h"
 #include "ui/MainWindow/EffectUi.h"
 
 namespace {
@@ -28,23 +28,22 @@ std::pair<std::shared_ptr<Effect>, std::shared_ptr<EffectSettingBase>> walk(cons
 
 NuvrelProInfo::NuvrelProInfo() = default;
 
-NuvrelProInfo::~NuvrelProInfo() {
-    std::lock_guard<std::mutex> lock(mMutex);
-    for (EffectUi* entry : mEffects) entry->deleteLater();
-    mEffects.clear();
-}
+// The entries are deleted here, not later: they are made on the start-up loading thread, which has
+// ended (and never ran an event loop) by the time the register goes, so a deferred delete would
+// never come, and the entries with that thread's Qt data would stay.
+NuvrelProInfo::~NuvrelProInfo() = default;
 
 void NuvrelProInfo::addEffectUi(const QByteArray& id, const QString& name) {
     std::lock_guard<std::mutex> lock(mMutex);
-    for (const EffectUi* entry : mEffects) {
+    for (const auto& entry : mEffects) {
         if (entry->id == id) return;
     }
-    mEffects.append(new EffectUi(id, name));
+    mEffects.push_back(std::make_unique<EffectUi>(id, name));
 }
 
 QString NuvrelProInfo::getEffectName(const QByteArray& id, const QString& defaultName) const {
     std::lock_guard<std::mutex> lock(mMutex);
-    for (const EffectUi* entry : mEffects) {
+    for (const auto& entry : mEffects) {
         if (entry->id == id) return entry->name;
     }
     return defaultName;
@@ -53,7 +52,7 @@ QString NuvrelProInfo::getEffectName(const QByteArray& id, const QString& defaul
 QList<QPair<QString, QString>> NuvrelProInfo::getEffectUis() const {
     std::lock_guard<std::mutex> lock(mMutex);
     QList<QPair<QString, QString>> list;
-    for (const EffectUi* entry : mEffects) list.append({QString::fromUtf8(entry->id), entry->name});
+    for (const auto& entry : mEffects) list.append({QString::fromUtf8(entry->id), entry->name});
     return list;
 }
 

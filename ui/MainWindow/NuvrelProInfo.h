@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QByteArray>
 #include <QList>
@@ -38,5 +39,5 @@ public:
 
 private:
     mutable std::mutex mMutex;
-    QList<EffectUi*> mEffects;
+    std::vector<std::unique_ptr<EffectUi>> mEffects;
 };

@@ -2,8 +2,14 @@
 // register (titles and the setting lookup on a real effect tree).
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
+#include <QThread>
 
 #include "Decoder/EffectAttribute.h"
 #include "EffectTestSupport.h"
@@ -133,6 +139,26 @@ TEST(PanelRegisterTest, FirstRegistrationWinsAndUnknownIdsGiveTheDefault) {
     EXPECT_EQ(info->getEffectName("TextEffect"), "Text");
     EXPECT_EQ(info->getEffectName("textEffect", "none"), "none");
     EXPECT_EQ(info->getEffectName("NoSuchEffect", "fallback"), "fallback");
+}
+
+// The program fills the register on its start-up loading thread, which has ended long before the
+// register goes. Qt keeps an ended thread's record (its QThread) while any object of that thread
+// lives, so the record going shows that every entry went with the register.
+TEST(PanelRegisterTest, EntriesMadeOnAnEndedThreadGoWithTheRegister) {
+    auto info = std::make_unique<NuvrelProInfo>();
+    QPointer<QThread> loadingThread;
+    std::thread([&] {
+        info->addEffectUi(QByteArray("TextEffect"), QStringLiteral("Text"));
+        info->addEffectUi(QByteArray("faceEnhancer"), QStringLiteral("Face Restoration"));
+        loadingThread = QThread::currentThread();
+    }).join();
+    ASSERT_FALSE(loadingThread.isNull()) << "the entries did not keep their thread's record";
+    EXPECT_EQ(info->getEffectName("faceEnhancer"), "Face Restoration");
+
+    info.reset();
+    // Whatever the GUI thread has to delete later, it deletes now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(loadingThread.isNull()) << "entries of the ended loading thread were left alive";
 }
 
 TEST(PanelRegisterTest, SettingLookupSearchesOnlyChildrenOfEnabledEffects) {
