@@ -41,6 +41,8 @@ public:
     std::vector<std::unique_ptr<GlyphItem>> glyphs;
     float ascent = 0, descent = 0, width = 0, height = 0;
     float originX = 0, originY = 0;
+    // The run's face metrics (see ShapedRun): how far apart the layout sets its lines.
+    float faceAscent = 0, faceDescent = 0, faceLineGap = 0;
 };
 
 class LineFrag_L2R : public LineFrag {

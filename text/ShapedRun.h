@@ -1,7 +1,7 @@
 #pragma once
 // A run after shaping: its glyphs with outlines loaded (in visual order), the font, the direction
-// code it was shaped with and its bidirectional embedding level. A break run has no glyphs and both
-// flags set.
+// code it was shaped with, its bidirectional embedding level and the face's line metrics at the
+// run's size. A break run has no glyphs and both flags set.
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +21,9 @@ public:
     uint8_t level = 0;
     bool startsLine = false;
     bool isBreak = false;
+    // The face's ascender, descender (below the baseline, positive) and line gap in pixels at the
+    // run's size; all 0 when the run has no face.
+    float faceAscent = 0, faceDescent = 0, faceLineGap = 0;
 };
 
 using ShapedRuns = std::vector<std::unique_ptr<ShapedRun>>;

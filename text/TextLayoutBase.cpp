@@ -28,6 +28,9 @@ std::unique_ptr<LineFrag> MakeFragment(ShapedRun& run) {
     }
     fragment->level = run.level;
     fragment->font = run.font;
+    fragment->faceAscent = run.faceAscent;
+    fragment->faceDescent = run.faceDescent;
+    fragment->faceLineGap = run.faceLineGap;
     for (const auto& glyph : run.glyphs) fragment->penAdvance += glyph->advance.x;
     fragment->glyphs = std::move(run.glyphs);
     return fragment;
@@ -126,6 +129,7 @@ void TextLayoutBase::MeasureLines(bool vertical) {
     for (auto& line : lines) {
         line->glyphCount = 0;
         line->width = line->height = line->maxAscent = line->maxDescent = 0;
+        line->faceAscent = line->faceDescent = line->faceLineGap = 0;
         auto& fragments = line->fragments;
         for (size_t i = 0; i < fragments.size(); ++i) {
             LineFrag& fragment = *fragments[i];
@@ -141,6 +145,9 @@ void TextLayoutBase::MeasureLines(bool vertical) {
             }
             line->maxAscent = std::max(line->maxAscent, fragment.ascent);
             line->maxDescent = std::max(line->maxDescent, fragment.descent);
+            line->faceAscent = std::max(line->faceAscent, fragment.faceAscent);
+            line->faceDescent = std::max(line->faceDescent, fragment.faceDescent);
+            line->faceLineGap = std::max(line->faceLineGap, fragment.faceLineGap);
         }
         float& cross = vertical ? line->width : line->height;
         if (!(cross > 0.2f)) cross = line->fragments.empty() ? 4 : MaxGlyphSize(*line) + 4;
@@ -165,19 +172,28 @@ void TextLayoutBase::SizeEmptyLines(bool vertical) {
     for (size_t i = 0; i < lines.size(); ++i) {
         TextLine& line = *lines[i];
         if (!line.isEmpty) continue;
-        float extent = 200;
+        // The nearest full line before, else the first one after, lends its extent and metrics.
+        TextLine* model = nullptr;
         if (firstFull != lines.end()) {
             const size_t first = static_cast<size_t>(firstFull - lines.begin());
             if (i < first) {
-                extent = cross(*lines[first]);
+                model = lines[first].get();
             } else {
                 for (size_t j = i; j-- > 0;) {
                     if (!lines[j]->isEmpty) {
-                        extent = cross(*lines[j]);
+                        model = lines[j].get();
                         break;
                     }
                 }
             }
+        }
+        const float extent = model ? cross(*model) : 200;
+        if (model) {
+            line.maxAscent = model->maxAscent;
+            line.maxDescent = model->maxDescent;
+            line.faceAscent = model->faceAscent;
+            line.faceDescent = model->faceDescent;
+            line.faceLineGap = model->faceLineGap;
         }
         cross(line) = extent;
         along(line) = 0;

@@ -7,6 +7,33 @@
 
 namespace brevanti {
 
+namespace {
+
+// Lines whose faces gave metrics.
+bool HasFaceMetrics(const TextLine& line) {
+    return line.faceAscent + line.faceDescent > 0;
+}
+
+}  // namespace
+
+void TextLayoutHorizontal::SetLineAdvances() {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        TextLine& line = *lines[i];
+        line.advance = line.height;
+        if (i + 1 == lines.size()) continue;
+        const TextLine& next = *lines[i + 1];
+        // Without faces (nothing could be opened) the lines stack their ink boxes as before.
+        if (!HasFaceMetrics(line) || !HasFaceMetrics(next)) continue;
+        // Baseline to baseline: the face's descender and line gap below this line and the next
+        // one's ascender above it, as type is set; never so close that the two lines' ink comes
+        // within the two pixels each line keeps around it.
+        const float faceSpacing = line.faceDescent + line.faceLineGap + next.faceAscent;
+        const float inkSpacing = line.maxDescent + next.maxAscent + 2;
+        // Each box's top lies its line's ink ascent above the baseline.
+        line.advance = std::max(faceSpacing, inkSpacing) + line.maxAscent - next.maxAscent;
+    }
+}
+
 void TextLayoutHorizontal::Layout(ShapedRuns& runs) {
     BuildLines(runs);
     ReorderFragments();
@@ -17,6 +44,7 @@ void TextLayoutHorizontal::Layout(ShapedRuns& runs) {
     MeasureLines(false);
     AlignFragments(false);
     SizeEmptyLines(false);
+    SetLineAdvances();
     int y = 0;
     for (auto& line : lines) {
         float x = 0;
@@ -29,7 +57,7 @@ void TextLayoutHorizontal::Layout(ShapedRuns& runs) {
             fragment->originY = 0;
             x += fragment->span;
         }
-        y = static_cast<int>(static_cast<float>(y) + line->height);
+        y = static_cast<int>(static_cast<float>(y) + line->advance);
     }
 }
 
@@ -72,7 +100,7 @@ void TextLayoutHorizontal::Arrange() {
         }
         lineY = static_cast<int>(
             static_cast<float>(static_cast<int>(static_cast<float>(lineSpacing + lineY) + u)) + b);
-        total += line->height + static_cast<float>(lineSpacing) + u + b;
+        total += line->advance + static_cast<float>(lineSpacing) + u + b;
     }
     // Nothing to show (only invisible characters) is an empty box, not a negative height.
     size = lines.empty() ? PointF{0, 0} : PointF{ref, total - static_cast<float>(lineSpacing)};
@@ -83,7 +111,7 @@ void TextLayoutHorizontal::Arrange() {
         if (alignment == AlignCentre) x = std::round((ref - extent) * 0.5f);
         if (alignment == AlignEnd) x = std::round(ref - extent);
         line->rect = {x, y, extent, line->height};
-        y += line->height + static_cast<float>(lineSpacing) + line->underlineThickness + MaxBold(*line);
+        y += line->advance + static_cast<float>(lineSpacing) + line->underlineThickness + MaxBold(*line);
     }
 }
 

@@ -16,6 +16,8 @@ public:
 
 protected:
     void ReorderFragments() override;
+    // Each line's advance to the next one from the faces' line spacing.
+    void SetLineAdvances();
 };
 
 class TextLayoutL2R : public TextLayoutHorizontal {

@@ -17,6 +17,11 @@ public:
     float width = 0, height = 0, maxAscent = 0, maxDescent = 0;
     bool isEmpty = false;
     float underlineThickness = 0;
+    // The largest face metrics of the line's fragments (an empty line takes its neighbour's).
+    float faceAscent = 0, faceDescent = 0, faceLineGap = 0;
+    // Horizontal layouts: from this line's top to the next one's, before line spacing, underline
+    // and bold; the last line's is its height.
+    float advance = 0;
 };
 
 // What the renderer reads per line.

@@ -3,6 +3,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "text/FreeTypeLibrary.h"
@@ -11,6 +12,31 @@
 #include "text/TextDirection.h"
 
 namespace brevanti {
+
+namespace {
+
+// The face's own line metrics at the pixel size the shaper set: its design units scaled for an
+// outline font (unrounded, so lines do not drift by a pixel per line), FreeType's size metrics
+// for a bitmap one.
+void TakeFaceMetrics(ShapedRun& run, FT_Face face, int size) {
+    float ascent = 0, descent = 0, height = 0;
+    if (FT_IS_SCALABLE(face) && face->units_per_EM > 0) {
+        const float scale = static_cast<float>(size) / static_cast<float>(face->units_per_EM);
+        ascent = static_cast<float>(face->ascender) * scale;
+        descent = -static_cast<float>(face->descender) * scale;
+        height = static_cast<float>(face->height) * scale;
+    } else if (face->size) {
+        ascent = static_cast<float>(face->size->metrics.ascender) / 64.0f;
+        descent = -static_cast<float>(face->size->metrics.descender) / 64.0f;
+        height = static_cast<float>(face->size->metrics.height) / 64.0f;
+    }
+    if (!(ascent + descent > 0)) return;
+    run.faceAscent = ascent;
+    run.faceDescent = descent;
+    run.faceLineGap = std::max(0.0f, height - ascent - descent);
+}
+
+}  // namespace
 
 TextShaper::TextShaper(const std::vector<TextRun>& runs, int direction) : direction(direction) {
     FreeTypeLibrary& library = FreeTypeLibrary::Shared();
@@ -122,6 +148,7 @@ std::unique_ptr<ShapedRun> TextShaper::ShapeRun(const TextRun& run) {
     shaped->startsLine = run.startsLine;
     shaped->direction = code;
     shaped->level = run.level;
+    if (entry && entry->face) TakeFaceMetrics(*shaped, entry->face, size);
 
     if (shaped->glyphs.size() == 1 && shaped->glyphs.front()->code == 32) {
         GlyphItem& space = *shaped->glyphs.front();

@@ -106,10 +106,56 @@ TEST(TextLayout, LinesFollowTheLineBreaks) {
     const auto nothing = CreateTextLayout(Styled(U"\u200B\uFEFF", sans), DirectionAuto, AlignStart, 0, 10);
     EXPECT_TRUE(nothing->Lines().empty());
     EXPECT_EQ(nothing->Size(), (PointF{0, 0}));
-    // Two lines are stacked: the second starts where the first ends.
+    // Two lines are stacked: the second starts below the whole first line (a line of the face,
+    // 2384 / 2048 em for DejaVu Sans, lower, since both lines' ink starts at the cap height).
     const auto two = CreateTextLayout(Styled(U"A\nB", sans), DirectionAuto, AlignStart, 0, 0);
     const GlyphItem& b = *two->Glyphs()[1];
-    EXPECT_EQ(b.origin.y, std::trunc(two->Lines()[0]->height));
+    EXPECT_GE(b.origin.y, std::trunc(two->Lines()[0]->height));
+    EXPECT_NEAR(b.origin.y, 64.0 * 2384 / 2048, 1.0);
+}
+
+TEST(TextLayout, BaselinesStandALineOfTheFaceApartWhateverTheInk) {
+    // DejaVu Sans: ascender 1901, descender 483, no line gap, in 2048 units to the em.
+    ICharFont* sans = LayoutFont("DejaVuSans.ttf");
+    const auto concat = [](StyledText a, const StyledText& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        StyledText text;
+        std::vector<double> baselines;  // of each full line, from the first one's
+    } cases[] = {
+        {"capitals and descenders", Styled(U"Hxg\nHxg", sans), {0, 64.0 * 2384 / 2048}},
+        {"x-height only", Styled(U"ace\nace", sans), {0, 64.0 * 2384 / 2048}},
+        {"descender over x-height",
+         Styled(U"gy\nxa\nHg", sans),
+         {0, 64.0 * 2384 / 2048, 2 * 64.0 * 2384 / 2048}},
+        {"an empty line between", Styled(U"Hx\n\nHx", sans), {0, 2 * 64.0 * 2384 / 2048}},
+        // The small line's descender and the large one's ascender.
+        {"sizes",
+         concat(Styled(U"Hx\n", sans, 40), Styled(U"Hx", sans, 80)),
+         {0, (40.0 * 483 + 80.0 * 1901) / 2048}},
+    };
+    for (const Case& c : cases) {
+        const auto layout = CreateTextLayout(c.text, DirectionAuto, AlignStart, 0, 0);
+        std::vector<double> baselines;
+        for (const auto& line : layout->Lines()) {
+            if (line->isEmpty) continue;
+            const GlyphItem& first = *line->fragments.at(0)->glyphs.at(0);
+            baselines.push_back(Top(first) + first.bearing.y);
+        }
+        ASSERT_EQ(baselines.size(), c.baselines.size()) << c.name;
+        for (size_t i = 1; i < baselines.size(); ++i)
+            EXPECT_NEAR(baselines[i] - baselines[0], c.baselines[i], 1.0) << c.name << " line " << i;
+        // The frame runs from the first line's ink to the last one's, two pixels beyond.
+        const auto& last = *layout->Lines().back();
+        EXPECT_NEAR(
+            layout->Size().y,
+            baselines.back() - baselines.front() + layout->Lines().front()->maxAscent + last.maxDescent + 4,
+            1.5)
+            << c.name;
+    }
 }
 
 TEST(TextLayout, ArrangementOfHandMadeRuns) {
