@@ -178,7 +178,10 @@ void ScreenRenderer::OnDevicePaint() {
 
 void ScreenRenderer::Reset(bool dropLastOutput) {
     std::unique_lock<std::mutex> lock(Mutex());
-    if (dropLastOutput) renderCache.DropLastOutput();
+    if (dropLastOutput) {
+        renderCache.DropLastOutput();
+        shown = Shown::Cleared;
+    }
     pending = std::make_shared<Task>();
     if (!ShouldExit()) syncWait = true;
     Condition().notify_all();
@@ -200,8 +203,29 @@ bool ScreenRenderer::HasWork() {
     return pending && enabled;
 }
 
+bool ScreenRenderer::IsAnotherPicture(const std::shared_ptr<Resource>& resource) const {
+    if (!resource) return false;
+    switch (shown) {
+        case Shown::Nothing:
+            return false;  // the first picture keeps the view it was given
+        case Shown::Cleared:
+            return true;
+        case Shown::Picture:
+            // By owner, so a picture made where a removed one lay is still another picture.
+            return shownResource.owner_before(resource) || resource.owner_before(shownResource);
+    }
+    return false;
+}
+
 bool ScreenRenderer::FetchWork() {
-    if (last && pending && pending->item.resource != last->item.resource) pending->resourceChanged = true;
+    // Compared with the picture shown, not with the task before: the empty task of a reset (the
+    // player's before every export) would make the same picture, drawn again, a new one, and its
+    // view would go back to where a new picture starts.
+    if (pending && pending->item.resource) {
+        if (IsAnotherPicture(pending->item.resource)) pending->resourceChanged = true;
+        shown = Shown::Picture;
+        shownResource = pending->item.resource;
+    }
     if (syncWait) {
         last.reset();
         current.reset();
@@ -255,9 +279,9 @@ bool ScreenRenderer::ZoomFor(const PairF& size, const std::shared_ptr<Resource>&
     if (w <= 0 || h <= 0) return false;
     bool resourceChanged = false;
     {
-        // As the pass will see it: FetchWork compares the task's resource with the last task's.
+        // As the pass will see it: FetchWork compares the task's resource with the picture shown.
         std::lock_guard<std::mutex> lock(Mutex());
-        resourceChanged = last && last->item.resource != resource;
+        resourceChanged = IsAnotherPicture(resource);
     }
     zoom = viewport.ScaleAfter(PairF(w, h), size, resourceChanged, KeepScaleSetting());
     return true;

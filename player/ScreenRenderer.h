@@ -93,7 +93,8 @@ public:
     // Another pass over the last task (or an empty one); never blocks.
     void Repaint();
     // Hands over an empty task and waits (while enabled) until it is taken; with the flag the last
-    // output is forgotten first, so only the background shows.
+    // output is forgotten first, so only the background shows. Without it the picture stays on the
+    // screen, and so does the view: the next task of the same picture keeps its zoom and pan.
     void Reset(bool dropLastOutput);
     void SetEnabled(bool enabled);
     bool IsEnabled();
@@ -146,6 +147,8 @@ private:
     void Present(const std::shared_ptr<VideoFrame>& output, int W, int H);
     std::shared_ptr<BlockAttribute> FindShownBlock(const std::shared_ptr<void>& target);
     static bool KeepScaleSetting();
+    // Whether a task of this resource shows another picture than the screen shows (under the lock).
+    bool IsAnotherPicture(const std::shared_ptr<Resource>& resource) const;
 
     const int screenIndex;
     GLDevice* device = nullptr;
@@ -155,6 +158,13 @@ private:
     std::shared_ptr<Task> last;
     bool repaintWait = false;
     bool syncWait = false;
+    // The picture the screen shows, for telling another picture from the same one drawn again. Empty
+    // tasks (a reset, a repaint with nothing to draw) draw no picture and leave it; a reset that
+    // clears the screen forgets it, so the next picture is placed anew. Weak: the screen must not
+    // keep a removed picture alive.
+    enum class Shown { Nothing, Picture, Cleared };
+    Shown shown = Shown::Nothing;
+    std::weak_ptr<Resource> shownResource;
     std::shared_ptr<SplitEffect> splitEffect;
     Viewport viewport{true};
     std::unique_ptr<GLController> controller;

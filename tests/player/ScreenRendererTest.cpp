@@ -425,6 +425,82 @@ TEST_F(ScreenTest, ANewResourceResetsTheScaleByTheSetting) {
     EXPECT_EQ(result.renderer->GetZoom(), ValueKey(0.25));  // fitted: 800 x 600 into 200 x 150
 }
 
+// What happens between two passes over a zoomed and panned picture, and whether the view the user
+// set survives it. A reset that keeps the picture on the screen (the player's reset before an
+// export) is no new picture; one that clears the screen, or another picture, places it anew.
+struct BetweenPasses {
+    const char* what;
+    bool reset;
+    bool dropLastOutput;
+    bool otherPicture;
+    bool viewKept;
+};
+
+void PrintTo(const BetweenPasses& between, std::ostream* os) {
+    *os << between.what;
+}
+
+class ScreenViewTest : public ScreenTest, public ::testing::WithParamInterface<BetweenPasses> {};
+
+TEST_P(ScreenViewTest, TheViewOutlivesWhatKeepsThePicture) {
+    const BetweenPasses between = GetParam();
+    Screen result(0, ScreenRenderer::kViewportControl, 200, 150);
+    const std::pair<ValueKey, ValueKey> large{ValueKey(800), ValueKey(600)};
+    auto big = Levels({{ValueKey(1.0), Picture(800, 600, kTarget)}});
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(Item(), large, nullptr, big, false); }));
+    Viewport& view = result.renderer->GetViewport();
+    ASSERT_EQ(result.renderer->GetZoom(), ValueKey(1.0));
+    // Zoomed in on a detail and panned to it.
+    view.ZoomTo(ValueKey(2.0), PairF(40, 30));
+    view.SetOffset(PairF(300, 200));
+    ValueKey zoomed;
+    PairF panned;
+    view.GetScaleOffset(zoomed, panned);
+    ASSERT_EQ(zoomed, ValueKey(2.0));
+    ASSERT_EQ(panned, PairF(300, 200));
+
+    if (between.reset) {
+        ASSERT_TRUE(result.Next([&] { result.renderer->Reset(between.dropLastOutput); }));
+    }
+    // The reset's empty pass has been drawn: it must have left the view alone.
+    ValueKey scale;
+    PairF offset;
+    view.GetScaleOffset(scale, offset);
+    if (between.viewKept) {
+        EXPECT_DOUBLE_EQ(scale.value, 2.0) << "the empty pass reset the zoom";
+        EXPECT_DOUBLE_EQ(offset.x.value, 300.0) << "the empty pass reset the pan";
+        EXPECT_DOUBLE_EQ(offset.y.value, 200.0) << "the empty pass reset the pan";
+    }
+
+    RenderItem item = Item();
+    if (between.otherPicture) item.resource = std::make_shared<storetest::FileResource>();
+    ValueKey planned;
+    ASSERT_TRUE(result.renderer->ZoomFor(PairF(800, 600), item.resource, planned));
+    ASSERT_TRUE(result.Next([&] { result.renderer->PostTask(item, large, nullptr, big, false); }));
+    view.GetScaleOffset(scale, offset);
+    EXPECT_DOUBLE_EQ(planned.value, scale.value) << "the levels were planned for another zoom than drawn";
+    if (between.viewKept) {
+        EXPECT_DOUBLE_EQ(scale.value, 2.0);
+        EXPECT_DOUBLE_EQ(offset.x.value, 300.0);
+        EXPECT_DOUBLE_EQ(offset.y.value, 200.0);
+    } else {
+        // Placed anew: at scale 1 (the setting), centred.
+        EXPECT_DOUBLE_EQ(scale.value, 1.0);
+        EXPECT_DOUBLE_EQ(offset.x.value, 300.0);
+        EXPECT_DOUBLE_EQ(offset.y.value, 225.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenViewTest,
+    ::testing::Values(
+        BetweenPasses{"the same picture again", false, false, false, true},
+        BetweenPasses{"a reset keeping the picture, then the same one", true, false, false, true},
+        BetweenPasses{"a reset keeping the picture, then another", true, false, true, false},
+        BetweenPasses{"a reset clearing the screen, then the same one", true, true, false, false},
+        BetweenPasses{"another picture", false, false, true, false}),
+    [](const ::testing::TestParamInfo<BetweenPasses>& info) { return std::to_string(info.index); });
+
 TEST(ScreenConstruction, ASplitControlOnlyOnTheComparisonScreen) {
     if (!HasDisplay()) GTEST_SKIP() << "no X display";
     LogCapture log;
