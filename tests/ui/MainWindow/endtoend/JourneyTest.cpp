@@ -1125,6 +1125,166 @@ TEST_F(Journey, ZoomPopupWithoutACompositorShowsWhatLiesBesideItsPointer) {
                           << " black";
 }
 
+// ---- the preview across an export ----------------------------------------------------------------
+
+// The box of the magenta pixels a grab shows inside `area` (empty when none shows).
+QRect MagentaBox(const QImage& grab, const QRect& area) {
+    const QRect inside = area.intersected(grab.rect());
+    QRect box;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (IsMagenta(grab.pixel(x, y))) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Where the magenta square of SquaresPicture(320, 240) enlarged x2 (x 46 to 166, y 180 to 300 of
+// the 640 x 480 result) lies on a screen at `screen` showing it at `zoom`, scrolled by `offset`
+// (the screen's top-left corner in pixels of the zoomed picture); clipped to the screen.
+QRect MagentaAt(double zoom, const PairF& offset, const QRect& screen) {
+    const auto at = [&](double x, double y) {
+        return QPointF(screen.left() + x * zoom - offset.x.value, screen.top() + y * zoom - offset.y.value);
+    };
+    return QRectF(at(46, 180), at(166, 300)).toAlignedRect().intersected(screen);
+}
+
+// Both boxes' edges within `tolerance` pixels (the square's edges are blended over a source pixel).
+bool SameBox(const QRect& a, const QRect& b, int tolerance) {
+    return !a.isEmpty() && !b.isEmpty() && std::abs(a.left() - b.left()) <= tolerance &&
+           std::abs(a.right() - b.right()) <= tolerance && std::abs(a.top() - b.top()) <= tolerance &&
+           std::abs(a.bottom() - b.bottom()) <= tolerance;
+}
+
+std::string Describe(const QRect& box) {
+    return QString("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()).toStdString();
+}
+
+struct ExportOfShown {
+    const char* name;
+    bool single;  // the export panel's single half (the shown picture), else its batch half
+    int files;
+    const char* format;  // 16-bit PNG takes the rendering road, through the preview's player thread
+};
+
+void PrintTo(const ExportOfShown& kind, std::ostream* os) {
+    *os << kind.name;
+}
+
+class ExportJourney : public Journey, public ::testing::WithParamInterface<ExportOfShown> {};
+
+// The user zooms the split preview in on a detail with the wheel, pans to it and moves the split
+// line, then exports: afterwards the preview is as the user left it. The player's view keeps its
+// zoom and pan, and a drag of the split line from where the user left it draws the preview again
+// as it now stands: the X server shows the detail (the magenta square) where it was before the
+// export, and not the whole picture (whose cyan square lies outside the zoomed view).
+TEST_P(ExportJourney, AnExportLeavesThePreviewZoomedAndPannedAsTheUserLeftIt) {
+    if (ranInChildProcess()) return;
+    const ExportOfShown kind = GetParam();
+    ASSERT_TRUE(startX(false));
+    const QString scene = QString::fromStdString(picture("scene.png", SquaresPicture(320, 240)));
+    const QString other = QString::fromStdString(picture("other.png", SquaresPicture(240, 160)));
+    constexpr int kTolerance = 8;
+
+    const int code = run([&] {
+        ASSERT_TRUE(addImages(scene));
+        ASSERT_TRUE(waitImages(1));
+        ASSERT_TRUE(addImages(other));
+        ASSERT_TRUE(waitImages(2));
+        ASSERT_TRUE(showImage(0));
+        ASSERT_TRUE(waitUntil([&] { return outputSize() == "640 x 480"; }, 20s))
+            << outputSize().toStdString();
+        const QRect area = viewRect();
+        QImage shown = expectPreviewShowsThePicture("fitted", area);
+
+        // The split view, its line dragged 200 pixels to the right of the middle, away from the
+        // magenta square on the picture's left.
+        x->movePointer(
+            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->singleButton()); }).center());
+        x->click(1);
+        ASSERT_TRUE(waitUntil(
+            [] { return onGui<int>([] { return mainWindow()->playerPanel()->viewMode(); }) == 1; }, 20s));
+        const QRect split =
+            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->splitScreen()); });
+        const auto lineAt = [&area](int at) {
+            return [&area, at](const QImage& grab) { return std::abs(SplitLineX(grab, area) - at) <= 3; };
+        };
+        shown = grabUntil("split", lineAt(split.center().x()));
+        ASSERT_TRUE(lineAt(split.center().x())(shown))
+            << "no split line in the middle: " << SplitLineX(shown, area);
+        const auto dragBy = [&](const QPoint& from, const QPoint& by) {
+            x->movePointer(from);
+            x->press(1);
+            for (int step = 1; step <= 4; ++step) x->movePointer(from + by * step / 4);
+            x->release(1);
+        };
+        dragBy(QPoint(SplitLineX(shown, area), area.center().y()), QPoint(200, 0));
+        const int line = split.center().x() + 200;
+        shown = grabUntil("split_moved", lineAt(line));
+        ASSERT_TRUE(lineAt(line)(shown))
+            << "the split line did not follow the handle: " << SplitLineX(shown, area);
+
+        // Zoomed in with the wheel over the magenta square, then panned with a drag.
+        const QPoint detail = MagentaBox(shown, area).center();
+        ASSERT_FALSE(MagentaBox(shown, area).isEmpty()) << "no magenta square on the screen";
+        x->movePointer(detail);
+        for (int step = 0; step < 11; ++step) {
+            const double scale = view().first;
+            x->wheel(1);
+            ASSERT_TRUE(waitUntil([&] { return view().first > scale * 1.05; }, 20s))
+                << "wheel step " << step << " did not zoom (" << scale << ")";
+        }
+        ASSERT_GT(view().first, 3.0);
+        const PairF zoomedOffset = view().second;
+        dragBy(detail, QPoint(80, 40));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const PairF offset = view().second;
+                return std::abs(offset.x.value - zoomedOffset.x.value) >= 79 &&
+                       std::abs(offset.y.value - zoomedOffset.y.value) >= 39;
+            },
+            20s))
+            << "the drag did not pan the view";
+        const auto before = view();
+        const QRect detailBefore = MagentaAt(before.first, before.second, split);
+        const auto showsTheDetail = [&](const QImage& grab) {
+            return SameBox(MagentaBox(grab, area), detailBefore, kTolerance) && Look(grab, area).cyan == 0;
+        };
+        shown = grabUntil("zoomed",
+                          [&](const QImage& grab) { return showsTheDetail(grab) && lineAt(line)(grab); });
+        ASSERT_TRUE(showsTheDetail(shown))
+            << "the zoomed detail is not on the screen where the view has it: "
+            << Describe(MagentaBox(shown, area)) << " for " << Describe(detailBefore) << ", "
+            << Look(shown, area).cyan << " cyan";
+
+        const int refreshed = refreshes->load();
+        ASSERT_TRUE(exportAs(kind.format, kind.single, kind.files)) << outputs().join(", ").toStdString();
+        EXPECT_EQ(outputs().size(), kind.files) << outputs().join(", ").toStdString();
+        ASSERT_TRUE(waitPreview(refreshed)) << "the preview was not made again after the export";
+
+        const auto after = view();
+        EXPECT_DOUBLE_EQ(after.first, before.first) << "the export changed the zoom";
+        EXPECT_DOUBLE_EQ(after.second.x.value, before.second.x.value) << "the export changed the pan";
+        EXPECT_DOUBLE_EQ(after.second.y.value, before.second.y.value) << "the export changed the pan";
+
+        // The split line taken where the user left it and moved 40 pixels: the pass this starts
+        // draws the view as it stands after the export.
+        dragBy(QPoint(line, area.center().y()), QPoint(-40, 0));
+        shown = grabUntil("after_export", [&](const QImage& grab) { return lineAt(line - 40)(grab); });
+        EXPECT_NEAR(SplitLineX(shown, area), line - 40, 3) << "the split line is not where the user left it";
+        shown = grabUntil("after_export", showsTheDetail);
+        EXPECT_TRUE(SameBox(MagentaBox(shown, area), detailBefore, kTolerance))
+            << "the detail is not where it was before the export: " << Describe(MagentaBox(shown, area))
+            << " for " << Describe(detailBefore);
+        EXPECT_EQ(Look(shown, area).cyan, 0) << "the screen shows the whole picture again";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExportJourney,
+                         ::testing::Values(ExportOfShown{"ShownPicture", true, 1, "PNG   [8 bits]"},
+                                           ExportOfShown{"Batch", false, 2, "PNG   [8 bits]"},
+                                           ExportOfShown{"ShownPictureRendered", true, 1, "PNG   [16 bits]"}),
+                         [](const ::testing::TestParamInfo<ExportOfShown>& info) { return info.param.name; });
+
 // ---- exported files ----------------------------------------------------------------------------
 
 struct Expected {
