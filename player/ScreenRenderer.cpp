@@ -461,7 +461,10 @@ void ScreenRenderer::RenderPass(const std::shared_ptr<Task>& task) {
 
         ValueKey factor(1.0);
         if (src && src->GetWidth() > 0) factor = task->width / ValueKey(src->GetWidth());
-        const Display d = ComputeDisplay(W, H, task->width, task->height, x, y, w, h, z);
+        // The viewport counts its window from the picture's bottom (as the controls, the navigator and
+        // the pan do); the cut and the text layers take its top row, counted from the top.
+        const int top = std::max(0, (task->height - ValueKey(y + h)).ToInt());
+        const Display d = ComputeDisplay(W, H, task->width, task->height, x, top, w, h, z);
 
         if (!reused) {
             ValueKey key;
