@@ -243,7 +243,8 @@ bool ScreenRenderer::FetchWork() {
 std::vector<ShowingBlock> ScreenRenderer::GetShowingBlocks() {
     std::lock_guard<std::mutex> lock(Mutex());
     std::vector<ShowingBlock> shown;
-    if (!last || !last->textBlocks) return shown;
+    // The source screen draws no text, so a press there must not pick one it cannot show.
+    if (screenIndex == 1 || !last || !last->textBlocks) return shown;
     for (const auto& block : *last->textBlocks) {
         ShowingBlock entry;
         entry.block = block;

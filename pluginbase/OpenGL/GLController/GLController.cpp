@@ -488,7 +488,18 @@ MouseShape GLController::PointerEvent(PairF pos, int button, int modifiers,
     shape.shape = 1;
     shape.scale = GetZoom();
     for (GLCtrlBase* control : DispatchOrder()) {
-        if (!(control->*handler)(pos, button, modifiers, shape)) continue;
+        const bool wasActive = control == mActiveControl;
+        const Target before = wasActive ? control->GetTarget() : nullptr;
+        bool taken = (control->*handler)(pos, button, modifiers, shape);
+        if (!taken && wasActive && handler == &GLCtrlBase::mousePress && mActiveControl &&
+            (mActiveControl != control || mActiveControl->GetTarget() != before)) {
+            // The press chose the block under the pointer: that block's control gets the same press
+            // at once, so one press both selects a block and grabs it (once: a second miss leaves
+            // the press to the controls after it, the viewport among them).
+            control = mActiveControl;
+            taken = control->mousePress(pos, button, modifiers, shape);
+        }
+        if (!taken) continue;
         // Another control starting a drag takes over from the active one.
         if (control != mActiveControl && mActiveControl && control->IsBusy()) {
             mActiveControl->Cancel();

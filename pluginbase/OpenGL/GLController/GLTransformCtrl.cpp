@@ -199,7 +199,7 @@ void GLTransformCtrl::FinishFix() {
 // ---- input ---------------------------------------------------------------------------------------
 
 bool GLTransformCtrl::mousePress(PairF rawPoint, int buttons, int modifiers, MouseShape& shape) {
-    Lock lock(Mutex());
+    std::unique_lock<std::recursive_mutex> lock(Mutex());
     if (!IsInteractive()) return false;
     shape.shape = 1;
     const PairF point = ToBlockPoint(rawPoint);
@@ -227,6 +227,17 @@ bool GLTransformCtrl::mousePress(PairF rawPoint, int buttons, int modifiers, Mou
     mPressPos = point;
     mDragHandle = std::make_shared<RectPoint>(kNoHandle, PairF());
     const auto transformer = GetTransformer();
+    if (!transformer) {
+        // Nothing of its own lies under the pointer: the block there is chosen at the press, not at
+        // the release, so that its own control takes this press and the drag edits it. Waiting for
+        // the release loses the choice to the viewport, whose drag cancels this control at once.
+        mDragHandle.reset();
+        mLeftPressed = false;
+        mChooseBlockPending = false;
+        lock.unlock();
+        ChooseBlock(rawPoint);
+        return false;
+    }
     bool grabbed = false;
     if (GetTarget() && transformer && modifiers == 0) {
         const TimeKey keyTime = transformer->AnchorKeyTimeAt(canvas, point);

@@ -804,6 +804,11 @@ int TextTransformCtrl::GetDragMode() {
     return mDragMode;
 }
 
+bool TextTransformCtrl::IsBusy() {
+    Lock lock(Mutex());
+    return mEditOpen || mSelectedControl != nullptr;
+}
+
 bool TextTransformCtrl::IsPressed() {
     Lock lock(Mutex());
     return mPressed;

@@ -45,6 +45,9 @@ public:
     bool keyPress(PairF point, int key, int modifiers, MouseShape& shape) override;
     bool keyRelease(PairF point, int key, int modifiers, MouseShape& shape) override;
     bool focusOut() override { return false; }
+    // A drag of the frame or of a path point is under way: the host offers it the moves first, so a
+    // split line or another control under the pointer does not take them mid-drag.
+    bool IsBusy() override;
     void Cancel() override;
     void OnPopup(PopupContent& popup) override;
     // A curve-type choice the host hands back after its menu closed.
