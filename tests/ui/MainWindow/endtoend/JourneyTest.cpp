@@ -1139,10 +1139,12 @@ QRect MagentaBox(const QImage& grab, const QRect& area) {
 
 // Where the magenta square of SquaresPicture(320, 240) enlarged x2 (x 46 to 166, y 180 to 300 of
 // the 640 x 480 result) lies on a screen at `screen` showing it at `zoom`, scrolled by `offset`
-// (the screen's top-left corner in pixels of the zoomed picture); clipped to the screen.
+// (in pixels of the zoomed picture: from its left edge to the screen's, and from its bottom edge to
+// the screen's, as the viewport counts rows); clipped to the screen.
 QRect MagentaAt(double zoom, const PairF& offset, const QRect& screen) {
+    const double top = 480 * zoom - offset.y.value - screen.height();
     const auto at = [&](double x, double y) {
-        return QPointF(screen.left() + x * zoom - offset.x.value, screen.top() + y * zoom - offset.y.value);
+        return QPointF(screen.left() + x * zoom - offset.x.value, screen.top() + y * zoom - top);
     };
     return QRectF(at(46, 180), at(166, 300)).toAlignedRect().intersected(screen);
 }
