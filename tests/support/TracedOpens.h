@@ -30,8 +30,11 @@ inline bool TraceOpens(const std::string& command, const std::string& traceFolde
     opens.clear();
     fs::remove_all(traceFolder);
     fs::create_directories(traceFolder);
-    const std::string line =
-        "strace -f -ff -qq -y -e trace=open,openat -o '" + traceFolder + "/t' " + command;
+    // LeakSanitizer cannot run under ptrace and would fail the traced program at its exit; the
+    // program's leaks are checked in its own untraced runs.
+    const std::string line = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-} detect_leaks=0\" strace -f -ff -qq -y "
+                             "-e trace=open,openat -o '" +
+                             traceFolder + "/t' " + command;
     const int status = std::system(line.c_str());
     if (status != 0) {
         error = "\"" + line + "\" ended with status " + std::to_string(status);
