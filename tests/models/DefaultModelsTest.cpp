@@ -134,12 +134,12 @@ TEST_P(DefaultModelTest, OddInputSizeMatchesTheSameRegionOfALargerPicture) {
     EXPECT_LT(largest, 1e-4);
 }
 
-// Through the engine (int8 on a VNNI processor): x2 after its third long run on the extra
-// photographs 2.212 dB, the files before it 2.200, 2.178 and 2.152, which fail; x4 1.107 (before
+// Through the engine (int8 on a VNNI processor): x2 after its fourth long run on the extra
+// photographs 2.216 dB, the files before it 2.212, 2.200, 2.178 and 2.152, which fail; x4 1.107 (before
 // 1.093, 1.062 and 1.059, which fail). The int8 files lose about 0.005 dB to the float ones, so the
 // margins hold for the float files on processors without VNNI.
 INSTANTIATE_TEST_SUITE_P(Scales, DefaultModelTest,
-                         testing::Values(ModelCase{2, 2.203, 19}, ModelCase{4, 1.097, 19}),
+                         testing::Values(ModelCase{2, 2.213, 19}, ModelCase{4, 1.097, 19}),
                          [](const testing::TestParamInfo<ModelCase>& info) {
                              std::string name = "x";
                              name += std::to_string(info.param.scale);

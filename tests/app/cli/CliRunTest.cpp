@@ -466,7 +466,12 @@ TEST_F(CliRun, TheEdgesOfATransparentPictureKeepTheirShapesColour) {
         };
         cv::Mat logo(80, 120, CV_MAKETYPE(c.depth, 4), cv::Scalar::all(0));
         cv::ellipse(logo, cv::Point(35, 40), cv::Size(27, 27), 0, 0, 360, bgra(yellow), cv::FILLED);
-        cv::rectangle(logo, cv::Rect(78, 14, 30, 52), bgra(blue), cv::FILLED);
+        // The bar leans: an upright one's sides lie on pixel edges, and a sharp network enlarges them
+        // with hardly a half-transparent pixel.
+        cv::Point2f corners[4];
+        cv::RotatedRect(cv::Point2f(94, 40), cv::Size2f(30, 52), 15).points(corners);
+        std::vector<cv::Point> bar(corners, corners + 4);
+        cv::fillConvexPoly(logo, bar, bgra(blue), cv::LINE_8);
         const std::string path = (inputs / c.name).string();
         ASSERT_TRUE(cv::imwrite(path, logo));
         const fs::path out = fs::path(temp.path) / (std::string("out_") + c.format);
@@ -498,7 +503,8 @@ TEST_F(CliRun, TheEdgesOfATransparentPictureKeepTheirShapesColour) {
                 }
             }
             // Enough edge pixels for a mean: how many are half-transparent depends on how sharp the
-            // network enlarges the alpha (the bar's straight sides give about 50 with the shipped x2).
+            // network enlarges the alpha (the stepped edges of the disc and the leaning bar give it
+            // some whatever its sharpness).
             ASSERT_GT(pixels, 30);
             const cv::Vec3d mean = sum / static_cast<double>(pixels);
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(mean[k], shape[k], 6.0) << "channel " << k << " " << mean;
