@@ -106,11 +106,8 @@ protected:
         storetest::Settings().SetString("STORAGED_IMAGE_PATH", temp->path + "/cache");
         storetest::Settings().SetBool("DEFAULT_PREVIEW_KEEP_SCALE", true);
         textHost = std::make_unique<texteffecttest::FakeTextHost>(std::vector<texteffecttest::StyleItem>{});
-        textHost->styles = PM_SHIPPED_TEXT_STYLES_DIR;
-        SetBuiltinTextResource(nullptr);
-        ASSERT_NE(textHost->Init(), nullptr);
+        ASSERT_TRUE(textHost->InitWithTitleOf(PM_SHIPPED_TEXT_STYLES_DIR));
         ASSERT_EQ(textHost->registrations.size(), 1u);
-        ASSERT_TRUE(textHost->MakeTitle(textHost->registrations[0].first));
 
         cv::Mat picture(320, 480, CV_8UC3, cv::Scalar(90, 60, 40));
         picture(cv::Rect(100, 70, 20, 20)).setTo(cv::Scalar(30, 30, 220));

@@ -148,11 +148,8 @@ protected:
         // The built-in title of the shipped text styles, as the program's text plug-in makes it:
         // "Title" in white in the middle of the picture.
         textHost = std::make_unique<texteffecttest::FakeTextHost>(std::vector<texteffecttest::StyleItem>{});
-        textHost->styles = PM_SHIPPED_TEXT_STYLES_DIR;
-        SetBuiltinTextResource(nullptr);
-        ASSERT_NE(textHost->Init(), nullptr);
+        ASSERT_TRUE(textHost->InitWithTitleOf(PM_SHIPPED_TEXT_STYLES_DIR));
         ASSERT_EQ(textHost->registrations.size(), 1u);
-        ASSERT_TRUE(textHost->MakeTitle(textHost->registrations[0].first));
         ASSERT_NE(GetBuiltinTextResource(), nullptr);
         player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
 
@@ -316,10 +313,7 @@ protected:
         if (!HasDisplay()) GTEST_SKIP() << "no X display";
         CurrentDeviceTest::SetUp();
         textHost = std::make_unique<texteffecttest::FakeTextHost>(std::vector<texteffecttest::StyleItem>{});
-        textHost->styles = PM_SHIPPED_TEXT_STYLES_DIR;
-        SetBuiltinTextResource(nullptr);
-        ASSERT_NE(textHost->Init(), nullptr);
-        ASSERT_TRUE(textHost->MakeTitle(textHost->registrations[0].first));
+        ASSERT_TRUE(textHost->InitWithTitleOf(PM_SHIPPED_TEXT_STYLES_DIR));
         player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
     }
     void TearDown() override {

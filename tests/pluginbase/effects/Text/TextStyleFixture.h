@@ -68,6 +68,18 @@ public:
         return release;
     }
 
+    // Over the styles of `folder` (the shipped ones, for a title as the program's text plug-in
+    // makes it) instead of the test's own: the plug-in initialised as the program's start does and
+    // the title of its first registration made.
+    ::testing::AssertionResult InitWithTitleOf(const std::string& folder) {
+        styles = folder;
+        SetBuiltinTextResource(nullptr);
+        if (!Init()) return ::testing::AssertionFailure() << "the text plug-in's init gave nothing";
+        if (registrations.empty()) return ::testing::AssertionFailure() << "no text plug-in registered";
+        if (!MakeTitle(registrations[0].first)) return ::testing::AssertionFailure() << "no title made";
+        return ::testing::AssertionSuccess();
+    }
+
     // The title effect of the item's resource, in a text block of its own.
     std::shared_ptr<TextMainEffect> MakeTitle(const std::string& name) {
         auto& plugin = plugins[name];

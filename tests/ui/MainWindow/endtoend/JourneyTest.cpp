@@ -405,6 +405,19 @@ protected:
         return onGui<QString>([] { return mainWindow()->playerPanel()->outputSizeText(); });
     }
 
+    // The split view, through the head bar's single-view button clicked with the real pointer; false
+    // when the panel does not reach that mode. `split` is then the split screen's place.
+    bool showSplitView(QRect& split) {
+        x->movePointer(
+            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->singleButton()); }).center());
+        x->click(1);
+        if (!waitUntil(
+                [] { return onGui<int>([] { return mainWindow()->playerPanel()->viewMode(); }) == 1; }, 20s))
+            return false;
+        split = onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->splitScreen()); });
+        return true;
+    }
+
     // The preview's view: zoom and offset as the player reports them.
     std::pair<double, PairF> view() {
         return onGui<std::pair<double, PairF>>([] {
@@ -775,14 +788,9 @@ void Journey::previewJourney(bool compositor) {
 
         // The split view (the head bar's single-view button), then its handle dragged 120 pixels to
         // the right with the real pointer.
-        x->movePointer(
-            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->singleButton()); }).center());
-        x->click(1);
-        ASSERT_TRUE(waitUntil(
-            [] { return onGui<int>([] { return mainWindow()->playerPanel()->viewMode(); }) == 1; }, 20s));
         // The line starts in the middle of the split screen, once that has its place.
-        const QRect split =
-            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->splitScreen()); });
+        QRect split;
+        ASSERT_TRUE(showSplitView(split));
         const auto inTheMiddle = [&](const QImage& grab) {
             return std::abs(SplitLineX(grab, area) - split.center().x()) <= 3;
         };
@@ -1016,13 +1024,8 @@ TEST_F(Journey, APanoramaWiderThanAnyTextureIsPreviewedAndItsSplitLinesUp) {
             return true;
         }));
         const QRect area = viewRect();
-        x->movePointer(
-            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->singleButton()); }).center());
-        x->click(1);
-        ASSERT_TRUE(waitUntil(
-            [] { return onGui<int>([] { return mainWindow()->playerPanel()->viewMode(); }) == 1; }, 20s));
-        const QRect split =
-            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->splitScreen()); });
+        QRect split;
+        ASSERT_TRUE(showSplitView(split));
         const auto lined = [&](const QImage& grab) {
             const int line = SplitLineX(grab, area);
             if (std::abs(line - split.center().x()) > 3) return false;
@@ -1199,13 +1202,8 @@ TEST_P(ExportJourney, AnExportLeavesThePreviewZoomedAndPannedAsTheUserLeftIt) {
 
         // The split view, its line dragged 200 pixels to the right of the middle, away from the
         // magenta square on the picture's left.
-        x->movePointer(
-            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->singleButton()); }).center());
-        x->click(1);
-        ASSERT_TRUE(waitUntil(
-            [] { return onGui<int>([] { return mainWindow()->playerPanel()->viewMode(); }) == 1; }, 20s));
-        const QRect split =
-            onGui<QRect>([] { return globalRect(mainWindow()->playerPanel()->splitScreen()); });
+        QRect split;
+        ASSERT_TRUE(showSplitView(split));
         const auto lineAt = [&area](int at) {
             return [&area, at](const QImage& grab) { return std::abs(SplitLineX(grab, area) - at) <= 3; };
         };
