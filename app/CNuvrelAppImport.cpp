@@ -37,6 +37,20 @@ std::shared_ptr<LocalResourceManager> resourceList() {
     auto data = dataObject();
     return data ? data->GetLocalResourceManager() : nullptr;
 }
+
+// The file dialog offers a missing start folder's last name as the file to open (a fresh account
+// has no Pictures folder; a remembered folder can be deleted): start in its nearest existing
+// ancestor instead, or the home folder.
+QString existingStartFolder(const QString& folder) {
+    QString candidate = QDir::cleanPath(folder);
+    while (!candidate.isEmpty() && QFileInfo(candidate).isAbsolute()) {
+        const QFileInfo info(candidate);
+        if (info.isDir()) return candidate;
+        if (info.absolutePath() == candidate) break;
+        candidate = info.absolutePath();
+    }
+    return QDir::homePath();
+}
 }  // namespace
 
 void CNuvrelApp::setMainWindow(QWidget* window) {
@@ -78,6 +92,7 @@ void CNuvrelApp::openImageFiles(std::shared_ptr<LocalResourceFolder> target) {
     mLastImportFolder = CGlobal::getInstance()->storageSettings().getLoadResPath();
     if (mLastImportFolder.isEmpty())
         mLastImportFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    mLastImportFolder = existingStartFolder(mLastImportFolder);
     const QStringList files = QFileDialog::getOpenFileNames(
         mMainWindow.data(), tr("Select the images to process"), mLastImportFolder, filter);
     if (files.isEmpty()) return;

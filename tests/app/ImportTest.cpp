@@ -14,6 +14,7 @@
 #include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -623,6 +625,61 @@ TEST_F(ImportTest, ChosenSubfolderOpensTheNextFileDialogAlsoAfterARestart) {
     ASSERT_TRUE(seen);
     EXPECT_EQ(QDir(started), QDir(dir.filePath("holiday/day1")));
     EXPECT_EQ(app()->countImages(), 1);
+}
+
+// A start folder that does not exist made the dialog offer its last name ("Pictures" on an account
+// without one) as the file to open. Each case: the dialog's folder exists and no name is filled in.
+TEST_F(ImportTest, AMissingStartFolderOpensTheDialogInTheNearestFolderThatExists) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("kept")));
+    // Put back on every way out, failed assertions included.
+    struct SavedEnvironment {
+        QByteArray home = qgetenv("HOME");
+        QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        ~SavedEnvironment() {
+            qputenv("HOME", home);
+            if (config.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", config);
+        }
+    } saved;
+    // No user-dirs.dirs: the pictures folder is HOME/Pictures, which this home lacks.
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    ASSERT_FALSE(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)));
+    struct Case {
+        QString stored;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QString(), home.path()},
+        {dir.filePath(QStringLiteral("kept/removed/deeper")), dir.filePath(QStringLiteral("kept"))},
+        {dir.filePath(QStringLiteral("kept")), dir.filePath(QStringLiteral("kept"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        CGlobal::getInstance()->storageSettings().setLoadResPath(c.stored);
+        QString started;
+        QString offeredName = QStringLiteral("(not read)");
+        bool seen = false;
+        auto* poller = new Poller([&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return false;
+            started = dialog->directory().absolutePath();
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                offeredName = name->text();
+            seen = true;
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            return true;
+        });
+        app()->openImageFiles();
+        delete poller;
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(QDir(started).canonicalPath(), QDir(c.expected).canonicalPath());
+        EXPECT_EQ(offeredName, QString());
+    }
 }
 
 TEST_F(ImportTest, FolderImportPassesTheFolderItself) {
