@@ -448,6 +448,14 @@ QString CExpProcessWidget::finishedListText() const {
     return parts.join(QStringLiteral("\n\n"));
 }
 
+void CExpProcessWidget::tellFolderNotOpenedLater(const QString& folder) {
+    QPointer<QWidget> owner = parentWidget();
+    QMetaObject::invokeMethod(
+        &mServices.events,
+        [dialogs = &mServices.dialogs, owner, folder] { NuvelExpProWidget::tellFolderNotOpened(*dialogs, folder, owner); },
+        Qt::QueuedConnection);
+}
+
 void CExpProcessWidget::enterFinishedState(int result) {
     mFinished = true;
     mCloseResult = result;
@@ -503,17 +511,12 @@ void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
     if (global.getExpShutdown()) {
         runShutdownCountdown();
     } else if (mSingleImage) {
-        SystemHelpers::showInExplorer(mLastOutputPath);
+        // The dialog closes by itself: without a file manager to show the file the user would
+        // learn nothing of where it went.
+        if (!SystemHelpers::showInExplorer(mLastOutputPath) && QFileInfo::exists(mLastOutputPath))
+            tellFolderNotOpenedLater(QFileInfo(mLastOutputPath).absolutePath());
     } else if (global.getExpOpenFolder()) {
-        // Said over the window once this dialog has closed, when nothing could show the folder.
-        QPointer<QWidget> owner = parentWidget();
-        if (!SystemHelpers::openFolder(global.getExpPath()))
-            QMetaObject::invokeMethod(
-                &mServices.events,
-                [dialogs = &mServices.dialogs, owner, folder = global.getExpPath()] {
-                    NuvelExpProWidget::tellFolderNotOpened(*dialogs, folder, owner);
-                },
-                Qt::QueuedConnection);
+        if (!SystemHelpers::openFolder(global.getExpPath())) tellFolderNotOpenedLater(global.getExpPath());
     }
     const int result = mFailedFiles.size() > 1 ? 1 : 0;
     if (result == 1) mServices.exports.setTaskbarState(2);

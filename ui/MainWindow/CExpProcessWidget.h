@@ -141,6 +141,8 @@ private:
     // The finished state: nothing runs any more, the stop button gives way to a close button that
     // ends the dialog with `result`.
     void enterFinishedState(int result);
+    // Says over the window, once this dialog has closed, that nothing could show `folder`.
+    void tellFolderNotOpenedLater(const QString& folder);
 
     std::vector<CellPtr> mResources;
     bool mSingleImage = false;

@@ -24,6 +24,7 @@
 #include "resources/LocalResourceFolder.h"
 #include "ui/CExportButton.h"
 #include "ui/CMessageBox.h"
+#include "ui/MainWindow/CExpProcessWidget.h"
 #include "ui/MainWindow/NuvelExpProWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/PorSpinbox.h"
@@ -159,6 +160,49 @@ TEST(ExportPanelTest, OpenWithoutAFileManagerSaysSoAndWhereTheFilesAre) {
     desktop()->answer = true;
     ASSERT_EQ(desktop()->calls().size(), 1u);
     EXPECT_EQ(desktop()->calls()[0].kind, "openUrl");
+    EXPECT_EQ(text, "The output folder could not be opened.");
+    EXPECT_TRUE(info.contains(folder.path())) << info.toStdString();
+}
+
+// The single export's dialog closes by itself and shows the file in the file manager; without one
+// it closed in silence and the user never learnt where the picture went.
+TEST(ExportPanelTest, ASingleExportWithoutAFileManagerSaysWhereThePictureIs) {
+    QTemporaryDir folder;
+    const QString written = folder.filePath(QStringLiteral("harbour_Smooth_x2_640x480.png"));
+    {
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("stand-in");
+    }
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
+    exports.setExpShutdown(false);
+    exports.setExpPath(folder.path());
+    CExpProcessWidget dialog(CNuvrelApp::instance()->services(), {}, true);
+    dialog.releaseExporter();
+    dialog.show();
+    desktop()->clear();
+    desktop()->answer = false;
+    QString text;
+    QString info;
+    bool shown = false;
+    pollWhile([&] {
+        auto* box = qobject_cast<CMessageBox*>(visibleTopLevel("CMessageBox"));
+        if (!box) return false;
+        text = box->getTextLabel()->getText();
+        info = box->getInfoLabel()->getText();
+        shown = true;
+        box->getButtons().first()->clicked();
+        return true;
+    });
+    QMetaObject::invokeMethod(&dialog, "onImageProcessSlt", Q_ARG(CellPtr, nullptr),
+                              Q_ARG(std::string, written.toStdString()), Q_ARG(SizeF, SizeF(640, 480)),
+                              Q_ARG(int, 1), Q_ARG(int, 1));
+    QMetaObject::invokeMethod(&dialog, "onFinishCallBackSlt", Q_ARG(PictureOutputError, NoError));
+    const bool told = waitFor([&] { return shown; }, 10000);
+    desktop()->answer = true;
+    ASSERT_EQ(desktop()->calls().size(), 1u);
+    EXPECT_EQ(desktop()->calls()[0].kind, "showItems");
+    ASSERT_TRUE(told) << "no message after the single export";
     EXPECT_EQ(text, "The output folder could not be opened.");
     EXPECT_TRUE(info.contains(folder.path())) << info.toStdString();
 }
