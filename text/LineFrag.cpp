@@ -58,6 +58,10 @@ void LineFrag_T2B::Measure() {
     height = std::fabs(minTop) + 4;
     ascent = leftExtent + rightExtent;
     descent = 0;
+    // The pen runs down the centre line (x = 0 before the shift below).
+    crossBase = leftExtent + 2;
+    inkLeft = -minLeft;
+    inkRight = maxRight;
     for (auto& glyph : glyphs) {
         glyph->box.x += leftExtent + 2;
         glyph->box.y = -(glyph->box.y + glyph->box.h);

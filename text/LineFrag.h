@@ -43,6 +43,10 @@ public:
     float originX = 0, originY = 0;
     // The run's face metrics (see ShapedRun): how far apart the layout sets its lines.
     float faceAscent = 0, faceDescent = 0, faceLineGap = 0;
+    // Vertical layouts, across the column from the fragment's left edge: the line its glyphs
+    // stand on (the centre line of upright glyphs, the baseline of a sideways run) and how far
+    // their ink reaches left and right of it.
+    float crossBase = 0, inkLeft = 0, inkRight = 0;
 };
 
 class LineFrag_L2R : public LineFrag {

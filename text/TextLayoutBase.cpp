@@ -194,6 +194,9 @@ void TextLayoutBase::SizeEmptyLines(bool vertical) {
             line.faceAscent = model->faceAscent;
             line.faceDescent = model->faceDescent;
             line.faceLineGap = model->faceLineGap;
+            line.crossBase = model->crossBase;
+            line.inkLeft = model->inkLeft;
+            line.inkRight = model->inkRight;
         }
         cross(line) = extent;
         along(line) = 0;

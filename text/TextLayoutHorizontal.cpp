@@ -7,15 +7,6 @@
 
 namespace brevanti {
 
-namespace {
-
-// Lines whose faces gave metrics.
-bool HasFaceMetrics(const TextLine& line) {
-    return line.faceAscent + line.faceDescent > 0;
-}
-
-}  // namespace
-
 void TextLayoutHorizontal::SetLineAdvances() {
     for (size_t i = 0; i < lines.size(); ++i) {
         TextLine& line = *lines[i];
@@ -23,7 +14,7 @@ void TextLayoutHorizontal::SetLineAdvances() {
         if (i + 1 == lines.size()) continue;
         const TextLine& next = *lines[i + 1];
         // Without faces (nothing could be opened) the lines stack their ink boxes as before.
-        if (!HasFaceMetrics(line) || !HasFaceMetrics(next)) continue;
+        if (!line.HasFaceMetrics() || !next.HasFaceMetrics()) continue;
         // Baseline to baseline: the face's descender and line gap below this line and the next
         // one's ascender above it, as type is set; never so close that the two lines' ink comes
         // within the two pixels each line keeps around it.

@@ -28,6 +28,19 @@ void TextLayoutVertical::TurnSideways() {
             turned->font = fragment->font;
             turned->penAdvance = fragment->penAdvance;
             turned->continuesPen = fragment->continuesPen;
+            turned->faceAscent = fragment->faceAscent;
+            turned->faceDescent = fragment->faceDescent;
+            turned->faceLineGap = fragment->faceLineGap;
+            // The turn puts the outlines' baseline 2 pixels short of the descent from the column's
+            // left edge, descenders to its left, ascenders to its right. The ink comes from the
+            // boxes, which hold the marks' offsets as well.
+            turned->crossBase = fragment->descent - 2;
+            const float baseline = fragment->ascent + 2;
+            for (const auto& glyph : turned->glyphs) {
+                if (!glyph->HasOutline()) continue;
+                turned->inkLeft = std::max(turned->inkLeft, glyph->box.y + glyph->box.h - baseline);
+                turned->inkRight = std::max(turned->inkRight, baseline - glyph->box.y);
+            }
             for (auto& glyph : turned->glyphs) {
                 for (auto& command : glyph->commands) {
                     command->Transform(quarterTurn);
@@ -41,6 +54,46 @@ void TextLayoutVertical::TurnSideways() {
     }
 }
 
+void TextLayoutVertical::MeasureColumns() {
+    for (auto& line : lines) {
+        bool any = false;
+        float left = 0, right = 0;
+        for (const auto& fragment : line->fragments) {
+            if (fragment->IsHolder() || fragment->glyphs.empty()) continue;
+            // AlignFragments moved the fragment's glyphs across by this much.
+            const float base = fragment->crossBase + line->maxAscent - fragment->ascent;
+            if (!any) line->crossBase = base;
+            left = any ? std::min(left, base - fragment->inkLeft) : base - fragment->inkLeft;
+            right = any ? std::max(right, base + fragment->inkRight) : base + fragment->inkRight;
+            any = true;
+        }
+        line->inkLeft = any ? line->crossBase - left : 0;
+        line->inkRight = any ? right - line->crossBase : 0;
+    }
+}
+
+void TextLayoutVertical::SetColumnAdvances() {
+    const bool sideways = direction == DirectionT2BSideways;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        TextLine& line = *lines[i];
+        line.advance = line.width;
+        if (i == 0) continue;
+        // The column on this one's right: the line before.
+        const TextLine& right = *lines[i - 1];
+        if (!line.HasFaceMetrics() || !right.HasFaceMetrics()) continue;
+        // From the right column's centre line or baseline to this one's. A sideways column is a
+        // horizontal line turned, so it keeps that line's spacing: the right (upper) line's
+        // descender and gap, this one's ascender. Upright glyphs stand centred in a line of the
+        // face's height. Never so close that the two columns' ink comes within two pixels.
+        const float rightHeight = right.faceAscent + right.faceDescent + right.faceLineGap;
+        const float height = line.faceAscent + line.faceDescent + line.faceLineGap;
+        const float facePitch = sideways ? right.faceDescent + right.faceLineGap + line.faceAscent
+                                         : (rightHeight + height) * 0.5f;
+        const float inkPitch = right.inkLeft + line.inkRight + 2;
+        line.advance = std::max(facePitch, inkPitch) + line.crossBase - right.crossBase;
+    }
+}
+
 void TextLayoutVertical::Layout(ShapedRuns& runs) {
     BuildLines(runs);
     ReorderFragments();
@@ -51,7 +104,9 @@ void TextLayoutVertical::Layout(ShapedRuns& runs) {
     if (SidewaysRuns()) TurnSideways();
     MeasureLines(true);
     AlignFragments(true);
+    MeasureColumns();
     SizeEmptyLines(true);
+    SetColumnAdvances();
     int x = 0;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         TextLine& line = **it;
@@ -65,7 +120,7 @@ void TextLayoutVertical::Layout(ShapedRuns& runs) {
             fragment->originY = 0;
             y += fragment->span;
         }
-        x = static_cast<int>(static_cast<float>(x) + line.width);
+        x = static_cast<int>(static_cast<float>(x) + line.advance);
     }
 }
 
@@ -101,7 +156,7 @@ void TextLayoutVertical::Arrange() {
         }
         colX = static_cast<int>(
             static_cast<float>(static_cast<int>(static_cast<float>(colX + lineSpacing) + u)) + b);
-        total += line.width + static_cast<float>(lineSpacing) + u + b;
+        total += line.advance + static_cast<float>(lineSpacing) + u + b;
     }
     size = lines.empty() ? PointF{0, 0} : PointF{total - static_cast<float>(lineSpacing), ref};
     float x = 0;
@@ -112,7 +167,7 @@ void TextLayoutVertical::Arrange() {
         if (alignment == AlignCentre) y = std::round((ref - extent) * 0.5f);
         if (alignment == AlignEnd) y = std::round(ref - extent);
         line.rect = {x, y, line.width, extent};
-        x += line.width + static_cast<float>(lineSpacing) + line.underlineThickness + MaxBold(line);
+        x += line.advance + static_cast<float>(lineSpacing) + line.underlineThickness + MaxBold(line);
     }
 }
 

@@ -16,6 +16,10 @@ public:
 
 private:
     void TurnSideways();
+    // Each column's centre line or baseline and its ink either side of it.
+    void MeasureColumns();
+    // Each column's advance to the one on its right from the faces' line spacing.
+    void SetColumnAdvances();
 };
 
 class TextLayoutT2B : public TextLayoutVertical {

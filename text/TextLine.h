@@ -20,8 +20,15 @@ public:
     // The largest face metrics of the line's fragments (an empty line takes its neighbour's).
     float faceAscent = 0, faceDescent = 0, faceLineGap = 0;
     // Horizontal layouts: from this line's top to the next one's, before line spacing, underline
-    // and bold; the last line's is its height.
+    // and bold; the last line's is its height. Vertical layouts: from this column's left edge to
+    // that of the column on its right (the line before); the first line's is its width.
     float advance = 0;
+    // Vertical layouts, across the column from its left edge: the line its glyphs stand on and how
+    // far their ink reaches left and right of it (an empty line takes its neighbour's).
+    float crossBase = 0, inkLeft = 0, inkRight = 0;
+
+    // Lines whose faces gave metrics; the others stack their boxes.
+    bool HasFaceMetrics() const { return faceAscent + faceDescent > 0; }
 };
 
 // What the renderer reads per line.

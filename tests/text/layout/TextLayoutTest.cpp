@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "tests/text/layout/GlyphPainting.h"
 #include "tests/text/layout/LayoutTestSupport.h"
 #include "text/TextDirection.h"
 #include "text/TextLayout.h"
@@ -344,10 +345,84 @@ TEST(TextLayout, VerticalColumnsRunRightToLeft) {
     ASSERT_EQ(layout->Lines().size(), 2u);
     // The first line is the rightmost column.
     EXPECT_GT(Left(*layout->Glyphs()[0]), Left(*layout->Glyphs()[1]));
+    // The columns stand a line of the face apart (more than their boxes) plus the line spacing;
+    // the frame runs from the left column's box to the right one's.
     const auto boxes = layout->LineBoxes();
     EXPECT_FLOAT_EQ(boxes[1].rect.x, 0);
-    EXPECT_FLOAT_EQ(boxes[0].rect.x, boxes[1].rect.w + 8);
-    EXPECT_FLOAT_EQ(layout->Size().x, boxes[0].rect.w + boxes[1].rect.w + 8);
+    EXPECT_GT(boxes[0].rect.x, boxes[1].rect.w + 8);
+    EXPECT_FLOAT_EQ(layout->Size().x, boxes[0].rect.x + boxes[0].rect.w);
+}
+
+TEST(TextLayout, ColumnsStandALineOfTheFaceApartWhateverTheInk) {
+    // Noto Sans CJK: ascender 1160, descender 288, no line gap, in 1000 units to the em (its
+    // vertical header's 500 either side of the centre line would be one em). DejaVu Sans:
+    // ascender 1901, descender 483, no line gap, in 2048 units.
+    ICharFont* cjk = LayoutFont("NotoSansCJK-Regular.ttc");
+    ICharFont* sans = LayoutFont("DejaVuSans.ttf");
+    const double cjkLine = 64.0 * 1448 / 1000, sansLine = 64.0 * 2384 / 2048;
+    const auto concat = [](StyledText a, const StyledText& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        StyledText text;
+        int direction;
+        int lineSpacing;
+        std::vector<double> offsets;  // of each full column's first glyph, leftwards from the first one's
+    } cases[] = {
+        {"upright",
+         Styled(U"\u6F22\u5B57\n\u6F22\u5B57\n\u6F22\u5B57", cjk),
+         DirectionT2B,
+         0,
+         {0, cjkLine, 2 * cjkLine}},
+        {"bottom to top", Styled(U"\u6F22\u5B57\n\u6F22\u5B57", cjk), DirectionB2T, 0, {0, cjkLine}},
+        {"an empty column between", Styled(U"\u6F22\n\n\u6F22", cjk), DirectionT2B, 0, {0, 2 * cjkLine}},
+        {"upright, line spacing", Styled(U"\u6F22\n\u6F22", cjk), DirectionT2B, 30, {0, cjkLine + 30}},
+        {"sideways", Styled(U"Hxg\nHxg", sans), DirectionT2BSideways, 0, {0, sansLine}},
+        {"sideways, x-height only", Styled(U"ace\nace", sans), DirectionT2BSideways, 0, {0, sansLine}},
+        // The right (upper) line's descender and the left one's ascender; "H" stands on the
+        // baseline of a line without descenders.
+        {"sideways sizes",
+         concat(Styled(U"Hx\n", sans, 40), Styled(U"Hx", sans, 80)),
+         DirectionT2BSideways,
+         0,
+         {0, (40.0 * 483 + 80.0 * 1901) / 2048}},
+    };
+    for (const Case& c : cases) {
+        const auto layout = CreateTextLayout(c.text, c.direction, AlignStart, 0, c.lineSpacing);
+        std::vector<double> offsets, columns;
+        for (size_t k = 0; k < layout->Lines().size(); ++k) {
+            const TextLine& line = *layout->Lines()[k];
+            if (line.isEmpty) continue;
+            offsets.push_back(Left(*layout->Glyphs().at(0)) - Left(*line.fragments.at(0)->glyphs.at(0)));
+            columns.push_back(static_cast<double>(k));
+        }
+        ASSERT_EQ(offsets.size(), c.offsets.size()) << c.name;
+        // Columns stand at whole pixels: each one may lose up to a pixel.
+        for (size_t i = 1; i < offsets.size(); ++i)
+            EXPECT_NEAR(offsets[i], c.offsets[i], columns[i]) << c.name << " column " << columns[i];
+    }
+}
+
+// Marks reach beyond the face's line: two sideways columns keep their outlines 2 pixels apart.
+TEST(TextLayout, ColumnsInkKeepsTwoPixelsApart) {
+    ICharFont* sans = LayoutFont("DejaVuSans.ttf");
+    const auto layout =
+        CreateTextLayout(Styled(U"xg\u0323\u0323\u0323\u0323\nH\u0308\u0308\u0308\u0308x", sans, 40),
+                         DirectionT2BSideways, AlignStart, 0, 0);
+    ASSERT_EQ(layout->Lines().size(), 2u);
+    // The outlines' horizontal reach, column by column, as they are drawn.
+    std::vector<QRectF> ink(2);
+    size_t next = 0;
+    for (size_t k = 0; k < 2; ++k) {
+        for (int n = 0; n < layout->Lines()[k]->glyphCount; ++n, ++next) {
+            const GlyphItem& glyph = *layout->Glyphs().at(next);
+            ink[k] |= GlyphPath(glyph).boundingRect().translated(Left(glyph), Top(glyph));
+        }
+    }
+    // The face's line alone would bring the left column's marks within a pixel of the right one's.
+    EXPECT_GE(ink[0].left() - ink[1].right(), 2.0 - 1e-3);
 }
 
 // Rule L2 of the bidirectional algorithm over hand-made runs: from the highest level down to the
