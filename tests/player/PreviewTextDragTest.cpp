@@ -1,10 +1,13 @@
 // Moving a text on the preview as the user does: a press on the title drawn over the picture selects
 // its block (its frame with the corner marks shows) and a drag moves it, one undoable edit; a corner
-// resizes it; a press beside it pans the view and lets it go. Driven with QTest on the screen's
+// resizes it under the pointer about the opposite corner; the handle above it turns it; a press
+// beside it pans the view and lets it go. Driven with QTest on the screen's
 // widget under Xvfb and checked on the title's position setting, on an export render and on what the
 // X server shows in the window.
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -60,10 +63,16 @@ bool IsAmber(QRgb p) {
     return qRed(p) >= 200 && qGreen(p) >= 150 && qGreen(p) <= 220 && qBlue(p) < 60;
 }
 
-QRect BoxOf(const QImage& image, bool (*test)(QRgb)) {
+// The frame's origin mark on its lower left corner.
+bool IsGreen(QRgb p) {
+    return qRed(p) < 80 && qGreen(p) >= 200 && qBlue(p) < 80;
+}
+
+QRect BoxOf(const QImage& image, bool (*test)(QRgb), QRect area = QRect()) {
+    area = area.isNull() ? image.rect() : area & image.rect();
     QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
             if (test(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
     return box;
 }
@@ -200,6 +209,48 @@ protected:
             std::string(PM_TEST_OUTPUT_DIR "/previewtextdrag/") + name + "_" + std::to_string(screenIndex) +
             (shift.isNull() && GetParam().pan.isNull() ? "" : "_panned") + ".png"));
     }
+    // The export of the picture with the title as it stands, kept as a PNG under `name`.
+    void Export(const std::string& name, QImage& exported) {
+        auto target = HostImage::Create(nullptr, "");
+        ASSERT_TRUE(player->ExportSingle(resource, scaling, nullptr, blocks, nullptr, nullptr, target));
+        ASSERT_TRUE(target->WaitReadyFor(std::chrono::seconds(20)));
+        int format = -1, width = 0, height = 0, stride = 0;
+        uint8_t* pixels = nullptr;
+        ASSERT_TRUE(target->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr));
+        ASSERT_EQ(QSize(width, height), QSize(960, 640));
+        exported = QImage(pixels, width, height, stride,
+                          format == 1 ? QImage::Format_RGBA8888 : QImage::Format_RGB888)
+                       .copy();
+        QDir().mkpath(PM_TEST_OUTPUT_DIR "/previewtextdrag");
+        exported.save(QString::fromStdString(std::string(PM_TEST_OUTPUT_DIR "/previewtextdrag/") + name +
+                                             "_" + std::to_string(screenIndex) + ".png"));
+    }
+    // Where a point of the picture (shares, y up) lies on the screen at the view's zoom and pan, read
+    // from the screen's viewport; the tests check it against the marker the X server shows.
+    QPointF OnScreen(double x, double y) {
+        const PairF v = screen->GetViewport().MapImageToView(PairF(ValueKey(x), ValueKey(y)));
+        return QPointF(v.x.value * kViewW, (1.0 - v.y.value) * kViewH);
+    }
+    QRect MarkerOnScreen() {
+        const QPointF a = OnScreen(100.0 / 480, 1.0 - 70.0 / 320),
+                      b = OnScreen(120.0 / 480, 1.0 - 90.0 / 320);
+        return QRect(
+            QPoint(static_cast<int>(std::lround(a.x())), static_cast<int>(std::lround(a.y()))),
+            QPoint(static_cast<int>(std::lround(b.x())) - 1, static_cast<int>(std::lround(b.y())) - 1));
+    }
+    // A corner of the title's frame on the screen: sx, sy = +1 or -1 for right or left, top or bottom.
+    QPointF CornerOnScreen(const TextGeometry& g, int sx, int sy) {
+        return OnScreen(g.x + sx * g.width / 2, g.y + sy * g.height / 2);
+    }
+    // Zooms every screen about the view's middle, as the zoom buttons do, and waits for the screen.
+    void Zoom(double scale) {
+        player->GetPlayer().ZoomToAll(ValueKey(scale), PairF(ValueKey(-1.0), ValueKey(-1.0)));
+        const QRect marker = MarkerOnScreen();
+        ASSERT_TRUE(Shows([&](const QImage& image) { return NearBox(BoxOf(image, IsRed), marker); }))
+            << "the screen never showed the picture at zoom " << scale << "; marker at "
+            << BoxOf(window->Image(), IsRed).x() << "," << BoxOf(window->Image(), IsRed).y() << " for "
+            << marker.x() << "," << marker.y();
+    }
     // Pans the view by dragging the picture beside the title, and waits until the screen shows it.
     void Pan(QPoint travel) {
         if (travel.isNull()) return;
@@ -219,6 +270,11 @@ protected:
     }
     // The comparison screen's split handle sits in the middle of the view, over the title's start.
     QRect SplitHandle() const { return screenIndex == 2 ? QRect(kCentre.x() - 16, 0, 33, kViewH) : QRect(); }
+    // The split line alone and its handle, for looking at marks next to the line.
+    std::vector<QRect> SplitMarks() const {
+        if (screenIndex != 2) return {};
+        return {QRect(kCentre.x() - 2, 0, 5, kViewH), QRect(kCentre - QPoint(16, 16), QSize(33, 33))};
+    }
 
     std::unique_ptr<testsupport::TempFolder> temp;
     std::unique_ptr<texteffecttest::FakeTextHost> textHost;
@@ -278,17 +334,8 @@ TEST_P(PreviewTextDrag, APressOnTheTitleSelectsItAndTheDragMovesItAsOneEdit) {
             << "no corner mark at " << corner.x() << "," << corner.y();
 
     // An export rendered now draws the title where it was dropped.
-    auto target = HostImage::Create(nullptr, "");
-    ASSERT_TRUE(player->ExportSingle(resource, scaling, nullptr, blocks, nullptr, nullptr, target));
-    ASSERT_TRUE(target->WaitReadyFor(std::chrono::seconds(20)));
-    int format = -1, width = 0, height = 0, stride = 0;
-    uint8_t* pixels = nullptr;
-    ASSERT_TRUE(target->GetPixelsEx(format, pixels, width, height, stride, nullptr, nullptr));
-    ASSERT_EQ(QSize(width, height), QSize(960, 640));
-    const QImage exported =
-        QImage(pixels, width, height, stride, format == 1 ? QImage::Format_RGBA8888 : QImage::Format_RGB888)
-            .copy();
-    exported.save(PM_TEST_OUTPUT_DIR "/previewtextdrag/export_" + QString::number(screenIndex) + ".png");
+    QImage exported;
+    ASSERT_NO_FATAL_FAILURE(Export("export", exported));
     const QRect letters = BoxOf(exported, IsWhite);
     ASSERT_FALSE(letters.isEmpty());
     EXPECT_NEAR(letters.center().x(), 480 + travel.x(), 6);
@@ -300,32 +347,184 @@ TEST_P(PreviewTextDrag, APressOnTheTitleSelectsItAndTheDragMovesItAsOneEdit) {
     EXPECT_NEAR(Centre().y.value, 0.5, 1e-6);
 }
 
-TEST_P(PreviewTextDrag, ACornerOfTheSelectedTitleResizesIt) {
+// The outer corner of the amber corner mark near `at` (within `reach`, leaving out the split line
+// and its handle, which share the colour): its L runs from that corner along the two edges into the
+// frame, so the far extremes of its box are that corner.
+QPointF MarkVertex(const QImage& image, QPointF at, int sx, int sy, const std::vector<QRect>& leaveOut,
+                   int reach = 30) {
+    const QRect area(static_cast<int>(at.x()) - reach, static_cast<int>(at.y()) - reach, 2 * reach + 1,
+                     2 * reach + 1);
+    QRect box;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            if (IsAmber(image.pixel(x, y)) && std::none_of(leaveOut.begin(), leaveOut.end(),
+                                                           [&](const QRect& r) { return r.contains(x, y); }))
+                box |= QRect(x, y, 1, 1);
+    if (box.isEmpty()) return QPointF(-1000, -1000);
+    // The mark's stroke is 3 pixels wide, centred on the frame's edge.
+    return QPointF(sx > 0 ? box.right() - 0.5 : box.left() + 1.5,
+                   sy > 0 ? box.top() + 1.5 : box.bottom() - 0.5);
+}
+
+double Distance(QPointF a, QPointF b) {
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+// A corner drag: the corner (sx, sy as in CornerOnScreen), the zoom of the view, how far the pointer
+// travels along the frame's diagonal (screen pixels, outwards when positive) and whether Ctrl is held.
+struct CornerCase {
+    int sx, sy;
+    double zoom;
+    double travel;
+    bool ctrl;
+};
+
+std::ostream& operator<<(std::ostream& out, const CornerCase& c) {
+    return out << "corner " << c.sx << "," << c.sy << " zoom " << c.zoom << " travel " << c.travel
+               << (c.ctrl ? " ctrl" : "");
+}
+
+TEST_P(PreviewTextDrag, TheGrabbedCornerStaysUnderThePointerAndTheOppositeCornerStays) {
     Pan(GetParam().pan);
     const QPoint press = Middle() + QPoint(screenIndex == 2 ? 40 : 0, 0);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, press);
     ASSERT_EQ(ActiveControl(), "TextTransformCtrl");
-    // The upper right corner, pulled away from the middle by its own distance along the diagonal.
-    // The frame grows about its centre and each move measures from the opposite corner as it stands,
-    // so the size closes in on twice the start (the pointer's distance) over the moves of the drag.
-    const QPoint corner(static_cast<int>(std::lround(Middle().x() + start.width * kShownW / 2)),
-                        static_cast<int>(std::lround(Middle().y() - start.height * kShownH / 2)));
-    const size_t before = commands.size();
-    Drag(corner, corner + (corner - Middle()));
-    const double grownBy = Geometry().width / start.width;
-    EXPECT_GT(grownBy, 1.6);
-    EXPECT_LT(grownBy, 2.05);
-    EXPECT_NEAR(Geometry().height / start.height, grownBy, 0.03) << "the corner keeps the title's shape";
-    EXPECT_NEAR(Centre().x.value, 0.5, 1e-4) << "a resize keeps the title's centre";
-    EXPECT_NEAR(Centre().y.value, 0.5, 1e-4);
-    EXPECT_EQ(commands.size(), before + 1);
-    const QRect grown = BoxOnScreen(0.5, 0.5, Geometry().width, Geometry().height);
+    QImage before;
+    ASSERT_NO_FATAL_FAILURE(Export("export_before_resize", before));
+    const QRect lettersBefore = BoxOf(before, IsWhite);
+    ASSERT_FALSE(lettersBefore.isEmpty());
+
+    // The last case keeps its edit for the export.
+    const CornerCase cases[] = {
+        {+1, +1, 1.0, 100, false}, {-1, -1, 1.0, 100, false}, {-1, +1, 1.0, -30, false},
+        {+1, -1, 0.75, 50, false}, {+1, -1, 1.0, 60, true},   {+1, +1, 0.5, 60, false},
+        {-1, -1, 0.5, 60, false},
+    };
+    for (const CornerCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c);
+        ASSERT_NO_FATAL_FAILURE(Zoom(c.zoom));
+        const TextGeometry g0 = Geometry();
+        const QPointF corner = CornerOnScreen(g0, c.sx, c.sy), opposite = CornerOnScreen(g0, -c.sx, -c.sy);
+        const QPointF middle = OnScreen(g0.x, g0.y);
+        const QPointF along = (corner - opposite) / Distance(corner, opposite);
+        const QPoint from = corner.toPoint(), to = (corner + along * c.travel).toPoint();
+        const size_t commandsBefore = commands.size();
+        const Qt::KeyboardModifiers modifiers = c.ctrl ? Qt::ControlModifier : Qt::NoModifier;
+        QTest::mousePress(widget, Qt::LeftButton, modifiers, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseEvent(QTest::MouseMove, widget, Qt::NoButton, modifiers,
+                              from + (to - from) * step / 4);
+        QTest::mouseRelease(widget, Qt::LeftButton, modifiers, to);
+        QApplication::processEvents();
+        ASSERT_EQ(commands.size(), commandsBefore + 1) << "one drag, one undoable edit";
+
+        // The settings: the grabbed corner is where the pointer let go, the opposite corner (with Ctrl
+        // the middle) where it was, and the title keeps its shape.
+        const TextGeometry g = Geometry();
+        EXPECT_NEAR(g.width / g.height, g0.width / g0.height, 0.01 * g0.width / g0.height);
+        EXPECT_LT(Distance(CornerOnScreen(g, c.sx, c.sy), to), 2.0)
+            << "corner at " << CornerOnScreen(g, c.sx, c.sy).x() << "," << CornerOnScreen(g, c.sx, c.sy).y()
+            << ", pointer at " << to.x() << "," << to.y();
+        if (c.ctrl) {
+            EXPECT_LT(Distance(OnScreen(g.x, g.y), middle), 0.5) << "Ctrl keeps the middle";
+        } else {
+            EXPECT_LT(Distance(CornerOnScreen(g, -c.sx, -c.sy), opposite), 0.5)
+                << "the opposite corner moved";
+        }
+
+        // What the X server shows: the frame's marks at the pointer and at the opposite corner.
+        const QPointF stays = c.ctrl ? middle * 2 - QPointF(to) : opposite;
+        const bool shown = Shows([&](const QImage& image) {
+            return Distance(MarkVertex(image, to, c.sx, c.sy, SplitMarks()), to) < 2.5 &&
+                   Distance(MarkVertex(image, stays, -c.sx, -c.sy, SplitMarks()), stays) < 2.5;
+        });
+        Keep("resized_" + std::to_string(&c - cases));
+        EXPECT_TRUE(shown) << "mark at " << MarkVertex(window->Image(), to, c.sx, c.sy, SplitMarks()).x()
+                           << "," << MarkVertex(window->Image(), to, c.sx, c.sy, SplitMarks()).y()
+                           << " for the pointer at " << to.x() << "," << to.y() << "; opposite mark at "
+                           << MarkVertex(window->Image(), stays, -c.sx, -c.sy, SplitMarks()).x() << ","
+                           << MarkVertex(window->Image(), stays, -c.sx, -c.sy, SplitMarks()).y() << " for "
+                           << stays.x() << "," << stays.y();
+        if (&c != &cases[std::size(cases) - 1]) {
+            ASSERT_TRUE(commands.back()->Undo());
+            EXPECT_NEAR(Geometry().width, g0.width, 1e-5);
+        }
+    }
+
+    // The export draws the letters grown about the kept corner by the frame's factor.
+    const CornerCase& last = cases[std::size(cases) - 1];
+    const double factor = Geometry().width / start.width;
+    ASSERT_GT(factor, 1.1);
+    QImage after;
+    ASSERT_NO_FATAL_FAILURE(Export("export_resized", after));
+    const QRect letters = BoxOf(after, IsWhite);
+    const double ox = kShownW * (start.x - last.sx * start.width / 2);
+    const double oy = kShownH * (1.0 - (start.y - last.sy * start.height / 2));
+    auto scaled = [&](double v, double o) { return o + (v - o) * factor; };
+    EXPECT_NEAR(letters.left(), scaled(lettersBefore.left(), ox), 3);
+    EXPECT_NEAR(letters.right() + 1, scaled(lettersBefore.right() + 1, ox), 3);
+    EXPECT_NEAR(letters.top(), scaled(lettersBefore.top(), oy), 3);
+    EXPECT_NEAR(letters.bottom() + 1, scaled(lettersBefore.bottom() + 1, oy), 3);
+}
+
+TEST_P(PreviewTextDrag, TheRotationHandleStandsAboveTheTopEdgeAndTurnsTheTitle) {
+    Pan(GetParam().pan);
+    // The split line takes the presses on it before the title: on the comparison screen the title is
+    // moved off the middle, where its handle would stand on the line.
+    if (screenIndex == 2 && GetParam().pan.isNull()) Pan(QPoint(60, 0));
+    const QPoint press = Middle() + QPoint(screenIndex == 2 ? 40 : 0, 0);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, press);
+    ASSERT_EQ(ActiveControl(), "TextTransformCtrl");
+    const QPointF middle = OnScreen(start.x, start.y);
+    const double top = OnScreen(start.x, start.y + start.height / 2).y();
+    const double bottom = OnScreen(start.x, start.y - start.height / 2).y();
+    const double halfWidth = start.width * kShownW / 2;
+    const int mx = static_cast<int>(std::lround(middle.x()));
+    const QRect above(mx - 20, 0, 41, static_cast<int>(top) - 4);
+    const QRect below(mx - 20, static_cast<int>(bottom) + 5, 41, kViewH - static_cast<int>(bottom) - 5);
+
+    // The white disc of the handle stands over the middle of the top edge, clear of it; below the
+    // frame there is nothing.
     const bool shown = Shows([&](const QImage& image) {
-        return CountIn(image, QRect(grown.topRight() - QPoint(6, 6), QSize(13, 13)), IsAmber) > 0 &&
-               NearBox(BoxOf(image, IsRed), Marker());
+        return CountIn(image, above, IsWhite) > 150 && CountIn(image, below, IsWhite) == 0;
     });
-    Keep("resized");
-    EXPECT_TRUE(shown) << "the frame's corner never showed at " << grown.right() << "," << grown.top();
+    Keep("handle");
+    ASSERT_TRUE(shown) << "white above " << CountIn(window->Image(), above, IsWhite) << ", below "
+                       << CountIn(window->Image(), below, IsWhite);
+    const QRect disc = BoxOf(window->Image(), IsWhite, above);
+    EXPECT_NEAR(disc.center().x(), middle.x(), 2.0);
+    EXPECT_GT(top - disc.bottom(), 20.0) << "the handle touches the frame";
+
+    // Dragged round to the right of the middle, the title turns a quarter so its top faces the
+    // pointer: one edit, the handle under the pointer, the letters standing upright.
+    const QPointF centre = QRectF(disc).center();
+    const double reach = middle.y() - centre.y();
+    const QPoint from = centre.toPoint(), to = (middle + QPointF(reach, 0)).toPoint();
+    const size_t before = commands.size();
+    Drag(from, to);
+    ASSERT_EQ(commands.size(), before + 1) << "one drag, one undoable edit";
+    EXPECT_NEAR(std::fabs(std::fmod(Geometry().angle, 360.0f)), 90.0, 0.01);
+    EXPECT_NEAR(Centre().x.value, 0.5, 1e-6) << "a turn keeps the title's place";
+    const QRect title(
+        QPoint(static_cast<int>(middle.x() - halfWidth - 8), static_cast<int>(middle.y() - halfWidth - 8)),
+        QPoint(static_cast<int>(middle.x() + halfWidth + 8), static_cast<int>(middle.y() + halfWidth + 8)));
+    // The frame's lower left corner (its origin mark) goes to the upper left when the top turns right.
+    const QPointF origin = middle + QPointF(-(bottom - middle.y()), -halfWidth);
+    const QRect handleWas = disc.adjusted(-4, -4, 4, 4);
+    const bool turned = Shows([&](const QImage& image) {
+        const QRect letters = BoxOf(image, IsWhite, title);
+        return CountIn(image, QRect(to - QPoint(12, 12), QSize(25, 25)), IsWhite) > 150 &&
+               CountIn(image, handleWas, IsWhite) == 0 && letters.height() > 3 * letters.width() / 2 &&
+               CountIn(image, QRect((origin - QPointF(4, 4)).toPoint(), QSize(9, 9)), IsGreen) > 0;
+    });
+    Keep("turned");
+    const QRect letters = BoxOf(window->Image(), IsWhite, title);
+    EXPECT_TRUE(turned) << "white at the pointer "
+                        << CountIn(window->Image(), QRect(to - QPoint(12, 12), QSize(25, 25)), IsWhite)
+                        << ", where it was " << CountIn(window->Image(), handleWas, IsWhite) << "; letters "
+                        << letters.width() << "x" << letters.height() << "; origin mark near " << origin.x()
+                        << "," << origin.y() << ": " << BoxOf(window->Image(), IsGreen).x() << ","
+                        << BoxOf(window->Image(), IsGreen).y();
 }
 
 TEST_P(PreviewTextDrag, APressBesideTheTitlePansTheViewAndLetsTheTitleGo) {

@@ -20,6 +20,8 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr double kPiD = 3.14159265358979323846;
+// The corner across the frame from each corner kind (3 to 6).
+constexpr int kOpposite[7] = {0, 0, 0, 5, 6, 3, 4};
 
 PairF Pt(double x, double y) {
     return PairF(ValueKey(x), ValueKey(y));
@@ -170,7 +172,8 @@ void TextTransformCtrl::UpdateHandles() {
     const double hw = b * mGeometry.width / 2, hh = mGeometry.height / 2;
     const double px = pivot.x.value, py = pivot.y.value;
     auto turn = [&](double x, double y) { return RotateAboutPoint(Pt(x, y), pivot, mGeometry.angle); };
-    mPoints[2] = turn(px, py - hh - 100.0 / mFrame.sy);
+    // Frame space runs up: the handle stands above the top edge, clear of the text.
+    mPoints[2] = turn(px, py + hh + 100.0 / mFrame.sy);
     mPoints[3] = turn(px - hw, py + hh);
     mPoints[4] = turn(px + hw, py + hh);
     mPoints[5] = turn(px + hw, py - hh);
@@ -312,10 +315,8 @@ void TextTransformCtrl::ApplyDrag(PairF p) {
     mMoved = true;
 }
 
-void TextTransformCtrl::ApplyMove(PairF p) {
+void TextTransformCtrl::PlacePivot(PairF pivot) {
     const double b = mFrame.aspect;
-    const PairF delta = Sub(p, mLastPoint);
-    PairF pivot = Add(delta, mPoints[1]);
     const PairF A = Pt(b * mGeometry.anchorX, mGeometry.anchorY);
     const bool atAnchor =
         std::fabs(pivot.x.value - A.x.value) < 0.001 && std::fabs(pivot.y.value - A.y.value) < 0.001;
@@ -324,6 +325,12 @@ void TextTransformCtrl::ApplyMove(PairF p) {
     }
     mGeometry.x = static_cast<float>(pivot.x.value / b);
     mGeometry.y = static_cast<float>(pivot.y.value);
+}
+
+void TextTransformCtrl::ApplyMove(PairF p) {
+    const double b = mFrame.aspect;
+    const PairF delta = Sub(p, mLastPoint);
+    PlacePivot(Add(delta, mPoints[1]));
     if (mAltHeld && mPath) {
         auto text = TextEffect();
         if (text && mPath->OffsetValues(Pt(delta.x.value / b, delta.y.value)))
@@ -333,7 +340,8 @@ void TextTransformCtrl::ApplyMove(PairF p) {
 
 void TextTransformCtrl::ApplyRotate(PairF p) {
     const PairF handle = Add(mStartPoints[2], Sub(p, mPressPoint));
-    const float g = static_cast<float>(AngleOfPoints(handle, mStartPoints[1]) + 90.0);
+    // The handle stands straight above the pivot at angle 0, where AngleOfPoints gives 90.
+    const float g = static_cast<float>(AngleOfPoints(handle, mStartPoints[1]) + 270.0);
     float h = ContinuousAngle(mGeometry.angle, g);
     const float l = std::floor(h / 360.0f) * 360.0f;
     for (float right : {0.0f, 90.0f, 180.0f, 270.0f, 360.0f}) {
@@ -351,43 +359,41 @@ void TextTransformCtrl::ApplyResize(PairF p, int kind) {
     // A frame without a diagonal gives no direction to resize along; its size stays.
     if (!(diagonal > 0.0)) return;
     const double f = std::asin(std::clamp(side / diagonal, 0.0, 1.0)) * 180.0 / kPiD;
-    PairF C, O;
-    double angle = f;
-    switch (kind) {
-        case 4:
-            C = mPoints[4], O = mPoints[6], angle = f;
-            break;
-        case 6:
-            C = mPoints[6], O = mPoints[4], angle = f + 180.0;
-            break;
-        case 3:
-            C = mPoints[3], O = mPoints[5], angle = 180.0 - f;
-            break;
-        default:
-            C = mPoints[5], O = mPoints[3], angle = 360.0 - f;
-            break;
-    }
+    // Measured from the press's frame, not the one the last move left, so each move gives the size
+    // for where the pointer is: the grabbed corner lands under it. The frame is pinned at the
+    // opposite corner, or with Ctrl at its middle, which then stands for half the diagonal.
+    const PairF C = mStartPoints[kind];
+    const PairF O = mCtrlHeld ? mStartPoints[1] : mStartPoints[kOpposite[kind]];
+    const double reach = mCtrlHeld ? 2.0 : 1.0;
     const PairF d = Sub(C, O), m = Sub(p, O);
     const double ld = Length(d), lm = Length(m);
+    if (!(ld > 0.0)) return;
     const double projection = ld * lm < 2e-6 ? 0.0 : (d.x.value * m.x.value + d.y.value * m.y.value) / ld;
-    const double radians = std::fmod(angle, 360.0) * kPiD / 180.0;
-    const double w = std::fabs(std::cos(radians) * projection) / mFrame.aspect;
-    const double H = std::fabs(std::sin(radians) * projection);
+    const double A = reach * projection;
+    const double radians = f * kPiD / 180.0;
+    const double w = std::fabs(std::cos(radians) * A) / mFrame.aspect;
+    const double H = std::fabs(std::sin(radians) * A);
     const bool tiny = mGeometry.width < 0.022f || mGeometry.height < 0.022f;
     if (w < 0.02) {
-        if (!tiny && w > 0.0) {
-            mGeometry.width = 0.01988f;
-            mGeometry.height = static_cast<float>(0.01988 / w * H);
-        }
+        if (tiny || !(w > 0.0)) return;
+        mGeometry.width = 0.01988f;
+        mGeometry.height = static_cast<float>(0.01988 / w * H);
     } else if (H < 0.02) {
-        if (!tiny && H > 0.0) {
-            mGeometry.height = 0.01988f;
-            mGeometry.width = static_cast<float>(0.01988 / H * w);
-        }
+        if (tiny || !(H > 0.0)) return;
+        mGeometry.height = 0.01988f;
+        mGeometry.width = static_cast<float>(0.01988 / H * w);
     } else {
         mGeometry.width = static_cast<float>(w);
         mGeometry.height = static_cast<float>(H);
     }
+    if (mCtrlHeld) {
+        PlacePivot(mStartPoints[1]);
+        return;
+    }
+    // The middle lies half the new diagonal from the pinned corner, on the pointer's side of it.
+    const double half = std::hypot(mFrame.aspect * mGeometry.width, mGeometry.height) / 2.0;
+    const double toward = projection < 0.0 ? -half / ld : half / ld;
+    PlacePivot(Pt(O.x.value + d.x.value * toward, O.y.value + d.y.value * toward));
 }
 
 // ---- snapping -------------------------------------------------------------------------------------
@@ -429,7 +435,6 @@ PairF TextTransformCtrl::SnapMove(PairF p) {
 
 PairF TextTransformCtrl::SnapResize(PairF p) {
     mGuideSegments.clear();
-    static constexpr int kOpposite[7] = {0, 0, 0, 5, 6, 3, 4};
     if (mDragMode < 3 || mDragMode > 6) return p;
     const std::vector<FloatPoint> guides = CollectGuides();
     FloatPoint offset;

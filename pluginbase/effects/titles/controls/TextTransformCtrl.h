@@ -97,6 +97,8 @@ private:
     void BeginDrag(const std::shared_ptr<TextEffectBase>& effect);
     void CommitDrag(const std::shared_ptr<TextEffectBase>& effect, const TimeKey& time);
     void ApplyDrag(PairF point);
+    // Sets the position so the text's shown centre (its position turned about the anchor) is `pivot`.
+    void PlacePivot(PairF pivot);
     void ApplyMove(PairF point);
     void ApplyRotate(PairF point);
     void ApplyResize(PairF point, int kind);

@@ -1,7 +1,8 @@
 // The title controller over a real title effect (laid out and drawn once on Mesa, so its box has a
-// size): turning with right-angle snapping, resizing with the minimum size, the handle radius at each
-// zoom, one command per drag, cancelling, the context menu, snapping to the centre line, the block
-// choice of a turned title, and the motion path (key points, control points, curve type, Alt move).
+// size): turning with right-angle snapping, resizing a turned title from a pinned corner and down to
+// the minimum size, the handle radius at each zoom, one command per drag, cancelling, the context
+// menu, snapping to the centre line, the block choice of a turned title, and the motion path (key
+// points, control points, curve type, Alt move).
 
 #include <cmath>
 #include <memory>
@@ -163,6 +164,37 @@ TEST_F(TextTransformCtrlTest, ResizingBelowTheMinimumClampsWithTheAspectAndATiny
     // The first command puts the start size back.
     ASSERT_TRUE(rec->history[0]->Undo());
     EXPECT_NEAR(Geometry().width, start.width, 1e-4);
+}
+
+TEST_F(TextTransformCtrlTest, ATurnedTitlesGrabbedCornerFollowsThePointerAndTheOppositeOneStays) {
+    struct Case {
+        float angle;
+        int corner, opposite;
+        double along;  // where the pointer goes on the start diagonal, 1 being the grabbed corner
+    };
+    for (const Case& c : {Case{30.0f, 4, 6, 1.4}, Case{30.0f, 3, 5, 0.7}, Case{200.0f, 5, 3, 1.25}}) {
+        Place(0.5f, 0.5f, c.angle);
+        const TextGeometry start = Geometry();
+        const auto points = control->GetPoints();
+        const PairF from = points[c.corner], fixed = points[c.opposite];
+        const PairF to = P(fixed.x.value + c.along * (from.x.value - fixed.x.value),
+                           fixed.y.value + c.along * (from.y.value - fixed.y.value));
+        ASSERT_NE(rec->host.mousePress(Screen(from), 1, 0).shape, 0);
+        // Several moves, as a hand makes them: only where the pointer ends counts.
+        for (double t : {0.3, 0.6, 1.0})
+            rec->host.mouseMove(Screen(P(from.x.value + t * (to.x.value - from.x.value),
+                                         from.y.value + t * (to.y.value - from.y.value))),
+                                1, 0);
+        rec->host.mouseRelease(Screen(to), 1, 0);
+        EXPECT_NEAR(Geometry().width / start.width, c.along, 1e-3) << c.angle << " " << c.corner;
+        EXPECT_NEAR(Geometry().angle, c.angle, 1e-4);
+        Bind();
+        const auto after = control->GetPoints();
+        EXPECT_NEAR(after[c.corner].x.value, to.x.value, 1e-4) << c.angle << " " << c.corner;
+        EXPECT_NEAR(after[c.corner].y.value, to.y.value, 1e-4);
+        EXPECT_NEAR(after[c.opposite].x.value, fixed.x.value, 1e-4);
+        EXPECT_NEAR(after[c.opposite].y.value, fixed.y.value, 1e-4);
+    }
 }
 
 TEST_F(TextTransformCtrlTest, TheHandleRadiusFollowsTheZoomOfEachTestNotOfTheBinding) {
