@@ -469,9 +469,8 @@ TEST_P(PreviewTextDrag, TheGrabbedCornerStaysUnderThePointerAndTheOppositeCorner
 
 TEST_P(PreviewTextDrag, TheRotationHandleStandsAboveTheTopEdgeAndTurnsTheTitle) {
     Pan(GetParam().pan);
-    // The split line takes the presses on it before the title: on the comparison screen the title is
-    // moved off the middle, where its handle would stand on the line.
-    if (screenIndex == 2 && GetParam().pan.isNull()) Pan(QPoint(60, 0));
+    // Unpanned on the comparison screen the handle stands on the split line: the selected title's
+    // handle takes the press there, not the line.
     const QPoint press = Middle() + QPoint(screenIndex == 2 ? 40 : 0, 0);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, press);
     ASSERT_EQ(ActiveControl(), "TextTransformCtrl");
@@ -525,6 +524,13 @@ TEST_P(PreviewTextDrag, TheRotationHandleStandsAboveTheTopEdgeAndTurnsTheTitle) 
                         << letters.width() << "x" << letters.height() << "; origin mark near " << origin.x()
                         << "," << origin.y() << ": " << BoxOf(window->Image(), IsGreen).x() << ","
                         << BoxOf(window->Image(), IsGreen).y();
+    if (screenIndex == 2) {
+        // In the frame that shows the turned title the split line still stands in the middle.
+        const QRect lineThere(kCentre.x() - 2, kViewH - 50, 5, 50);
+        const QRect lineMoved(to.x() - 2, kViewH - 50, 5, 50);
+        EXPECT_GT(CountIn(window->Image(), lineThere, IsAmber), 40);
+        EXPECT_EQ(CountIn(window->Image(), lineMoved, IsAmber), 0);
+    }
 }
 
 TEST_P(PreviewTextDrag, APressBesideTheTitlePansTheViewAndLetsTheTitleGo) {

@@ -454,7 +454,7 @@ void GLController::RefreshSplit() {
 
 // ---- dispatch ------------------------------------------------------------------------------------
 
-std::vector<GLCtrlBase*> GLController::DispatchOrder() {
+std::vector<GLCtrlBase*> GLController::DispatchOrder(const PairF* pointer) {
     GLCtrlBase* first = nullptr;
     for (GLCtrlBase* c : mBuiltInControls) {
         if (c->IsBusy()) {
@@ -471,6 +471,9 @@ std::vector<GLCtrlBase*> GLController::DispatchOrder() {
             }
         }
     }
+    // A text standing in the middle of the comparison screen has its rotation handle on the split
+    // line: without this the line took every press there and the handle could not be grabbed.
+    if (!first && pointer && mActiveControl && mActiveControl->HasHandleAt(*pointer)) first = mActiveControl;
     std::vector<GLCtrlBase*> order;
     auto add = [&](GLCtrlBase* c) {
         if (c && std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
@@ -487,7 +490,7 @@ MouseShape GLController::PointerEvent(PairF pos, int button, int modifiers,
     MouseShape shape;
     shape.shape = 1;
     shape.scale = GetZoom();
-    for (GLCtrlBase* control : DispatchOrder()) {
+    for (GLCtrlBase* control : DispatchOrder(&pos)) {
         const bool wasActive = control == mActiveControl;
         const Target before = wasActive ? control->GetTarget() : nullptr;
         bool taken = (control->*handler)(pos, button, modifiers, shape);

@@ -177,7 +177,9 @@ public:
     static constexpr int kKeyEscape = 0x01000000;
 
 private:
-    std::vector<GLCtrlBase*> DispatchOrder();
+    // The controls in the order they are offered an event; `pointer`, for pointer events, lets
+    // the selected item's handle under it come before the split line.
+    std::vector<GLCtrlBase*> DispatchOrder(const PairF* pointer = nullptr);
     // The control filed under the effect's control name, made and filed on first use; null when the
     // effect brings none.
     GLCtrlBase* ControlFor(const std::shared_ptr<VideoEffect>& effect);

@@ -63,6 +63,9 @@ public:
     virtual bool BeginCreate(std::shared_ptr<GLCreateInfo> info);
     virtual void FinishPending() {}
     virtual bool IsBusy() { return false; }
+    // Whether a press at `point` would grab one of the control's handles (a corner, a rotation
+    // handle) of the item it has selected; such a handle takes the press before the split line.
+    virtual bool HasHandleAt(PairF) { return false; }
     virtual void Cancel();
     virtual void SetActive(bool active);
     // A control drops its pointer (or key) state when given false.

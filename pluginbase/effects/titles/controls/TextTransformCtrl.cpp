@@ -204,6 +204,13 @@ int TextTransformCtrl::HitTest(PairF p) {
     return IsInsideText(p) ? kMove : kNone;
 }
 
+bool TextTransformCtrl::HasHandleAt(PairF point) {
+    Lock lock(Mutex());
+    if (!IsInteractive() || mDragMode != kNone || !TextEffect() || !IsTargetInHostList()) return false;
+    const int kind = HitTest(ScreenToText(point));
+    return kind >= kRotate && kind <= 6;
+}
+
 // ---- binding and drag state -----------------------------------------------------------------------
 
 void TextTransformCtrl::BindEffect(const std::shared_ptr<Effect>& effect) {

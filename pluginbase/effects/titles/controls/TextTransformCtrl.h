@@ -48,6 +48,7 @@ public:
     // A drag of the frame or of a path point is under way: the host offers it the moves first, so a
     // split line or another control under the pointer does not take them mid-drag.
     bool IsBusy() override;
+    bool HasHandleAt(PairF point) override;
     void Cancel() override;
     void OnPopup(PopupContent& popup) override;
     // A curve-type choice the host hands back after its menu closed.
