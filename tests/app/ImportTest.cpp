@@ -594,6 +594,29 @@ void acceptFileDialog(const QString& path, QString* startFolder, bool* seen) {
     QTimer::singleShot(15000, poller, [poller] { poller->deleteLater(); });
 }
 
+// Opens the image dialog and cancels it as it shows: what it showed, its folder and the file name
+// filled in.
+struct ShownDialog {
+    bool seen = false;
+    QString folder;
+    QString name = QStringLiteral("(no name field)");
+};
+ShownDialog openAndCancelImageDialog() {
+    ShownDialog shown;
+    Poller poller([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return false;
+        shown.folder = dialog->directory().absolutePath();
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            shown.name = name->text();
+        shown.seen = true;
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+    });
+    app()->openImageFiles();
+    return shown;
+}
+
 TEST_F(ImportTest, ChosenSubfolderOpensTheNextFileDialogAlsoAfterARestart) {
     const QString file = image("holiday/day1/a.png");
     CGlobal::getInstance()->storageSettings().setLoadResPath(dir.path());
@@ -611,19 +634,9 @@ TEST_F(ImportTest, ChosenSubfolderOpensTheNextFileDialogAlsoAfterARestart) {
               QDir(dir.filePath("holiday/day1")));
 
     // The next dialog starts there; a cancelled dialog loads nothing.
-    seen = false;
-    auto* poller = new Poller([&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return false;
-        started = dialog->directory().absolutePath();
-        seen = true;
-        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-        return true;
-    });
-    app()->openImageFiles();
-    delete poller;
-    ASSERT_TRUE(seen);
-    EXPECT_EQ(QDir(started), QDir(dir.filePath("holiday/day1")));
+    const ShownDialog next = openAndCancelImageDialog();
+    ASSERT_TRUE(next.seen);
+    EXPECT_EQ(QDir(next.folder), QDir(dir.filePath("holiday/day1")));
     EXPECT_EQ(app()->countImages(), 1);
 }
 
@@ -661,24 +674,10 @@ TEST_F(ImportTest, AMissingStartFolderOpensTheDialogInTheNearestFolderThatExists
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
         CGlobal::getInstance()->storageSettings().setLoadResPath(c.stored);
-        QString started;
-        QString offeredName = QStringLiteral("(not read)");
-        bool seen = false;
-        auto* poller = new Poller([&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return false;
-            started = dialog->directory().absolutePath();
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                offeredName = name->text();
-            seen = true;
-            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-            return true;
-        });
-        app()->openImageFiles();
-        delete poller;
-        ASSERT_TRUE(seen);
-        EXPECT_EQ(QDir(started).canonicalPath(), QDir(c.expected).canonicalPath());
-        EXPECT_EQ(offeredName, QString());
+        const ShownDialog shown = openAndCancelImageDialog();
+        ASSERT_TRUE(shown.seen);
+        EXPECT_EQ(QDir(shown.folder).canonicalPath(), QDir(c.expected).canonicalPath());
+        EXPECT_EQ(shown.name, QString());
     }
 }
 

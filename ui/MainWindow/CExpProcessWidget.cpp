@@ -452,7 +452,9 @@ void CExpProcessWidget::tellFolderNotOpenedLater(const QString& folder) {
     QPointer<QWidget> owner = parentWidget();
     QMetaObject::invokeMethod(
         &mServices.events,
-        [dialogs = &mServices.dialogs, owner, folder] { NuvelExpProWidget::tellFolderNotOpened(*dialogs, folder, owner); },
+        [dialogs = &mServices.dialogs, owner, folder] {
+            NuvelExpProWidget::tellFolderNotOpened(*dialogs, folder, owner);
+        },
         Qt::QueuedConnection);
 }
 

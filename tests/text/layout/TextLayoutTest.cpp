@@ -56,6 +56,12 @@ float Top(const GlyphItem& glyph) {
     return glyph.position.y + glyph.box.y;
 }
 
+// Two runs of text, one after the other (each keeps its own font and size).
+StyledText Concat(StyledText a, const StyledText& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 }  // namespace
 
 TEST(TextLayout, LinesFollowTheLineBreaks) {
@@ -118,10 +124,6 @@ TEST(TextLayout, LinesFollowTheLineBreaks) {
 TEST(TextLayout, BaselinesStandALineOfTheFaceApartWhateverTheInk) {
     // DejaVu Sans: ascender 1901, descender 483, no line gap, in 2048 units to the em.
     ICharFont* sans = LayoutFont("DejaVuSans.ttf");
-    const auto concat = [](StyledText a, const StyledText& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
     struct Case {
         const char* name;
         StyledText text;
@@ -135,7 +137,7 @@ TEST(TextLayout, BaselinesStandALineOfTheFaceApartWhateverTheInk) {
         {"an empty line between", Styled(U"Hx\n\nHx", sans), {0, 2 * 64.0 * 2384 / 2048}},
         // The small line's descender and the large one's ascender.
         {"sizes",
-         concat(Styled(U"Hx\n", sans, 40), Styled(U"Hx", sans, 80)),
+         Concat(Styled(U"Hx\n", sans, 40), Styled(U"Hx", sans, 80)),
          {0, (40.0 * 483 + 80.0 * 1901) / 2048}},
     };
     for (const Case& c : cases) {
@@ -360,10 +362,6 @@ TEST(TextLayout, ColumnsStandALineOfTheFaceApartWhateverTheInk) {
     ICharFont* cjk = LayoutFont("NotoSansCJK-Regular.ttc");
     ICharFont* sans = LayoutFont("DejaVuSans.ttf");
     const double cjkLine = 64.0 * 1448 / 1000, sansLine = 64.0 * 2384 / 2048;
-    const auto concat = [](StyledText a, const StyledText& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
     struct Case {
         const char* name;
         StyledText text;
@@ -384,7 +382,7 @@ TEST(TextLayout, ColumnsStandALineOfTheFaceApartWhateverTheInk) {
         // The right (upper) line's descender and the left one's ascender; "H" stands on the
         // baseline of a line without descenders.
         {"sideways sizes",
-         concat(Styled(U"Hx\n", sans, 40), Styled(U"Hx", sans, 80)),
+         Concat(Styled(U"Hx\n", sans, 40), Styled(U"Hx", sans, 80)),
          DirectionT2BSideways,
          0,
          {0, (40.0 * 483 + 80.0 * 1901) / 2048}},
