@@ -320,6 +320,17 @@ protected:
         return {resource, std::make_shared<VideoAttribute>(nullptr, nullptr, groups, nullptr), nullptr};
     }
 
+    // Each screen's view at its own device's size: the screens' passes (at start-up, on a repaint)
+    // set the view to that size whenever they run, so a test view of another size would race them.
+    void ShowPictureOfSize(const PairF& image) {
+        for (int index : {0, 1, 2}) {
+            ScreenRenderer* screen = player->GetScreen(index);
+            Viewport& view = screen->GetViewport();
+            view.SetViewSize(PairF(screen->GetDevice()->width(), screen->GetDevice()->height()));
+            view.SetImageSize(image, true);
+        }
+    }
+
     ImageCacheStore store;
     Recorder recorder;
     std::unique_ptr<ImagePlayer> player;
@@ -444,11 +455,7 @@ TEST_F(PreviewThread, ModelsNotReadyMakeARefreshSearchOnly) {
 // ---- views kept in step ------------------------------------------------------------------------------
 
 TEST_F(PreviewThread, SwitchingModesKeepsTheView) {
-    for (int index : {0, 1, 2}) {
-        Viewport& view = player->GetScreen(index)->GetViewport();
-        view.SetViewSize(PairF(200, 150));
-        view.SetImageSize(PairF(800, 600), true);
-    }
+    ShowPictureOfSize(PairF(2560, 1920));
     player->ZoomToAll(ValueKey(0.5), PairF(-1, -1));
     player->SetOffsetAll(PairF(60, 40));
     ValueKey scale;
@@ -475,11 +482,7 @@ TEST_F(PreviewThread, SwitchingModesKeepsTheView) {
 }
 
 TEST_F(PreviewThread, PanAndZoomFromOneScreenMoveAllThree) {
-    for (int index : {0, 1, 2}) {
-        Viewport& view = player->GetScreen(index)->GetViewport();
-        view.SetViewSize(PairF(200, 150));
-        view.SetImageSize(PairF(800, 600), true);
-    }
+    ShowPictureOfSize(PairF(2560, 1920));
     GLController* controller = player->GetScreen(1)->GetController();
     controller->NotifyPointPair(ValueKey(2.0), PairF(-1, -1));
     controller->NotifyPointA(PairF(30, 20));
