@@ -7,7 +7,6 @@
 #include "interface/CGlobal.h"
 #include "interface/CLanguage.h"
 #include "platform/component/ComponentFunctions.h"
-#include "platform/desktop/DesktopServices.h"
 
 QList<QColor> AppKitServices::getRecentColors() const {
     return CGlobal::getInstance()->viewSettings().getRecentColors();
@@ -55,11 +54,7 @@ const brevanti::ICharFont* AppKitServices::findFont(const std::string& name) con
 }
 
 void AppKitServices::openSupportMail() {
-    DesktopServices::Current()->openUrl(QUrl(AppServiceSlots::supportMailLink()));
-}
-
-bool AppKitServices::openUrl(const QUrl& url) {
-    return DesktopServices::Current()->openUrl(url);
+    openLink(QUrl(AppServiceSlots::supportMailLink()));
 }
 
 QList<AdapterMemoryInfo> AppKitServices::listDisplayAdapters() {

@@ -2,8 +2,9 @@
 // The application's answers to the widget kit (KitServices): recent colours, the list's orientation
 // and the export format from the settings objects (CGlobal's view and export settings), style
 // helpers from ComponentFunctions, the language from CLanguage, the display name from the application.
-// Fonts come from the text subsystem's font list, links and mail go through the desktop services,
-// and the adapter list and memory from the application's adapter queries.
+// Fonts come from the text subsystem's font list, links and mail go through the kit's openLink to
+// the desktop services (the mail link is the application's translatable one), and the adapter
+// list and memory from the application's adapter queries.
 
 #include "app/services/FontFamilies.h"
 #include "ui/KitServices.h"
@@ -22,7 +23,6 @@ public:
     QStringList getFontFamilies() const override;
     const brevanti::ICharFont* findFont(const std::string& name) const override;
     void openSupportMail() override;
-    bool openUrl(const QUrl& url) override;
     QList<AdapterMemoryInfo> listDisplayAdapters() override;
     bool queryAdapterMemory(AdapterMemoryInfo& adapter) override;
 

@@ -265,10 +265,11 @@ public:
     AppUpdates& updates() { return *mUpdates; }
     using LinkOpener = std::function<void(const QString& tag, const QString& url, const QString& extra,
                                           const QString& event)>;
-    // Where links go (openWebLink of the desktop services; tests record them).
+    // Where links go (the tracking link opened by the kit's openLink; tests record them).
     void setLinkOpener(LinkOpener opener) { mLinkOpener = std::move(opener); }
-    // Opens a tracked page through the link opener (else the desktop services' openWebLink); empty
-    // opens nothing.
+    // Opens a tracked page through the link opener, else its tracking link through the kit's
+    // openLink, which tells the user with the address when nothing could open it; empty opens
+    // nothing.
     void openLink(const QString& tag, const QString& url, const QString& extra,
                   const QString& event) override;
 

@@ -20,6 +20,7 @@
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelManager.h"
 #include "ui/ClearDialog.h"
+#include "ui/KitServices.h"
 
 void CNuvrelApp::makeServices() {
     mEnvironment = std::make_unique<InferenceEnvironment>();
@@ -273,11 +274,11 @@ void CNuvrelApp::removeSelectedImages() {
 }
 
 void CNuvrelApp::openGuide() {
-    mServiceSlots->openGuide();
+    openLink(QStringLiteral("Guide"), AppServiceSlots::guideAddress(), QString(), QStringLiteral("licl"));
 }
 
 void CNuvrelApp::openSupportMail() {
-    mServiceSlots->openSupportMail();
+    KitServices::current().openSupportMail();
 }
 
 void CNuvrelApp::emitLoadResAddFinish() {

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QUrl>
 
 #include "app/AppExport.h"
 #include "app/AppUpdates.h"
@@ -24,6 +25,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/CGradColorDialog.h"
 #include "ui/CMessageBox.h"
+#include "ui/KitServices.h"
 
 namespace {
 constexpr const char* kErrorIcon = ":/res/svg/errormsgIco.svg";
@@ -170,5 +172,7 @@ void CNuvrelApp::openLink(const QString& tag, const QString& url, const QString&
         mLinkOpener(tag, url, extra, event);
         return;
     }
-    openWebLink(tag, url, extra, event);
+    // The kit opens it, and says so with the tracked address when nothing on the system can.
+    const QString link = buildTrackingLink(tag, url, extra, event);
+    if (!link.isEmpty()) KitServices::current().openLink(QUrl(link, QUrl::StrictMode), mMainWindow.data());
 }

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
 #include <QFile>
@@ -44,6 +43,7 @@
 #include "pluginbase/OpenGL/GlobalOpenGL.h"
 #include "plugins/AppHostServices.h"
 #include "ui/CMessageBox.h"
+#include "ui/KitServices.h"
 #include "ui/LoadProcess/LoadProcessManager.h"
 #include "ui/SettingWidget/BugReporter.h"
 #include "ui/UIStyle.h"
@@ -406,7 +406,8 @@ void CNuvrelApp::init() {
                                    tr("Please click the \"Download\" button to download the latest version "
                                       "and reinstall it to solve this problem."),
                                    {tr("Download")}, 0, QString::fromLatin1(kErrorIcon), nullptr, false);
-    if (answer == 0) QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDownloadPage)));
+    // Without a browser the address is shown before the program ends.
+    if (answer == 0) KitServices::current().openLink(QUrl(QString::fromLatin1(kDownloadPage)));
     QCoreApplication::quit();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFont>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "platform/component/CCheckBox.h"
@@ -130,6 +131,26 @@ void CMessageBox::setCheckText(const QString& text) {
     subDialogSizeChange();
 }
 
+void CMessageBox::setCopyableText(const QString& text) {
+    if (!mCopyable) {
+        mCopyable = new QLineEdit(mContent);
+        mCopyable->setObjectName(QStringLiteral("msgCopyable"));
+        mCopyable->setReadOnly(true);
+        mCopyable->setStyleSheet(QStringLiteral(
+            "QLineEdit {background-color: rgb(41, 41, 41); color: #f0f0f0; border: 1px solid rgb(90, 90, 92);"
+            "border-radius: 3px; padding: 0px 4px; selection-background-color: rgb(5, 116, 232);"
+            "selection-color: #ffffff;}"));
+        mCopyable->show();
+    }
+    mCopyable->setText(text);
+    // All of it selected, ready for Ctrl+C, with the cursor and the view at its start.
+    mCopyable->setSelection(static_cast<int>(text.size()), -static_cast<int>(text.size()));
+    // The field goes below every line of the information, which may wrap.
+    if (mInfoLabel) mInfoLabel->setOneHeight(18);
+    mCopyable->setFocus(Qt::OtherFocusReason);
+    subDialogSizeChange();
+}
+
 void CMessageBox::btnClickSlt() {
     const int index = mButtons.indexOf(qobject_cast<CTextButton*>(sender()));
     done(index);
@@ -166,6 +187,14 @@ void CMessageBox::subDialogSizeChange() {
         mInfoLabel->initWidth(static_cast<int>(available / s));
         mInfoLabel->move(left, next);
         next = next + px(24);
+    }
+    if (mCopyable) {
+        if (mInfoLabel) next = mInfoLabel->y() + mInfoLabel->height();
+        QFont font(fontFamily(QStringLiteral("en")));
+        font.setPixelSize(std::max(1, px(13)));
+        mCopyable->setFont(font);
+        mCopyable->setGeometry(left, next + px(6), available, px(26));
+        next = mCopyable->y() + mCopyable->height() + px(6);
     }
     mTimeLabel->move(left, next);
     mSplitLine->setGeometry(0, height() - px(64), mContent->width(), 1);

@@ -1,8 +1,9 @@
 #pragma once
 // The application's message dialog: an optional icon, a main text with a smaller information
-// line, an optional check box, one to three buttons behind a split line and an optional
-// countdown that ends the box with 0. exec returns the index of the pressed button, the default
-// index for Return/Enter and -1 for Escape or any other close.
+// line, an optional line of text the user can select and copy (an address), an optional check
+// box, one to three buttons behind a split line and an optional countdown that ends the box with
+// 0. exec returns the index of the pressed button, the default index for Return/Enter and -1 for
+// Escape or any other close.
 
 #include <QList>
 #include <QStringList>
@@ -14,6 +15,7 @@ class CSplitLine;
 class CSvgWidget;
 class CTextButton;
 class CTextLabel;
+class QLineEdit;
 class QTimer;
 
 class CMessageBox : public CNuvrelDialog {
@@ -25,6 +27,9 @@ public:
     void setMsgText(const QString& info, const QString& text);
     void setMsgIcon(const QString& svgPath);
     void setCheckText(const QString& text);
+    // A read-only one-line field below the information line, its whole text selected: a painted
+    // label cannot be copied from, and a long address scrolls in the field instead of being cut.
+    void setCopyableText(const QString& text);
     bool isChecked() const { return mChecked; }
 
     const QList<CTextButton*>& getButtons() const { return mButtons; }
@@ -34,6 +39,7 @@ public:
     CTextLabel* getTimeLabel() const { return mTimeLabel; }
     CSvgWidget* getIcon() const { return mIcon; }
     CCheckBox* getCheckBox() const { return mCheckBox; }
+    QLineEdit* getCopyableField() const { return mCopyable; }
     CSplitLine* getSplitLine() const { return mSplitLine; }
     QString getTimeText() const { return mTimeText; }
 
@@ -59,6 +65,7 @@ private:
     int mRemaining = 0;
     int mDefaultIndex = -1;
     CCheckBox* mCheckBox = nullptr;
+    QLineEdit* mCopyable = nullptr;
     QString mText;
     QString mInfo;
     QString mTimeText;

@@ -2,18 +2,30 @@
 
 #include <atomic>
 
-#include <QDesktopServices>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QWidget>
 
 #include "platform/component/CBaseButton.h"
 #include "platform/component/ComponentFunctions.h"
+#include "platform/desktop/DesktopServices.h"
+#include "ui/CMessageBox.h"
 #include "ui/KitLinks.h"
 #include "ui/UIStyle.h"
+#include "utils/Logging.h"
 
 namespace {
 std::atomic<KitServices*> gInstalled{nullptr};
+
+constexpr const char* kNotOpenedIcon = ":/res/svg/errormsgIco.svg";
+
+bool isMailLink(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
+}
 }  // namespace
 
 void KitServices::install(KitServices* services) {
@@ -100,15 +112,64 @@ void KitServices::openWebLink(const QString& pageTag, const QString& address, co
     if (!extraQuery.isEmpty()) text = text.isEmpty() ? extraQuery : text + QLatin1Char('&') + extraQuery;
     url.setQuery(text, QUrl::StrictMode);
     if (!url.isValid() || url.isEmpty()) return;
-    openUrl(url);
+    openLink(url);
 }
 
 void KitServices::openSupportMail() {
-    openUrl(QUrl(QStringLiteral("mailto:") + KitLinks::supportAddress(getLang())));
+    openLink(QUrl(QStringLiteral("mailto:") + KitLinks::supportAddress(getLang())));
 }
 
 bool KitServices::openUrl(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
+    return DesktopServices::Current()->openUrl(url);
+}
+
+bool KitServices::openLink(const QUrl& url, QWidget* parent) {
+    if (openUrl(url)) return true;
+    LOG_WARN("Nothing could open %s", qPrintable(url.toString(QUrl::FullyEncoded)));
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!qobject_cast<QApplication*>(application)) return false;
+    if (QThread::currentThread() == application->thread()) {
+        tellNotOpened(url, parent);
+    } else {
+        QPointer<QWidget> owner(parent);
+        QMetaObject::invokeMethod(
+            application, [url, owner] { tellNotOpened(url, owner.data()); }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+QString KitServices::notOpenedHeading(const QUrl& url) {
+    return isMailLink(url)
+               ? QCoreApplication::translate("KitServices", "The mail program could not be opened.")
+               : QCoreApplication::translate("KitServices", "The page could not be opened.");
+}
+
+QString KitServices::notOpenedExplanation(const QUrl& url) {
+    return isMailLink(url)
+               ? QCoreApplication::translate(
+                     "KitServices", "No mail program or xdg-open could open it on this system. Write to:")
+               : QCoreApplication::translate(
+                     "KitServices", "No web browser or xdg-open could open it on this system. Its address:");
+}
+
+QString KitServices::notOpenedAddress(const QUrl& url) {
+    if (isMailLink(url)) return url.path(QUrl::FullyDecoded);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void KitServices::tellNotOpened(const QUrl& url, QWidget* parent) {
+    // A modal dialog in front takes all input, so the message goes over it, not behind it.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) owner = parent ? parent->window() : QApplication::activeWindow();
+    auto* box = new CMessageBox(owner, QString(), false, false, 30000);
+    // Taller than the other messages by the address field.
+    box->setDialogSize(560, 270);
+    box->setMsgText(notOpenedExplanation(url), notOpenedHeading(url));
+    box->setMsgIcon(QString::fromLatin1(kNotOpenedIcon));
+    box->setCopyableText(notOpenedAddress(url));
+    box->setButtons({QCoreApplication::translate("KitServices", "OK")}, 0);
+    box->exec();
+    box->deleteLater();
 }
 
 QList<AdapterMemoryInfo> KitServices::listDisplayAdapters() {

@@ -2,12 +2,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QUrl>
 
 #include "app/services/AppModelServices.h"
 #include "app/services/IAppPanels.h"
-#include "app/services/TrackingLink.h"
-#include "platform/desktop/DesktopServices.h"
 #include "resources/Cell.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
@@ -145,14 +142,6 @@ QString AppServiceSlots::guideAddress() {
 
 QString AppServiceSlots::supportMailLink() {
     return QCoreApplication::translate("CNuvrelApp", "mailto:support@pixelmend.invalid");
-}
-
-void AppServiceSlots::openGuide() {
-    openWebLink("Guide", guideAddress(), QString(), "licl");
-}
-
-void AppServiceSlots::openSupportMail() {
-    DesktopServices::Current()->openUrl(QUrl(supportMailLink()));
 }
 
 void AppServiceSlots::emitLoadResAddFinish() {

@@ -51,9 +51,8 @@ public:
     void removeSelectedImages();
     void showMinimized();
 
-    // Links.
-    void openGuide();
-    void openSupportMail();
+    // The links the application opens for its guide and support mail (through the kit, which
+    // reports a link nothing could open).
     static QString guideAddress();
     static QString supportMailLink();
 

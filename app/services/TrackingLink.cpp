@@ -84,8 +84,8 @@ QString buildTrackingLink(const QString& tag, const QString& target, const QStri
     return TrackingLink::build(TrackingLink::currentContext(), tag, target, extra, event);
 }
 
-void openWebLink(const QString& tag, const QString& target, const QString& extra, const QString& event) {
+bool openWebLink(const QString& tag, const QString& target, const QString& extra, const QString& event) {
     const QString link = buildTrackingLink(tag, target, extra, event);
-    if (link.isEmpty()) return;
-    DesktopServices::Current()->openUrl(QUrl(link, QUrl::StrictMode));
+    if (link.isEmpty()) return false;
+    return DesktopServices::Current()->openUrl(QUrl(link, QUrl::StrictMode));
 }

@@ -31,5 +31,7 @@ public:
 
 QString buildTrackingLink(const QString& tag, const QString& target, const QString& extra,
                           const QString& event);
-// Opens the tracking link through the desktop services; nothing for an empty target.
-void openWebLink(const QString& tag, const QString& target, const QString& extra, const QString& event);
+// Opens the tracking link through the desktop services; nothing for an empty target. Shows
+// nothing: the answer (false also for an empty target) is the caller's to report; the
+// application's windows open links through CNuvrelApp::openLink, which does.
+bool openWebLink(const QString& tag, const QString& target, const QString& extra, const QString& event);

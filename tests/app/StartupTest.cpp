@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
@@ -29,6 +30,7 @@
 #include "app/services/AppServiceSlots.h"
 #include "app/services/FontFamilies.h"
 #include "app/services/SystemHelpers.h"
+#include "app/services/TrackingLink.h"
 #include "app/windows/ProgramWiring.h"
 #include "common/ImageAI/ModelKey.h"
 #include "interface/CGlobal.h"
@@ -543,6 +545,51 @@ TEST_F(StartupTest, MissingFilesShowTheMessageAndEnd) {
     EXPECT_EQ(app()->getMainWindow(), nullptr);
 }
 
+// Download on the missing-files message opened the download page, or on a machine without a
+// browser did nothing, and the program ended: the page's address is now shown before it ends.
+TEST_F(StartupTest, MissingFilesDownloadWithoutABrowserShowsTheAddressBeforeTheEnd) {
+    load("{}");
+    app()->setEssentialFiles(false);
+    QTemporaryDir emptyBin;
+    ASSERT_TRUE(emptyBin.isValid());
+    const QByteArray savedPath = qgetenv("PATH");
+    const QByteArray savedBrowser = qgetenv("BROWSER");
+    qputenv("PATH", emptyBin.path().toUtf8());  // no xdg-open, no browser
+    qunsetenv("BROWSER");
+    // The first box is the question (Download pressed), the second what came of it.
+    struct Seen {
+        QString heading, address;
+    };
+    std::vector<Seen> seen;
+    auto* timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->property("seen").toBool()) continue;
+            box->setProperty("seen", true);
+            seen.push_back({box->getTextLabel()->getText(),
+                            box->getCopyableField() ? box->getCopyableField()->text() : QString()});
+            if (seen.size() == 2) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            box->done(0);
+            return;
+        }
+    });
+    timer->start(50);
+    QTimer::singleShot(0, app(), &CNuvrelApp::init);
+    QTimer::singleShot(60000, app(), [] { QCoreApplication::exit(99); });
+    const int code = QApplication::exec();
+    qputenv("PATH", savedPath);
+    if (!savedBrowser.isEmpty()) qputenv("BROWSER", savedBrowser);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].heading, "Some essential running files are missing.");
+    EXPECT_EQ(seen[1].heading, "The page could not be opened.");
+    EXPECT_EQ(seen[1].address, "https://www.nuvrel.com/pixelmend/download.html");
+}
+
 TEST_F(StartupTest, AFailLineOnAWorkerThreadEndsWithOne) {
     load("{}");
     app()->installLogObserver();
@@ -804,6 +851,22 @@ TEST(KitServicesWiring, TheWidgetKitReachesTheApplication) {
     EXPECT_EQ(CGlobal::getInstance()->viewSettings().getRecentColors().first(), colour);
     EXPECT_EQ(kit.getRecentColors(), CGlobal::getInstance()->viewSettings().getRecentColors());
     EXPECT_EQ(QCoreApplication::applicationVersion(), getAppVersion().ToQString(4));
+}
+
+// The head bar's Help and the crash reporter's mail button reach these: the guide's tracking link
+// and the support mail link, through the desktop services.
+TEST(KitServicesWiring, GuideAndSupportLinks) {
+    CNuvrelApp* a = app();
+    auto recording = std::make_shared<RecordingDesktopServices>();
+    DesktopServices::Install(recording);
+    a->openGuide();
+    a->openSupportMail();
+    DesktopServices::Install(nullptr);
+    const auto calls = recording->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args[0], buildTrackingLink("Guide", AppServiceSlots::guideAddress(), "", "licl"));
+    EXPECT_TRUE(calls[0].args[0].contains("&ev=licl&fui=Guide&"));
+    EXPECT_EQ(calls[1].args[0], "mailto:support@pixelmend.invalid");
 }
 
 TEST(KitServicesWiring, LinksFontsAndAdaptersComeFromTheApplicationServices) {

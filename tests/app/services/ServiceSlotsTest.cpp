@@ -6,8 +6,6 @@
 
 #include "app/services/AppServiceSlots.h"
 #include "app/services/IAppPanels.h"
-#include "app/services/TrackingLink.h"
-#include "platform/desktop/RecordingDesktopServices.h"
 #include "plugins/CNuvrelData.h"
 #include "resources/LocalResourceFolder.h"
 #include "resources/LocalResourceManager.h"
@@ -158,18 +156,4 @@ TEST(ServiceSlots, StartLoadModelNeedsAnImageInThePlayer) {
     s.panels.image = true;
     s.svc->startLoadModel();
     EXPECT_EQ(s.panels.calls, (std::vector<std::string>{"checkCustomScale", "requestSuperLoad"}));
-}
-
-TEST(ServiceSlots, GuideAndSupportLinks) {
-    auto recording = std::make_shared<RecordingDesktopServices>();
-    DesktopServices::Install(recording);
-    Slots s;
-    s.svc->openGuide();
-    s.svc->openSupportMail();
-    DesktopServices::Install(nullptr);
-    const auto calls = recording->calls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].args[0], buildTrackingLink("Guide", AppServiceSlots::guideAddress(), "", "licl"));
-    EXPECT_TRUE(calls[0].args[0].contains("&ev=licl&fui=Guide&"));
-    EXPECT_EQ(calls[1].args[0], "mailto:support@pixelmend.invalid");
 }

@@ -1,5 +1,6 @@
 // The three stand-alone dialogs: the driver warning with fake probes and the real DriverProbe,
-// the prompt information of JPEG files written with PIL, and the crash report.
+// the prompt information of JPEG files written with PIL, and the crash report; their links on a
+// machine with nothing to open them.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/CNuvrelApp.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
@@ -21,9 +25,11 @@
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/component/CTextSvgButton.h"
+#include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/RecordingDesktopServices.h"
 #include "probes/DriverProbe/DriverProbe.h"
 #include "tests/ui/SettingWidget/SettingTestSupport.h"
+#include "ui/CMessageBox.h"
 #include "ui/SettingWidget/BugReporter.h"
 #include "ui/SettingWidget/CExifInfoDialog.h"
 #include "ui/SettingWidget/CExifInfoThread.h"
@@ -369,4 +375,101 @@ TEST_F(CrashReportTest, RestartStartsExactlyOneProcessWithoutArguments) {
     QFile file(started);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "0 \n");
+}
+
+namespace {
+
+// The device dialog's guide and the crash reporter's mail buttons on a machine without a browser,
+// mail program or xdg-open (PATH holds only an empty folder), through the system's desktop
+// services: each click is answered by a message naming the address, not by nothing.
+class DialogLinksWithoutABrowser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bin.isValid());
+        app()->setLinkOpener({});
+        qApp->installEventFilter(&closer);
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&closer);
+        useNoOpener(false);
+    }
+    // From here on nothing can open a link; false restores the test program's recording services.
+    void useNoOpener(bool on) {
+        if (on) {
+            savedPath = qgetenv("PATH");
+            savedBrowser = qgetenv("BROWSER");
+            qputenv("PATH", bin.path().toUtf8());
+            qunsetenv("BROWSER");
+            DesktopServices::Install(nullptr);
+        } else if (!savedPath.isEmpty()) {
+            qputenv("PATH", savedPath);
+            if (!savedBrowser.isEmpty()) qputenv("BROWSER", savedBrowser);
+            DesktopServices::Install(desktop());
+            savedPath.clear();
+        }
+    }
+
+    // Notes each message box as it shows (heading and address field) and closes it with OK.
+    struct Closer : QObject {
+        struct Seen {
+            QString heading, address;
+        };
+        std::vector<Seen> seen;
+        bool eventFilter(QObject* object, QEvent* event) override {
+            auto* box = qobject_cast<CMessageBox*>(object);
+            if (!box || event->type() != QEvent::Show) return false;
+            QPointer<CMessageBox> shown(box);
+            QTimer::singleShot(0, this, [this, shown] {
+                if (!shown) return;
+                seen.push_back({shown->getTextLabel() ? shown->getTextLabel()->getText() : QString(),
+                                shown->getCopyableField() ? shown->getCopyableField()->text() : QString()});
+                if (!shown->getButtons().isEmpty()) emit shown->getButtons().first()->clicked();
+            });
+            return false;
+        }
+    } closer;
+
+    QTemporaryDir bin;
+    QByteArray savedPath;
+    QByteArray savedBrowser;
+};
+
+}  // namespace
+
+TEST_F(DialogLinksWithoutABrowser, TheDeviceGuideAndTheCrashReportMailSayTheyCouldNotOpen) {
+    const QString script =
+        writeScript(bin.path(), "probe.sh", "printf 'provider:NVIDIA\\tname:GeForce\\tx\\r\\n'\n");
+    DeviceNotDialog dialog(nullptr, script);
+    ASSERT_TRUE(showAndWait(&dialog));
+    ASSERT_TRUE(waitFor([&] { return dialog.isProbeDone(); }, 30000));
+    QFile::remove(script);
+    BugReporter reporter(nullptr, bin.filePath("run.dmp"), bin.filePath("run.log"));
+    ASSERT_TRUE(showAndWait(&reporter));
+    useNoOpener(true);
+
+    struct Row {
+        const char* name;
+        QWidget* link;
+        const char* heading;
+    };
+    const Row rows[] = {
+        {"device guide", dialog.guideLink(), "The page could not be opened."},
+        {"open mailbox", reporter.mailButton(), "The mail program could not be opened."},
+        {"support address", reporter.addressButton(), "The mail program could not be opened."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        closer.seen.clear();
+        QTest::mouseClick(row.link, Qt::LeftButton);
+        ASSERT_EQ(closer.seen.size(), 1u) << "no message (or more than one) after the click";
+        EXPECT_EQ(closer.seen[0].heading, row.heading);
+        if (QString(row.name) == "device guide") {
+            // The tracked guide link as it was tried, the probe's vendor and model in it.
+            EXPECT_TRUE(closer.seen[0].address.startsWith("https://links.pixelmend.invalid/r/go.php?"))
+                << closer.seen[0].address.toStdString();
+            EXPECT_TRUE(closer.seen[0].address.contains("GeForce")) << closer.seen[0].address.toStdString();
+        } else {
+            EXPECT_EQ(closer.seen[0].address, "support@pixelmend.invalid");
+        }
+    }
 }
