@@ -66,7 +66,10 @@ ScreenRenderer::ScreenRenderer(int index, int controlFlags, std::function<void()
     device->SetPaintCallback([this] { OnDevicePaint(); });
 
     controller->SetMappingCallbacks(
-        [this] { return device->GetSize(); }, [this] { return viewport.GetDisplayScale(); },
+        // The view is laid out in the device's pixels: the controls' sizes follow the interface's
+        // scale times the screen's pixel ratio, so they keep their size to the eye on a dense screen.
+        [this] { return device->GetSize(); },
+        [this] { return ValueKey(viewport.GetDisplayScale().value * device->pixelRatio()); },
         [this] { return viewport.GetDisplayedSize(); },
         [this](PairF p) { return viewport.MapViewToImage(p); },
         [this](PairF p) { return viewport.MapImageToView(p); }, std::move(setOffsetAll), std::move(zoomByAll),

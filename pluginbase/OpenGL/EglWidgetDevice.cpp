@@ -111,6 +111,7 @@ EglWidgetDevice::EglWidgetDevice(GlobalOpenGL* owner, EglGLDevice* donor)
     setFocusPolicy(Qt::StrongFocus);
     installEventFilter(this);
     setAcceptDrops(true);
+    TakePixelRatio();
     if (!createGLContext(donor)) LOG_ERROR("Opengl inited failed!");
 }
 
@@ -176,6 +177,24 @@ void EglWidgetDevice::setCursorShape(const MouseShape& shape) {
     } else {
         setCursor(QCursor(entry.fallback));
     }
+}
+
+int EglWidgetDevice::width() const {
+    // Qt sizes the native window as the logical size times the ratio, rounded to the nearest pixel.
+    return qRound(QWidget::width() * mPixelRatio.load());
+}
+
+int EglWidgetDevice::height() const {
+    return qRound(QWidget::height() * mPixelRatio.load());
+}
+
+void EglWidgetDevice::TakePixelRatio() {
+    const double ratio = devicePixelRatioF();
+    mPixelRatio.store(ratio > 0 ? ratio : 1.0);
+}
+
+void EglWidgetDevice::resizeEvent(QResizeEvent*) {
+    TakePixelRatio();
 }
 
 PairF EglWidgetDevice::Normalise(const QPointF& pos) const {
@@ -257,6 +276,8 @@ bool EglWidgetDevice::event(QEvent* event) {
         event->accept();
         return true;
     }
+    // A window moved to a screen of another ratio keeps its logical size; the surface does not.
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show) TakePixelRatio();
     return QWidget::event(event);
 }
 
@@ -269,6 +290,7 @@ bool EglWidgetDevice::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EglWidgetDevice::paintEvent(QPaintEvent*) {
+    TakePixelRatio();
     OnPaint();
 }
 

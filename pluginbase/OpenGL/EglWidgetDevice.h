@@ -1,12 +1,16 @@
 #pragma once
 
+#include <atomic>
+
 #include <QWidget>
 
 #include "pluginbase/OpenGL/EglGLDevice.h"
 
 // The preview surface: a native X11 window whose EGL window surface the device's context draws to. It
 // turns the widget's mouse, wheel, key, text, focus and drag events into the device's event callbacks
-// (positions normalised to the widget, y up) and shows the cursor the callbacks ask for.
+// (positions normalised to the widget, y up) and shows the cursor the callbacks ask for. Its device
+// width() and height() are the surface's device pixels, QWidget::width() and height() the widget's
+// logical size: on a dense screen (device pixel ratio 2) the surface has twice as many pixels a side.
 class EglWidgetDevice : public QWidget, public EglGLDevice {
 public:
     // With a donor (see EglGLDevice::createGLContext) its context is taken over instead of made.
@@ -15,8 +19,9 @@ public:
 
     void enableInputMethod() override;
     void disableInputMethod() override;
-    int width() const override { return QWidget::width(); }
-    int height() const override { return QWidget::height(); }
+    int width() const override;
+    int height() const override;
+    double pixelRatio() const override { return mPixelRatio.load(); }
     void setFocus() override { QWidget::setFocus(); }
     void setCursorShape(const MouseShape& shape) override;
     PairF cursorPos() const override;
@@ -41,7 +46,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent*) override {}
+    void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -58,7 +63,10 @@ protected:
 
 private:
     PairF Normalise(const QPointF& pos) const;
+    // Takes the ratio of the screen the widget is on now; the render thread reads the copy.
+    void TakePixelRatio();
 
     bool mInputMethodEnabled = false;
     QWidget* mWarningOverlay = nullptr;
+    std::atomic<double> mPixelRatio{1.0};
 };

@@ -42,8 +42,12 @@ public:
     virtual void setVSync(bool) {}
     virtual void enableInputMethod() = 0;
     virtual void disableInputMethod() = 0;
+    // The size of what the device draws into, in its own pixels (a window surface's device pixels).
     virtual int width() const = 0;
     virtual int height() const = 0;
+    // Device pixels per logical pixel of the window system (Qt's device pixel ratio); 1 off screen.
+    // The on-canvas controls grow by it, so they keep their size to the eye on a dense screen.
+    virtual double pixelRatio() const { return 1.0; }
     virtual unsigned defaultFramebuffer() const = 0;
     virtual unsigned framebuffer() const { return defaultFramebuffer(); }
     virtual void present() {}

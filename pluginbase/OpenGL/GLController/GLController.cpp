@@ -229,6 +229,10 @@ PairF GLController::GetPixelScale() {
     return mPixelScale ? mPixelScale() : PairF(ValueKey(1.0), ValueKey(1.0));
 }
 
+double GLController::GetPixelRatio() const {
+    return mDevice ? mDevice->pixelRatio() : 1.0;
+}
+
 PairF GLController::MapToCanvas(PairF point) {
     return mToCanvas ? mToCanvas(point) : point;
 }

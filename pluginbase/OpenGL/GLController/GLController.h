@@ -115,6 +115,8 @@ public:
     PairF GetCanvasSize();
     ValueKey GetZoom();
     PairF GetPixelScale();
+    // The device's pixels per logical pixel, 1 without a device.
+    double GetPixelRatio() const;
     PairF MapToCanvas(PairF point);
     PairF MapToWidget(PairF point);
     void NotifyPointA(PairF offset);

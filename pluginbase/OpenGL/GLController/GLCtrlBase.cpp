@@ -253,6 +253,10 @@ ValueKey GLCtrlBase::GetZoom() {
     return mHost ? mHost->GetZoom() : ValueKey(1.0);
 }
 
+double GLCtrlBase::GetPixelRatio() {
+    return mHost ? mHost->GetPixelRatio() : 1.0;
+}
+
 PairF GLCtrlBase::GetPixelScale() {
     return mHost ? mHost->GetPixelScale() : PairF(ValueKey(1.0), ValueKey(1.0));
 }

@@ -124,6 +124,8 @@ public:
     ValueKey GetAspectRatio();
     PairF GetCanvasSize();
     ValueKey GetZoom();
+    // The device's pixels per logical pixel (1 without a host or device); GetZoom includes it.
+    double GetPixelRatio();
     PairF GetPixelScale();
     ValueKey GetViewZoom();
     void NotifyPan(PairF offset);

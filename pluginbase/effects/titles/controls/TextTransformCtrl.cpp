@@ -93,8 +93,10 @@ TimeKey TextTransformCtrl::CurrentTime() {
 
 float TextTransformCtrl::HitRadius() {
     // Taken from the zoom at each test: a radius kept from an earlier binding would follow whatever
-    // text was bound last rather than the view the user sees now.
-    return GetZoom().value < 1.5 ? 7.0f : 11.0f;
+    // text was bound last rather than the view the user sees now. The step is the interface's; a
+    // dense screen's ratio only makes the pixels smaller, so the radius grows by it.
+    const double ratio = GetPixelRatio();
+    return static_cast<float>((GetZoom().value / ratio < 1.5 ? 7.0 : 11.0) * ratio);
 }
 
 int TextTransformCtrl::CursorFor(int kind) {
@@ -172,8 +174,9 @@ void TextTransformCtrl::UpdateHandles() {
     const double hw = b * mGeometry.width / 2, hh = mGeometry.height / 2;
     const double px = pivot.x.value, py = pivot.y.value;
     auto turn = [&](double x, double y) { return RotateAboutPoint(Pt(x, y), pivot, mGeometry.angle); };
-    // Frame space runs up: the handle stands above the top edge, clear of the text.
-    mPoints[2] = turn(px, py + hh + 100.0 / mFrame.sy);
+    // Frame space runs up: the handle stands above the top edge, clear of the text, as far to the eye
+    // on a dense screen.
+    mPoints[2] = turn(px, py + hh + 100.0 * GetPixelRatio() / mFrame.sy);
     mPoints[3] = turn(px - hw, py + hh);
     mPoints[4] = turn(px + hw, py + hh);
     mPoints[5] = turn(px + hw, py - hh);

@@ -64,7 +64,8 @@ public:
     void UpdateHandles();
     int HitTest(PairF point);
     bool IsInsideText(PairF point);
-    // The hit radius of the handles at the current zoom (7 below zoom 1.5, else 11).
+    // The hit radius of the handles in device pixels: 7 below the interface scale 1.5, else 11,
+    // times the device's pixel ratio.
     float HitRadius();
     static float ContinuousAngle(float previous, float next);
     static int CursorFor(int kind);
