@@ -263,13 +263,13 @@ TEST_F(CompressedSourceModels, BeatBicubicAndTheCleanNetworksOnJpegCrops) {
         double jpegMargin;   // least mean gain on the JPEG crops, dB
         double cleanMargin;  // least mean gain on the clean crops, dB
     };
-    // What the networks measure: x2 after its fifth long run on the extra photographs 0.930 and 2.010
-    // (the runs before 0.919 and 1.976, 0.912 and 1.964, 0.897 and 1.943, the first on them 0.870 and
-    // 1.888, before them 0.852 and 1.810, the 48-channel one on texture-chosen patches 0.821 and
-    // 1.748, the 6-block one 0.772 and 1.331), x4 0.431 and 0.924 (0.420 and 0.901, 0.416 and 0.890,
-    // 0.409 and 0.881, 0.402 and 0.859, before them 0.395 and 0.827, the 4-block one 0.361 and
-    // 0.797); the earlier ones fail both margins.
-    for (const Case& c : {Case{2, 0.925, 2.0}, Case{4, 0.426, 0.915}}) {
+    // What the networks measure: x2 after its sixth long run on the extra photographs 0.937 and 2.020
+    // (the runs before 0.930 and 2.010, 0.919 and 1.976, 0.912 and 1.964, 0.897 and 1.943, the first
+    // on them 0.870 and 1.888, before them 0.852 and 1.810, the 48-channel one on texture-chosen
+    // patches 0.821 and 1.748, the 6-block one 0.772 and 1.331), x4 0.437 and 0.919 (0.431 and 0.924,
+    // 0.420 and 0.901, 0.416 and 0.890, 0.409 and 0.881, 0.402 and 0.859, before them 0.395 and
+    // 0.827, the 4-block one 0.361 and 0.797); the earlier ones fail the JPEG margin.
+    for (const Case& c : {Case{2, 0.933, 2.0}, Case{4, 0.434, 0.915}}) {
         SCOPED_TRACE("x" + std::to_string(c.scale));
         Load("smooth", c.scale);
         const std::vector<double> cleanNetOnJpeg = Gains(c.scale, "_q75", "clean net, JPEG q75");
