@@ -641,6 +641,10 @@ void GLPainter::InputTransform(Texture2D* source, FrameGeometry* geometry, const
         SetInt(program, "iIsNV12", source->IsSemiPlanar());
         SetInt(program, "bIsPacked", source->IsPacked());
         SetInt(program, "bHasAlpha", source->HasAlpha());
+        float chromaScale[2], chromaShift[2];
+        source->GetChromaSampling(chromaScale, chromaShift);
+        SetVec2(program, "iChromaScale", chromaScale[0], chromaScale[1]);
+        SetVec2(program, "iChromaShift", chromaShift[0], chromaShift[1]);
         BindSampler(program, "pro", "iTexSrcY", 0, source->GetTextureId(0));
         BindSampler(program, "pro", "iTexSrcU", 1, source->GetTextureId(1));
         BindSampler(program, "pro", "iTexSrcV", 2, source->GetTextureId(2));

@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -76,6 +77,84 @@ const int* SwsCoefficients(int matrixCode) {
     }
 }
 
+// libswscale's position of a frame's first chroma sample, in 1/256 of a luma sample from the first
+// luma sample, for a subsampling of 2^log2 in one direction; undeclared siting is centred.
+int SwscaleChromaPosition(AVChromaLocation location, int log2, bool vertical) {
+    const int span = 256 * ((1 << log2) - 1);
+    bool first = false, last = false;
+    switch (location) {
+        case AVCHROMA_LOC_LEFT:
+            first = !vertical;
+            break;
+        case AVCHROMA_LOC_TOPLEFT:
+            first = true;
+            break;
+        case AVCHROMA_LOC_TOP:
+            first = vertical;
+            break;
+        case AVCHROMA_LOC_BOTTOMLEFT:
+            first = !vertical;
+            last = vertical;
+            break;
+        case AVCHROMA_LOC_BOTTOM:
+            last = vertical;
+            break;
+        default:
+            break;
+    }
+    if (first) return 0;
+    return last ? span : span / 2;
+}
+
+// The frame with its chroma interpolated (bilinear, at the frame's siting) to full size in 16-bit
+// 4:4:4 of the same range, for the subsampled formats converted here: libswscale's direct
+// conversion to RGB repeats the chroma of a 2x2 block. Null on failure.
+AVFrame* UpsampleChroma(const AVFrame* frame, int fullRange) {
+    const auto source = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
+    const bool alpha = descriptor->flags & AV_PIX_FMT_FLAG_ALPHA;
+    AVFrame* full = av_frame_alloc();
+    if (!full) return nullptr;
+    full->format = alpha ? AV_PIX_FMT_YUVA444P16 : AV_PIX_FMT_YUV444P16;
+    full->width = frame->width;
+    full->height = frame->height;
+    SwsContext* context = sws_alloc_context();
+    bool ok = context && av_frame_get_buffer(full, 0) == 0 && av_frame_copy_props(full, frame) == 0;
+    if (ok) {
+        const auto location = static_cast<AVChromaLocation>(frame->chroma_location);
+        av_opt_set_int(context, "srcw", frame->width, 0);
+        av_opt_set_int(context, "srch", frame->height, 0);
+        av_opt_set_int(context, "dstw", frame->width, 0);
+        av_opt_set_int(context, "dsth", frame->height, 0);
+        av_opt_set_int(context, "src_format", source, 0);
+        av_opt_set_int(context, "dst_format", full->format, 0);
+        av_opt_set_int(context, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
+        av_opt_set_int(context, "src_h_chr_pos",
+                       SwscaleChromaPosition(location, descriptor->log2_chroma_w, false), 0);
+        av_opt_set_int(context, "src_v_chr_pos",
+                       SwscaleChromaPosition(location, descriptor->log2_chroma_h, true), 0);
+        av_opt_set_int(context, "dst_h_chr_pos", 0, 0);
+        av_opt_set_int(context, "dst_v_chr_pos", 0, 0);
+        ok = sws_init_context(context, nullptr, nullptr) >= 0;
+    }
+    if (ok) {
+        // The same range on both sides: only the chroma is resampled here.
+        const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
+        sws_setColorspaceDetails(context, table, fullRange, table, fullRange, 0, 1 << 16, 1 << 16);
+        ok = sws_scale(context, frame->data, frame->linesize, 0, frame->height, full->data, full->linesize) ==
+             frame->height;
+    }
+    sws_freeContext(context);
+    if (!ok) av_frame_free(&full);
+    return full;
+}
+
+bool IsSubsampledYuv(AVPixelFormat format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    return descriptor && IsYuvOrGrey(format) && descriptor->nb_components >= 3 &&
+           (descriptor->log2_chroma_w > 0 || descriptor->log2_chroma_h > 0);
+}
+
 // A frame of FFmpeg's RGBA made from a frame whose format has no id of its own; null on failure. YUV
 // (and grey) samples are read with the matrix and range the input transform would take for the
 // formats it converts itself: those of `colour` (the stream's description) when given, else the
@@ -93,12 +172,14 @@ AVFrame* ConvertToRgba(const AVFrame* frame, const ColorParameter* colour) {
     converted->width = frame->width;
     converted->height = frame->height;
     SwsContext* context = nullptr;
+    AVFrame* upsampled = nullptr;
     bool ok = av_frame_get_buffer(converted, 0) == 0 && av_frame_copy_props(converted, frame) == 0;
     if (ok) {
         context =
             sws_getContext(frame->width, frame->height, source, frame->width, frame->height, AV_PIX_FMT_RGBA,
                            SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
         int fullRange = 1;
+        const int* coefficients = nullptr;
         if (context && IsYuvOrGrey(source)) {
             // An untagged range keeps libswscale's choice for the format: limited for YUV, as the shader
             // reads it, and full for grey and the "J" formats.
@@ -110,16 +191,33 @@ AVFrame* ConvertToRgba(const AVFrame* frame, const ColorParameter* colour) {
             int range = frame->color_range;
             if (colour && colour->colorRange != AVCOL_RANGE_UNSPECIFIED) range = colour->colorRange;
             if (range != AVCOL_RANGE_UNSPECIFIED) fullRange = range == AVCOL_RANGE_JPEG;
-            const int* coefficients = SwsCoefficients(
+            coefficients = SwsCoefficients(
                 InputColorTransform::MatrixCode(colour ? colour->colorSpace : frame->colorspace));
+        }
+        const AVFrame* input = frame;
+        if (context && IsSubsampledYuv(source)) {
+            upsampled = UpsampleChroma(frame, fullRange);
+            sws_freeContext(context);
+            context = nullptr;
+            if (upsampled) {
+                input = upsampled;
+                context = sws_getContext(frame->width, frame->height,
+                                         static_cast<AVPixelFormat>(upsampled->format), frame->width,
+                                         frame->height, AV_PIX_FMT_RGBA,
+                                         SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+                                         nullptr);
+            }
+        }
+        if (context && coefficients) {
             // Brightness 0, contrast and saturation 1.0 in 16.16 fixed point: no change of their own.
             sws_setColorspaceDetails(context, coefficients, fullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
         }
-        ok = context && sws_scale(context, frame->data, frame->linesize, 0, frame->height, converted->data,
+        ok = context && sws_scale(context, input->data, input->linesize, 0, frame->height, converted->data,
                                   converted->linesize) == frame->height;
         if (ok && !fullRange && SwscaleIgnoresGreyRange(source)) ExpandLimitedGrey(converted);
     }
     sws_freeContext(context);
+    av_frame_free(&upsampled);
     if (!ok) {
         LOG_ERROR("Texture upload: converting pixel format %s to RGBA failed; the frame is not uploaded",
                   av_get_pix_fmt_name(source));
@@ -169,6 +267,7 @@ void Texture2D::SetFormatAndSize(int width, int height, ImagePixelFormat format)
     mState.format = format;
     mState.chromaWidth = width;
     mState.chromaHeight = height;
+    mState.chromaLocation = AVCHROMA_LOC_UNSPECIFIED;
     if (IsChromaKind(format) && !TextureFormatIs444(format)) {
         mState.chromaWidth = (width + 1) / 2;
         if (!TextureFormatIs422(format)) mState.chromaHeight = (height + 1) / 2;
@@ -190,8 +289,13 @@ void Texture2D::SpecifyPlane(int plane, const void* data) {
     int w = 0, h = 0;
     GetPlaneSize(plane, w, h);
     glBindTexture(GL_TEXTURE_2D, mState.names[plane]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Subsampled chroma is interpolated between its samples (as libjpeg's and libswscale's
+    // upsampling do); full-size planes are read at their texel centres either way.
+    const bool subsampled = (plane == 1 || plane == 2) && (mState.chromaWidth != mState.width ||
+                                                           mState.chromaHeight != mState.height);
+    const GLint filter = subsampled ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
     const bool first = plane == 0;
@@ -304,6 +408,46 @@ void Texture2D::UploadPlanes(const PlaneSource planes[4]) {
     }
 }
 
+void Texture2D::GetChromaSampling(float scale[2], float shift[2]) const {
+    scale[0] = scale[1] = 1.0f;
+    shift[0] = shift[1] = 0.0f;
+    const bool horizontal = mState.chromaWidth > 0 && mState.chromaWidth != mState.width;
+    const bool vertical = mState.chromaHeight > 0 && mState.chromaHeight != mState.height;
+    // A chroma sample centred between two luma samples lies at half the luma position; one sited on
+    // the first (left or top) luma sample a quarter of a chroma sample further, on the second a
+    // quarter back. Undeclared siting is read as centred, as libjpeg and libswscale read it. An odd
+    // size's last chroma sample covers one luma sample only, hence the scale below 1.
+    float siteX = 0.0f, siteY = 0.0f;
+    switch (mState.chromaLocation) {
+        case AVCHROMA_LOC_LEFT:
+            siteX = 0.25f;
+            break;
+        case AVCHROMA_LOC_TOPLEFT:
+            siteX = siteY = 0.25f;
+            break;
+        case AVCHROMA_LOC_TOP:
+            siteY = 0.25f;
+            break;
+        case AVCHROMA_LOC_BOTTOMLEFT:
+            siteX = 0.25f;
+            siteY = -0.25f;
+            break;
+        case AVCHROMA_LOC_BOTTOM:
+            siteY = -0.25f;
+            break;
+        default:
+            break;
+    }
+    if (horizontal) {
+        scale[0] = static_cast<float>(mState.width) / static_cast<float>(2 * mState.chromaWidth);
+        shift[0] = siteX / static_cast<float>(mState.chromaWidth);
+    }
+    if (vertical) {
+        scale[1] = static_cast<float>(mState.height) / static_cast<float>(2 * mState.chromaHeight);
+        shift[1] = siteY / static_cast<float>(mState.chromaHeight);
+    }
+}
+
 void Texture2D::UploadAVFrame(const AVFrame* frame, const ColorParameter* colour) {
     if (!frame || frame->width <= 0 || frame->height <= 0) {
         LOG_ERROR("Texture upload: no frame, or a frame without size; not uploaded");
@@ -338,6 +482,7 @@ void Texture2D::UploadAVFrame(const AVFrame* frame, const ColorParameter* colour
     DropFrame();
     mState.frame = held;
     SetFormatAndSize(held->width, held->height, format);
+    mState.chromaLocation = held->chroma_location;
     mState.alignment = 1;
     mState.rowLength[0] = mState.rowLength[1] = mState.rowLength[2] = mState.rowLength[3] = 0;
     UploadPlanes(planes);

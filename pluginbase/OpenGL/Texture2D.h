@@ -57,6 +57,11 @@ public:
     bool IsPacked() const { return mState.format == ImagePixelFormat::AYUV64; }
     bool IsHalfFloat() const { return mState.format == ImagePixelFormat::RGBA16F; }
     int GetBitsMinus8() const { return TextureFormatBitsMinus8(mState.format); }
+    // Where a subsampled frame's chroma samples sit on its luma grid, as texture coordinates: the
+    // chroma of luma coordinate uv is read (bilinearly) at uv * scale + shift, so chroma is
+    // interpolated at the siting the frame declares instead of repeated in blocks. Other textures
+    // give scale 1 and shift 0.
+    void GetChromaSampling(float scale[2], float shift[2]) const;
     int GetCapacityWidth() const { return mState.capacityWidth; }
     int GetCapacityHeight() const { return mState.capacityHeight; }
     int64_t GetCapacityArea() const {
@@ -95,6 +100,7 @@ private:
         int rowLength[4] = {0, 0, 0, 0};
         int chromaWidth = 0;
         int chromaHeight = 0;
+        int chromaLocation = 0;  // AVChromaLocation of the uploaded frame
         bool contentValid = false;
         int allocatedWidth = 0;
         int allocatedHeight = 0;

@@ -125,6 +125,8 @@ int Unreduced(int* numerator, int* denominator) {
     X(kAvutil, int, av_opt_set_bin,                                                                   \
       (void* obj, const char* name, const uint8_t* val, int size, int search_flags),                  \
       (obj, name, val, size, search_flags), kUnloaded)                                                \
+    X(kAvutil, int, av_opt_set_int, (void* obj, const char* name, int64_t val, int search_flags),     \
+      (obj, name, val, search_flags), kUnloaded)                                                      \
     X(kAvutil, const AVPixFmtDescriptor*, av_pix_fmt_desc_get, (enum AVPixelFormat pix_fmt),          \
       (pix_fmt), nullptr)                                                                             \
     X(kAvutil, int, av_reduce, (int* dst_num, int* dst_den, int64_t num, int64_t den, int64_t max),   \
@@ -134,6 +136,7 @@ int Unreduced(int* numerator, int* denominator) {
     X(kAvutil, char*, av_strdup, (const char* s), (s), nullptr)                                       \
     X(kAvutil, int, av_strerror, (int errnum, char* errbuf, size_t errbuf_size),                      \
       (errnum, errbuf, errbuf_size), NotLoadedText(errbuf, errbuf_size))                              \
+    X(kSwscale, struct SwsContext*, sws_alloc_context, (void), (), nullptr)                           \
     X(kSwscale, void, sws_freeContext, (struct SwsContext * swsContext), (swsContext), )              \
     X(kSwscale, const int*, sws_getCoefficients, (int colorspace), (colorspace), nullptr)             \
     X(kSwscale, int, sws_getColorspaceDetails,                                                        \
@@ -145,6 +148,8 @@ int Unreduced(int* numerator, int* denominator) {
        enum AVPixelFormat dstFormat, int flags, SwsFilter* srcFilter, SwsFilter* dstFilter,           \
        const double* param),                                                                          \
       (srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, srcFilter, dstFilter, param), nullptr)    \
+    X(kSwscale, int, sws_init_context, (struct SwsContext * c, SwsFilter* srcFilter, SwsFilter* dstFilter), \
+      (c, srcFilter, dstFilter), kUnloaded)                                                           \
     X(kSwscale, int, sws_isSupportedInput, (enum AVPixelFormat pix_fmt), (pix_fmt), 0)                \
     X(kSwscale, int, sws_scale,                                                                       \
       (struct SwsContext * c, const uint8_t* const srcSlice[], const int srcStride[], int srcSliceY,  \

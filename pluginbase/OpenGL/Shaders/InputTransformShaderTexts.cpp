@@ -161,6 +161,9 @@ uniform int iInputType = 0;
 uniform bool iIsNV12 = false;
 uniform bool bIsPacked = false;
 uniform bool bHasAlpha = false;
+// Where the chroma of this luma coordinate is read (Texture2D::GetChromaSampling).
+uniform vec2 iChromaScale = vec2(1.0);
+uniform vec2 iChromaShift = vec2(0.0);
 uniform sampler2D iTexSrcY;
 uniform sampler2D iTexSrcU;
 uniform sampler2D iTexSrcV;
@@ -181,11 +184,12 @@ vec4 ReadInput() {
             yuva = vec4(t.g, t.b, t.a, t.r);
         } else if (iIsNV12) {
             yuva.x = texture(iTexSrcY, texuv).r;
-            yuva.yz = texture(iTexSrcU, texuv).rg;
+            yuva.yz = texture(iTexSrcU, texuv * iChromaScale + iChromaShift).rg;
         } else {
+            vec2 chromauv = texuv * iChromaScale + iChromaShift;
             yuva.x = texture(iTexSrcY, texuv).r;
-            yuva.y = texture(iTexSrcU, texuv).r;
-            yuva.z = texture(iTexSrcV, texuv).r;
+            yuva.y = texture(iTexSrcU, chromauv).r;
+            yuva.z = texture(iTexSrcV, chromauv).r;
             if (bHasAlpha) yuva.w = texture(iTexSrcA, texuv).r;
         }
         yuva *= p;

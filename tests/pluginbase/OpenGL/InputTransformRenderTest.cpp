@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -131,31 +132,123 @@ ColorParameter PqBt2020() {
 
 }  // namespace
 
-TEST_F(InputTransformRender, Yuv420MatchesLibswscaleLimitedRangeBt709) {
-    const int w = 32, h = 32;
-    FramePtr frame = MakeFrame(AV_PIX_FMT_YUV420P, w, h);
-    std::mt19937 random(42);
-    std::uniform_int_distribution<int> luma(16, 235), chroma(16, 240);
-    FillPlane<uint8_t>(frame.get(), 0, w, h, 1, [&](int, int, int) { return luma(random); });
-    FillPlane<uint8_t>(frame.get(), 1, w / 2, h / 2, 1, [&](int, int, int) { return chroma(random); });
-    FillPlane<uint8_t>(frame.get(), 2, w / 2, h / 2, 1, [&](int, int, int) { return chroma(random); });
+// Subsampled chroma is interpolated at the siting the frame declares, as libswscale's bilinear
+// upsampling to 4:4:4 does (then converted exactly): no 2x2 blocks of one colour at colour edges.
+// Random chroma makes every chroma sample an edge; the odd sizes check the last, half-covered one.
+TEST_F(InputTransformRender, SubsampledChromaIsInterpolatedAtItsSitingAsLibswscaleDoes) {
+    struct Case {
+        AVPixelFormat format;
+        AVChromaLocation location;
+        int hPos, vPos;  // libswscale's chroma position, 1/256 of a luma sample
+        int w, h;
+    };
+    const Case cases[] = {
+        {AV_PIX_FMT_YUV420P, AVCHROMA_LOC_CENTER, 128, 128, 32, 32},
+        {AV_PIX_FMT_YUV420P, AVCHROMA_LOC_UNSPECIFIED, 128, 128, 32, 32},
+        {AV_PIX_FMT_YUV420P, AVCHROMA_LOC_LEFT, 0, 128, 32, 32},
+        {AV_PIX_FMT_YUV420P, AVCHROMA_LOC_TOPLEFT, 0, 0, 32, 32},
+        {AV_PIX_FMT_YUV420P, AVCHROMA_LOC_CENTER, 128, 128, 33, 31},
+        {AV_PIX_FMT_YUV422P, AVCHROMA_LOC_LEFT, 0, 0, 32, 32},
+        {AV_PIX_FMT_YUV422P, AVCHROMA_LOC_CENTER, 128, 0, 33, 32},
+        {AV_PIX_FMT_YUV444P, AVCHROMA_LOC_UNSPECIFIED, 0, 0, 32, 32},
+        // Formats converted to RGBA before the upload.
+        {AV_PIX_FMT_YUVA420P, AVCHROMA_LOC_LEFT, 0, 128, 32, 32},
+        {AV_PIX_FMT_NV21, AVCHROMA_LOC_CENTER, 128, 128, 32, 32},
+        {AV_PIX_FMT_YUV440P, AVCHROMA_LOC_TOP, 0, 0, 32, 32},
+    };
+    for (const Case& item : cases) {
+        const std::string name = std::string(av_get_pix_fmt_name(item.format)) + " siting " +
+                                 std::to_string(item.location) + " " + std::to_string(item.w) + "x" +
+                                 std::to_string(item.h);
+        SCOPED_TRACE(name);
+        const int w = item.w, h = item.h;
+        FramePtr frame = MakeFrame(item.format, w, h);
+        frame->chroma_location = item.location;
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(item.format);
+        const int cw = AV_CEIL_RSHIFT(w, desc->log2_chroma_w), ch = AV_CEIL_RSHIFT(h, desc->log2_chroma_h);
+        std::mt19937 random(42);
+        std::uniform_int_distribution<int> luma(16, 235), chroma(16, 240);
+        FillPlane<uint8_t>(frame.get(), 0, w, h, 1, [&](int, int, int) { return luma(random); });
+        const bool alpha = desc->flags & AV_PIX_FMT_FLAG_ALPHA;
+        if (item.format == AV_PIX_FMT_NV21) {
+            FillPlane<uint8_t>(frame.get(), 1, cw, ch, 2, [&](int, int, int) { return chroma(random); });
+        } else {
+            FillPlane<uint8_t>(frame.get(), 1, cw, ch, 1, [&](int, int, int) { return chroma(random); });
+            FillPlane<uint8_t>(frame.get(), 2, cw, ch, 1, [&](int, int, int) { return chroma(random); });
+        }
+        if (alpha) FillPlane<uint8_t>(frame.get(), 3, w, h, 1, [](int x, int y, int) { return 100 + x + y; });
 
-    std::vector<uint8_t> expected(w * h * 4);
-    SwsContext* sws =
-        sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA,
-                       SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-    ASSERT_NE(sws, nullptr);
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(sws, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-    uint8_t* dst[4] = {expected.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {w * 4, 0, 0, 0};
-    sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride);
-    sws_freeContext(sws);
+        const AVPixelFormat fullFormat = alpha ? AV_PIX_FMT_YUVA444P : AV_PIX_FMT_YUV444P;
+        FramePtr full = MakeFrame(fullFormat, w, h);
+        if (w % 2 == 0 && h % 2 == 0) {
+            SwsContext* up = sws_alloc_context();
+            ASSERT_NE(up, nullptr);
+            av_opt_set_int(up, "srcw", w, 0);
+            av_opt_set_int(up, "srch", h, 0);
+            av_opt_set_int(up, "dstw", w, 0);
+            av_opt_set_int(up, "dsth", h, 0);
+            av_opt_set_int(up, "src_format", item.format, 0);
+            av_opt_set_int(up, "dst_format", fullFormat, 0);
+            av_opt_set_int(up, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
+            av_opt_set_int(up, "src_h_chr_pos", item.hPos, 0);
+            av_opt_set_int(up, "src_v_chr_pos", item.vPos, 0);
+            av_opt_set_int(up, "dst_h_chr_pos", 0, 0);
+            av_opt_set_int(up, "dst_v_chr_pos", 0, 0);
+            ASSERT_GE(sws_init_context(up, nullptr, nullptr), 0);
+            sws_scale(up, frame->data, frame->linesize, 0, h, full->data, full->linesize);
+            sws_freeContext(up);
+        } else {
+            // libswscale scales an odd size's chroma by the ratio of the plane sizes, not by 2: the
+            // reference is centred bilinear interpolation on the 2:1 grid, with the edges repeated.
+            ASSERT_EQ(item.hPos, 128);
+            const auto at = [&](int plane, double cx, double cy) {
+                const auto sample = [&](int x, int y) {
+                    x = std::clamp(x, 0, cw - 1);
+                    y = std::clamp(y, 0, ch - 1);
+                    return double(frame->data[plane][static_cast<ptrdiff_t>(y) * frame->linesize[plane] + x]);
+                };
+                const int x0 = static_cast<int>(std::floor(cx)), y0 = static_cast<int>(std::floor(cy));
+                const double fx = cx - x0, fy = cy - y0;
+                return (1 - fy) * ((1 - fx) * sample(x0, y0) + fx * sample(x0 + 1, y0)) +
+                       fy * ((1 - fx) * sample(x0, y0 + 1) + fx * sample(x0 + 1, y0 + 1));
+            };
+            const bool vertical = desc->log2_chroma_h > 0;
+            for (int plane : {1, 2}) {
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        const double cy = vertical ? (y + 0.5) / 2 - 0.5 : y;
+                        full->data[plane][static_cast<ptrdiff_t>(y) * full->linesize[plane] + x] =
+                            static_cast<uint8_t>(std::lround(at(plane, (x + 0.5) / 2 - 0.5, cy)));
+                    }
+                }
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(full->data[0] + static_cast<ptrdiff_t>(y) * full->linesize[0],
+                        frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0], w);
+            if (alpha) {
+                std::memcpy(full->data[3] + static_cast<ptrdiff_t>(y) * full->linesize[3],
+                            frame->data[3] + static_cast<ptrdiff_t>(y) * frame->linesize[3], w);
+            }
+        }
 
-    const std::vector<uint8_t> actual = Bytes(Upload(frame.get()));
-    const int worst = MaxDifference(actual, expected);
-    EXPECT_LE(worst, 2);
-    if (worst > 2) paintertest::SaveImages("yuv420p_vs_swscale", w, h, actual, expected);
+        std::vector<uint8_t> expected(static_cast<size_t>(w) * h * 4);
+        SwsContext* sws = sws_getContext(w, h, fullFormat, w, h, AV_PIX_FMT_RGBA,
+                                         SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                         nullptr, nullptr);
+        ASSERT_NE(sws, nullptr);
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(sws, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+        uint8_t* dst[4] = {expected.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {w * 4, 0, 0, 0};
+        sws_scale(sws, full->data, full->linesize, 0, h, dst, dstStride);
+        sws_freeContext(sws);
+
+        const std::vector<uint8_t> actual = Bytes(Upload(frame.get()));
+        const int worst = MaxDifference(actual, expected);
+        EXPECT_LE(worst, 2);
+        if (worst > 2) paintertest::SaveImages("chroma_vs_swscale", w, h, actual, expected);
+    }
 }
 
 // Formats the texture layer has no id for are converted to RGBA with libswscale; the conversion must
@@ -221,6 +314,17 @@ TEST_F(InputTransformRender, FormatsConvertedByLibswscaleKeepTheFramesMatrixAndR
         sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride);
         sws_freeContext(sws);
 
+        // Chroma is interpolated across the patches' edges: the two pixels at each patch's middle
+        // take one patch's chroma only.
+        if (!grey) {
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const bool inner = (x % 4 == 1 || x % 4 == 2) && (y % 4 == 1 || y % 4 == 2);
+                    if (inner) continue;
+                    for (int c = 0; c < 4; ++c) expected[(y * w + x) * 4 + c] = actual[(y * w + x) * 4 + c];
+                }
+            }
+        }
         const int worst = MaxDifference(actual, expected);
         if (!grey) {
             EXPECT_LE(worst, 2);
@@ -529,6 +633,9 @@ TEST_F(InputTransformRender, HighBitDepthYuvFollowsTheItuScaling) {
         };
         FramePtr frame = MakeFrame(item.format, w, h);
         frame->color_range = AVCOL_RANGE_MPEG;
+        // Chroma sited on the even columns: there each column reads its block's own chroma, which the
+        // odd columns interpolate with the next block's.
+        frame->chroma_location = AVCHROMA_LOC_LEFT;
         const int high = item.semiPlanar ? 16 - item.bits : 0;  // samples in the high bits
         FillPlane<uint16_t>(frame.get(), 0, w, h, 1, [&](int x, int, int) { return code(x / 2, 0) << high; });
         const bool chroma444 = item.format == AV_PIX_FMT_YUV444P12LE;
@@ -544,7 +651,7 @@ TEST_F(InputTransformRender, HighBitDepthYuvFollowsTheItuScaling) {
         }
         const std::vector<uint8_t> actual = Bytes(Upload(frame.get()));
         ASSERT_EQ(actual.size(), static_cast<size_t>(w * h * 4));
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < w; x += chroma444 ? 1 : 2) {
             const int block = x / 2;
             const std::array<double, 3> rgb = ItuRgb(code(block, 0) / step, code(block, 1) / step,
                                                      code(block, 2) / step, false, 0.2126, 0.0722);
