@@ -317,8 +317,11 @@ bool NcnnInstance::IsSupportVulkan() {
 }
 
 bool NcnnInstance::CheckDevice() {
-    if (EnsureLibrary() && VulkanReady()) mVulkanDeviceReady.exchange(mExtension->CheckDevice() == 1);
-    return VulkanReady();
+    if (!EnsureLibrary()) return false;
+    if (VulkanReady()) mVulkanDeviceReady.exchange(mExtension->CheckDevice() == 1);
+    // Either build computes on the processor (device -1) when no Vulkan device is ready, so a
+    // loaded library is a device to run on.
+    return true;
 }
 
 std::shared_ptr<VkDeviceInfoList> NcnnInstance::GetVkDeviceInfos() {

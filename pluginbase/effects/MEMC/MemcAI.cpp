@@ -107,7 +107,7 @@ Segments MemcAI::BuildDeviceList(INcnnInstance* binding, bool& visible) {
     } else {
         auto devices = binding->GetVkDeviceInfos();
         if (!devices || devices->empty()) {
-            LOG_WARN("[MemcAI]GlobalINcnnInstance()->GetVkDeviceInfos() return is null");
+            LOG_INFO("[MemcAI]no Vulkan device: frame interpolation computes on the processor");
         } else {
             for (size_t i = 0; i < devices->size(); ++i) {
                 const VkDeviceInfo& device = (*devices)[i];
@@ -346,19 +346,23 @@ bool MemcAI::filter(const std::shared_ptr<UniversalInfo>& info, const std::share
     if (mFrameBuffer0.size() != n || mFrameBuffer1.size() != n) return false;
     const auto t2 = std::chrono::steady_clock::now();
 
-    const int wa = (w + 31) / 32 * 32, ha = (h + 31) / 32 * 32;
+    // A device's network takes sides in multiples of 32; the processor's flow takes any size, so its
+    // frames are not padded. Padding repeats the edge pixels: black bands would pull the flow of the
+    // rows and columns beside them toward a motionless edge.
+    const bool padded = device >= 0;
+    const int wa = padded ? (w + 31) / 32 * 32 : w, ha = padded ? (h + 31) / 32 * 32 : h;
     bool processed = false;
     if (wa == w && ha == h) {
         processed = binding->ProcessMEMC(w, h, 3, mFrameBuffer0.data(), mFrameBuffer1.data(), fratio,
                                          mResultBuffer.data(), device);
     } else {
-        cv::Mat a(ha, wa, CV_8UC3, cv::Scalar::all(0)), b(ha, wa, CV_8UC3, cv::Scalar::all(0)),
-            r(ha, wa, CV_8UC3, cv::Scalar::all(0));
-        const cv::Rect area(0, 0, w, h);
-        cv::Mat(h, w, CV_8UC3, mFrameBuffer0.data()).copyTo(a(area));
-        cv::Mat(h, w, CV_8UC3, mFrameBuffer1.data()).copyTo(b(area));
+        cv::Mat a, b, r(ha, wa, CV_8UC3, cv::Scalar::all(0));
+        cv::copyMakeBorder(cv::Mat(h, w, CV_8UC3, mFrameBuffer0.data()), a, 0, ha - h, 0, wa - w,
+                           cv::BORDER_REPLICATE);
+        cv::copyMakeBorder(cv::Mat(h, w, CV_8UC3, mFrameBuffer1.data()), b, 0, ha - h, 0, wa - w,
+                           cv::BORDER_REPLICATE);
         processed = binding->ProcessMEMC(wa, ha, 3, a.data, b.data, fratio, r.data, device);
-        if (processed) r(area).copyTo(cv::Mat(h, w, CV_8UC3, mResultBuffer.data()));
+        if (processed) r(cv::Rect(0, 0, w, h)).copyTo(cv::Mat(h, w, CV_8UC3, mResultBuffer.data()));
     }
     if (!processed) {
         LOG_WARN("[MemcAI]GlobalINcnnInstance->ProcessMEMC() failed");

@@ -15,6 +15,16 @@
 #include "frames/NCNN/GlobalINcnnInstance.h"
 #include "frames/NCNN/NcnnInstance.h"
 #include "pluginbase/OpenGL/Texture2D.h"
+#include "Decoder/Attribute/AIEnable.h"
+#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "pluginbase/effects/MEMC/MemcAI.h"
+#include "pluginbase/effects/MEMC/MemcAIResource.h"
+#include "pluginbase/effects/MEMC/MemcModelInstance.h"
+#include "pluginbase/effects/geometry/EffectRenderInfo.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+#include <chrono>
 
 namespace fs = std::filesystem;
 
@@ -92,9 +102,10 @@ TEST(NcnnInstance, MissingLoaderChoosesTheProcessorBuild) {
     // The processor goes to the library.
     EXPECT_TRUE(instance.LoadMEMC("/models/film", -1));
     EXPECT_TRUE(EndsWith(instance.GetLibraryPath(), NcnnInstance::kCpuLibraryFile));
-    EXPECT_FALSE(instance.CheckDevice());
     EXPECT_TRUE(instance.GetVkDeviceInfos()->empty());
     EXPECT_EQ(instance.QueryDevice(), -1);
+    // ... and computes there: a device to run on.
+    EXPECT_TRUE(instance.CheckDevice());
 }
 
 TEST(NcnnInstance, EntryPointWithAndWithoutUnderscore) {
@@ -225,6 +236,89 @@ TEST_F(NcnnConversions, OddSizesRoundTripInOrientation) {
         ASSERT_TRUE(instance.CvtGLTextureToNcnnMat(pool, input->GetTexture(), 16, 9, small));
         EXPECT_EQ(small.size(), static_cast<size_t>(16 * 9 * 3));
     }
+}
+
+// The in-between frame of two frames, by OpenCV's DIS flow on the frames as they are (no padding):
+// each input warped along the other's flow toward time t, then mixed.
+cv::Mat DisInBetween(const cv::Mat& a, const cv::Mat& b, float t) {
+    const auto flow = [](const cv::Mat& from, const cv::Mat& to) {
+        cv::Mat greyFrom, greyTo, result;
+        cv::cvtColor(from, greyFrom, cv::COLOR_RGB2GRAY);
+        cv::cvtColor(to, greyTo, cv::COLOR_RGB2GRAY);
+        cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_MEDIUM)->calc(greyFrom, greyTo, result);
+        return result;
+    };
+    const auto warp = [](const cv::Mat& image, const cv::Mat& f, float scale) {
+        cv::Mat map(f.size(), CV_32FC2), out;
+        for (int y = 0; y < f.rows; ++y)
+            for (int x = 0; x < f.cols; ++x) {
+                const cv::Vec2f v = f.at<cv::Vec2f>(y, x);
+                map.at<cv::Vec2f>(y, x) = cv::Vec2f(x + scale * v[0], y + scale * v[1]);
+            }
+        cv::remap(image, out, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        return out;
+    };
+    cv::Mat out;
+    cv::addWeighted(warp(a, flow(b, a), t), 1.0 - t, warp(b, flow(a, b), 1.0f - t), t, 0.0, out);
+    return out;
+}
+
+// Without a Vulkan loader the frame interpolation computes on the processor, and a frame whose
+// sides are not multiples of 32 is interpolated as it is: its last rows and columns match the
+// interpolation of the unpadded frames (black padding pulled their flow toward a still edge).
+TEST_F(NcnnConversions, InterpolationWithoutVulkanMatchesTheUnpaddedFlowToTheEdges) {
+    SetGlobalINcnnInstance(std::make_shared<NcnnInstance>(kMissingLoader, PM_TEST_BIN_DIR));
+    const int w = 200, h = 120;
+    cv::Mat noise(h + 8, w + 8, CV_8UC3);
+    cv::randu(noise, 0, 255);
+    cv::GaussianBlur(noise, noise, cv::Size(0, 0), 2.0);
+    // The second frame is the first moved 3 pixels right and 2 down.
+    const cv::Mat first = noise(cv::Rect(4, 4, w, h)).clone(), second = noise(cv::Rect(1, 2, w, h)).clone();
+    const auto picture = [&](const cv::Mat& rgb) {
+        RgbaPicture p(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const cv::Vec3b v = rgb.at<cv::Vec3b>(y, x);
+                uint8_t* q = p.At(x, y);
+                q[0] = v[0], q[1] = v[1], q[2] = v[2], q[3] = 255;
+            }
+        return p;
+    };
+    auto a = Upload(picture(first)), b = Upload(picture(second));
+    auto output = EmptyFrame(4, 4);
+
+    auto resource = std::make_shared<MemcAIResource>();
+    auto effect = std::dynamic_pointer_cast<MemcAI>(
+        resource->CreateEffect(BlockDuration::Create(TimeKey(1000.0), false, nullptr)));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->IsEnabled()) << "the processor is a device";
+    effect->GetAIEnableSetting()->SetValue(TimeKey(0.0), AIEnable(true, 1));
+    effect->GetFasterPreviewSetting()->SetValue(TimeKey(0.0), false);
+    auto render = std::make_shared<EffectRenderInfo>(device, pool);
+    render->renderSize = {w, h};
+    render->BlockTime() = TimeKey(500.0);
+    effect->filter(render, nullptr, {a, b}, output);  // starts the loading
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (MemcModelInstance::Instance()->GetStatus() != 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(MemcModelInstance::Instance()->GetStatus(), 2);
+    ASSERT_TRUE(effect->filter(render, nullptr, {a, b}, output));
+
+    const cv::Mat expected = DisInBetween(first, second, 0.5f);
+    const RgbaPicture out = ReadBack(output);
+    ASSERT_EQ(out.width, w);
+    ASSERT_EQ(out.height, h);
+    // The band of the last 8 rows and columns, and the whole frame.
+    double bandWorst = 0, sum = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double d = std::abs(out.At(x, y)[c] - expected.at<cv::Vec3b>(y, x)[c]);
+                sum += d;
+                if (y >= h - 8 || x >= w - 8) bandWorst = std::max(bandWorst, d);
+            }
+    EXPECT_LE(bandWorst, 2);
+    EXPECT_LE(sum / (w * h * 3), 0.1);
 }
 
 TEST(GlobalNcnnInstance, MadeOnceOnFirstUse) {

@@ -88,7 +88,7 @@ TEST(MemcAISettings, IdsAndDeviceList) {
     LogLines log;
     FakeNcnnInstance empty;
     MemcAI::BuildDeviceList(&empty, visible);
-    EXPECT_EQ(log.Count(LOGLEVEL_WARN, "GetVkDeviceInfos() return is null"), 1);
+    EXPECT_EQ(log.Count(LOGLEVEL_INFO, "no Vulkan device: frame interpolation computes on the processor"), 1);
     EXPECT_FALSE(visible) << "the processor alone is no choice";
 }
 
