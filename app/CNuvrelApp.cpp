@@ -191,11 +191,15 @@ int CNuvrelApp::exec(int argc, char** argv) {
                 CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "Already has one programe running!");
                 refused = true;
                 // The running program shows its window instead of a second one starting.
-                raised = QuitRequestServer::requestRaise(app.mDataFolder, 10000);
+                // With pictures named, the running program adds them (a file manager's "Open with").
+                const QStringList& files = AppCommandLine::current().files;
+                raised = files.isEmpty() ? QuitRequestServer::requestRaise(app.mDataFolder, 10000)
+                                         : QuitRequestServer::requestOpen(app.mDataFolder, files, 10000);
                 std::fprintf(stderr, "%s\n",
-                             raised
+                             !raised ? "Pixelmend is already running with this data folder, but did not answer."
+                             : files.isEmpty()
                                  ? "Pixelmend is already running: its window was brought to the front."
-                                 : "Pixelmend is already running with this data folder, but did not answer.");
+                                 : "Pixelmend is already running: the pictures were passed to it.");
             } else {
                 QLockFile upgrade(app.mDataFolder + "/Pixelmend Upgrade.lock");
                 if (!upgrade.tryLock(0)) refused = true;

@@ -372,6 +372,9 @@ public slots:
     // A second start on the same data folder: the main window (or what stands for it yet) comes to
     // the front, shown again when minimised, and takes the input focus.
     void bringToFront();
+    // Pictures and folders from outside (the command line, a second start): added to the current
+    // folder once the main window is open, kept until then.
+    void openFromOutside(const QStringList& paths);
     // The hardware information dialog after the collection thread (over the main window when asked).
     void runHardwareCheck(bool withParent) override;
     // The download-all-models dialog; a finished download switches to the current device again.
@@ -500,6 +503,8 @@ private:
         QString password;
     } mProxy;
     QString mLastImportFolder;
+    QStringList mPendingOpen;
+    bool mMainWindowOpened = false;
     bool mResourceLoading = false;
     DownloadLogWidget* mDownloadLog = nullptr;
     LinkOpener mLinkOpener;

@@ -120,6 +120,16 @@ void CNuvrelApp::loadFiles(const QStringList& paths, std::shared_ptr<Cell> targe
                          &LoadProcessManager::FileLoadingProgressCallback, mLoadManager);
 }
 
+void CNuvrelApp::openFromOutside(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    if (!mMainWindowOpened) {
+        mPendingOpen += paths;
+        return;
+    }
+    CLogLog1(LOGLEVEL_INFO, kSourceName, __LINE__, "adding %d pictures or folders named from outside", static_cast<int>(paths.size()));
+    loadFiles(paths, getCurrentFolder(), false);
+}
+
 bool CNuvrelApp::loadPreviousResources() {
     auto resources = resourceList();
     if (!resources) return false;

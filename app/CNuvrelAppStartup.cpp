@@ -128,6 +128,7 @@ void CNuvrelApp::initDataAndLogging() {
     if (!mQuitServer->listen(mDataFolder)) APP_LOG(LOGLEVEL_WARN, "quit request server could not listen");
     connect(mQuitServer, &QuitRequestServer::quitRequested, this, &QCoreApplication::quit);
     connect(mQuitServer, &QuitRequestServer::raiseRequested, this, &CNuvrelApp::bringToFront);
+    connect(mQuitServer, &QuitRequestServer::openRequested, this, &CNuvrelApp::openFromOutside);
     mTermination = new TerminationSignals(this);
     mTermination->install();
     connect(mTermination, &TerminationSignals::terminationRequested, this, [this](int signalNumber) {
@@ -399,7 +400,15 @@ void CNuvrelApp::init() {
         // Changed graphics adapters are shown before the window opens.
         if (mHardwareChanged) runHardwareCheck(false);
         if (mWindows) mWindows->openMainWindow();
+        mMainWindowOpened = mWindows != nullptr;
         if (!mServerFetchRunning.load()) fetchUpdateUrls(true);
+        // After the window's first events, so the pictures are loaded into the shown window.
+        QStringList pending = AppCommandLine::current().files + mPendingOpen;
+        mPendingOpen.clear();
+        if (!pending.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this, pending] { openFromOutside(pending); }, Qt::QueuedConnection);
+        }
         return;
     }
     const int answer = showMessage(QString(), tr("Some essential running files are missing."),

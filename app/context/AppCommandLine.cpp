@@ -1,5 +1,8 @@
 #include "app/context/AppCommandLine.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 AppCommandLine AppCommandLine::parse(const QStringList& args) {
     AppCommandLine result;
     for (int i = 1; i < args.size(); ++i) {
@@ -26,6 +29,20 @@ AppCommandLine AppCommandLine::parse(const QStringList& args) {
         } else if (args.at(1) == QLatin1String("/q")) {
             result.quiet = true;
         }
+    }
+    if (result.crashReporter) return result;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg.isEmpty() || arg.startsWith(QLatin1Char('-')) || (i == 1 && arg == QLatin1String("/q"))) continue;
+        QString path = arg;
+        if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const QUrl url(arg);
+            if (!url.isLocalFile()) continue;
+            path = url.toLocalFile();
+        }
+        // Mode words ("boss", "release-test:N") and a Qt option's value name nothing that exists.
+        const QFileInfo info(path);
+        if (info.exists()) result.files << info.absoluteFilePath();
     }
     return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the program's command line asks for: diagnostic mode ("boss", any case, any position),
 // the release-test mode with an optional model server ("release-test:N"), the crash-reporter
-// mode with its two paths and the quiet mode ("/q"), the last two only as the first argument.
+// mode with its two paths and the quiet mode ("/q"), the last two only as the first argument, and
+// the pictures and folders to add (what a file manager's "Open with" passes: paths or file URLs).
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,9 @@ struct AppCommandLine {
     QString crashDumpPath;
     QString crashLogPath;
     bool quiet = false;
+    // Absolute paths of the arguments that name an existing file or folder (file URLs included),
+    // in their order; none in crash-reporter mode.
+    QStringList files;
 
     // args holds the program name first, as argv does.
     static AppCommandLine parse(const QStringList& args);

@@ -11,6 +11,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QVariant>
 
 QuitRequestServer::QuitRequestServer(QObject* parent) : QObject(parent), mServer(new QLocalServer(this)) {
     mServer->setSocketOptions(QLocalServer::UserAccessOption);
@@ -50,27 +51,50 @@ void QuitRequestServer::onNewConnection() {
 }
 
 void QuitRequestServer::onReadyRead(QLocalSocket* socket) {
-    // The request is a few bytes; anything longer is not ours.
-    const QByteArray data = socket->readAll().trimmed();
-    if (data == kQuitMessage) {
+    // Requests of a few bytes come whole; an open request may come in pieces, so what came so far
+    // is kept on the socket until its closing empty line.
+    QByteArray data = socket->property("request").toByteArray() + socket->readAll();
+    if (data.size() > kLongestRequest) {
+        socket->abort();
+        return;
+    }
+    const auto answer = [socket] {
         socket->write("1");
         socket->flush();
+    };
+    if (data.startsWith(QByteArray(kOpenMessage) + '\n')) {
+        if (!data.endsWith("\n\n")) {
+            socket->setProperty("request", data);
+            return;
+        }
+        socket->setProperty("request", QVariant());
+        QStringList paths;
+        for (const QByteArray& line : data.split('\n').mid(1)) {
+            if (!line.isEmpty()) paths << QString::fromUtf8(QByteArray::fromPercentEncoding(line));
+        }
+        answer();
+        emit openRequested(paths);
+        emit raiseRequested();
+        return;
+    }
+    data = data.trimmed();
+    if (data == kQuitMessage) {
+        answer();
         emit quitRequested();
     } else if (data == kRaiseMessage) {
-        socket->write("1");
-        socket->flush();
+        answer();
         emit raiseRequested();
     }
 }
 
-bool QuitRequestServer::requestRaise(const QString& dataFolder, int timeoutMs) {
+bool QuitRequestServer::sendRequest(const QString& dataFolder, const QByteArray& request, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     do {
         QLocalSocket socket;
         socket.connectToServer(serverName(dataFolder));
         if (socket.waitForConnected(1000)) {
-            socket.write(kRaiseMessage);
+            socket.write(request);
             if (socket.waitForBytesWritten(1000) && socket.waitForReadyRead(std::max(1000, timeoutMs / 2)) &&
                 socket.readAll().startsWith('1'))
                 return true;
@@ -80,4 +104,15 @@ bool QuitRequestServer::requestRaise(const QString& dataFolder, int timeoutMs) {
         }
     } while (clock.elapsed() < timeoutMs);
     return false;
+}
+
+bool QuitRequestServer::requestRaise(const QString& dataFolder, int timeoutMs) {
+    return sendRequest(dataFolder, kRaiseMessage, timeoutMs);
+}
+
+bool QuitRequestServer::requestOpen(const QString& dataFolder, const QStringList& paths, int timeoutMs) {
+    QByteArray request = QByteArray(kOpenMessage) + '\n';
+    for (const QString& path : paths) request += path.toUtf8().toPercentEncoding("/") + '\n';
+    request += '\n';
+    return sendRequest(dataFolder, request, timeoutMs);
 }

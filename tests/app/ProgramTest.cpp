@@ -370,6 +370,31 @@ TEST_F(ProgramTest, ASecondStartBringsTheRunningWindowToTheFrontAndEndsWithZero)
     EXPECT_EQ(first->exitCode(), 0);
 }
 
+// "Open with" from a file manager: the pictures named on the command line are added to the image
+// list, and a second start with pictures passes them to the running program and ends.
+TEST_F(ProgramTest, PicturesNamedOnTheCommandLineAreAddedAlsoByASecondStart) {
+    const QString first = home.filePath("first picture.png"), second = home.filePath("second.png");
+    ASSERT_TRUE(QImage(64, 48, QImage::Format_RGB32).save(first));
+    ASSERT_TRUE(QImage(32, 32, QImage::Format_RGB32).save(second));
+    QProcess* program = start({first});
+    ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+    ASSERT_FALSE(waitForWindow(program->processId(), kMainWindowWidth).isEmpty());
+    ASSERT_TRUE(waitForLogLine(program, "fileLoadingProgress " + first)) << faultReportsText();
+
+    QProcess* again = start({QUrl::fromLocalFile(second).toString()});
+    ASSERT_TRUE(again->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(again->exitCode(), 0);
+    ASSERT_TRUE(waitForLogLine(program, "fileLoadingProgress " + second)) << faultReportsText();
+    ASSERT_TRUE(sendQuit());
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    QFile saved(data + "/localRes.json");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QStringList listed;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(saved.readAll())["RootFolder"]["RootRes"].toArray())
+        listed << entry["path"].toString();
+    EXPECT_EQ(listed, QStringList({first, second}));
+}
+
 TEST_F(ProgramTest, TerminationSavesTheImageListAndEndsNormally) {
     QProcess* program = start();
     ASSERT_TRUE(program->waitForStarted(kTimeoutMs));

@@ -396,6 +396,25 @@ TEST(CommandLine, ModesAndTheirPositions) {
     EXPECT_FALSE(AppCommandLine::parse({"p", "boss", "Crash Reporter"}).crashReporter);
 }
 
+// What a file manager's "Open with" passes (paths, or file URLs with %U) is taken as pictures and
+// folders to add, made absolute; mode words, options and names of nothing are not.
+TEST(CommandLine, ExistingPathsAndFileUrlsAreThePicturesToAdd) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picture = dir.filePath("a b.png"), folder = dir.filePath("holiday");
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(picture));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString relative = QDir::current().relativeFilePath(picture);
+    const AppCommandLine line = AppCommandLine::parse(
+        {"p", relative, QUrl::fromLocalFile(folder).toString(), "boss", dir.filePath("missing.png"), "-platform",
+         "offscreen", "release-test:2", "http://example.invalid/x.png"});
+    EXPECT_EQ(line.files, QStringList({picture, folder}));
+    EXPECT_TRUE(line.diagnostic);
+    EXPECT_TRUE(line.releaseTest);
+    EXPECT_TRUE(AppCommandLine::parse({"p", "/q"}).files.isEmpty());
+    EXPECT_TRUE(AppCommandLine::parse({"p", "Crash Reporter", picture, picture}).files.isEmpty());
+}
+
 TEST_F(StartupTest, InstallFileIsAppliedAndAlwaysDeleted) {
     load(R"({"lang": "fr", "series": "pro", "version": "1.2"})");
     const QString install = dir.filePath("data/install.json");
