@@ -49,6 +49,8 @@ packages=(
   libharfbuzz-bin libraqm0 fonts-lohit-deva
   # tests: the whole program under Xvfb (its windows by PID, screenshots)
   xvfb xdotool imagemagick
+  # The install check: the desktop entry's and the AppStream metadata's validators
+  desktop-file-utils appstream
   # tests: another program's window (xmessage) and the window stack (xwininfo)
   x11-utils
   # tests: the preview on a compositing desktop (a compositing manager on the test's own Xvfb)
