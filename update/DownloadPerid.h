@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <QByteArray>
+
 class HttpBodyReader;
 
 struct DownloadPerid {
@@ -19,6 +21,7 @@ struct DownloadPerid {
     bool restarting = false;
     HttpBodyReader* reply = nullptr;  // a child of the task
     uint64_t askedFrom = 0;          // first byte the running request asked for
+    QByteArray askedIfRange;         // the "If-Range" the running request sent; empty when none
     uint64_t startTick = 0;          // the task's tick count when the running request was sent
     int stallRestarts = 0;           // restarts for a stall since the period last made progress
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <limits>
@@ -12,6 +13,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
+#include <QLocale>
+#include <QLockFile>
 #include <QMetaEnum>
 #include <QNetworkReply>
 #include <QTimerEvent>
@@ -36,6 +39,18 @@ QString FileMd5(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (file.open(QIODevice::ReadOnly)) hash.addData(&file);
     return QString::fromLatin1(hash.result().toHex());
+}
+
+// An HTTP date ("Tue, 14 Nov 2023 22:13:20 GMT") of a time in milliseconds since the epoch.
+QByteArray HttpDate(int64_t msecs) {
+    return QLocale::c()
+        .toString(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC),
+                  QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+        .toLatin1();
+}
+
+QString SystemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString HttpErrorDescription(HttpBodyReader* reply) {
@@ -65,22 +80,32 @@ DownloadTask::DownloadTask(const std::string& url, const std::string& file, cons
 }
 
 DownloadTask::~DownloadTask() {
-    mMd5Hash.reset();
     mExiting = true;
-    if (mStarted && !mGaveUp && !mRetrying) {
+    StopTimer();
+    for (DownloadPerid& perid : mPerids) {
+        if (perid.reply) perid.reply->disconnect(this);
+    }
+    // The files are this task's only while it holds the lock.
+    if (HoldsLock() && mStarted && !mGaveUp && !mRetrying) {
         try {
-            // The record a later task continues from: the bytes it claims are on the disk first.
-            RecordProgress(true);
+            if (mRanges) {
+                // The record a later task continues from: the bytes it claims are on the disk first.
+                RecordProgress(true);
+            } else {
+                // Without ranges no later task can continue these bytes (of a file of unknown size
+                // they may be several GB): they go with the task.
+                mTmpFile.close();
+                FileOperations::Remove(TmpPath());
+                FileOperations::Remove(SidePath());
+            }
         } catch (const std::exception& e) {
             LOG_WARN("Saving the download record of %s failed: %s", mDownFile.c_str(), e.what());
         }
     }
-    StopTimer();
     mTmpFile.close();
-    for (DownloadPerid& perid : mPerids) {
-        if (perid.reply) perid.reply->disconnect(this);
-    }
+    ReleaseLock();
     mPerids.clear();
+    mMd5Hash.reset();
 }
 
 bool DownloadTask::IsMd5Text(const std::string& text) {
@@ -131,6 +156,7 @@ rapidjson::Value DownloadTask::Serialize(rapidjson::Document& document) {
     auto& allocator = document.GetAllocator();
     rapidjson::Value root(rapidjson::kObjectType);
     root.AddMember("filedate", rapidjson::Value(static_cast<int64_t>(mFileDate)), allocator);
+    if (!mEtag.isEmpty()) root.AddMember("etag", rapidjson::Value(mEtag.constData(), allocator), allocator);
     root.AddMember("path", rapidjson::Value(mDownFile.c_str(), allocator), allocator);
     root.AddMember("crc", rapidjson::Value(mDownMd5.c_str(), allocator), allocator);
     root.AddMember("start", rapidjson::Value(static_cast<uint64_t>(mDownloadedBytes)), allocator);
@@ -168,6 +194,9 @@ bool DownloadTask::Unserialize(const rapidjson::Value& value) {
     const rapidjson::Value& end = value["end"];
     const rapidjson::Value& exitSuccess = value["exitsuccess"];
     mFileDate = fileDate.IsInt64() ? fileDate.GetInt64() : 0;
+    mEtag.clear();
+    // The version of the recorded bytes (an older record has none but the date).
+    if (value.HasMember("etag") && value["etag"].IsString()) mEtag = QByteArray(value["etag"].GetString());
     mContinueLast = exitSuccess.IsBool() && exitSuccess.GetBool() && mRanges;
     if (!path.IsString() || mDownFile != path.GetString()) mContinueLast = false;
     // Digests compare ignoring letter case: catalogues hand theirs on as written.
@@ -180,6 +209,7 @@ bool DownloadTask::Unserialize(const rapidjson::Value& value) {
         mPerids.clear();
         mDownloadedBytes = 0;
         mFileDate = 0;
+        mEtag.clear();
         mContinueLast = false;
         return true;
     }
@@ -227,6 +257,7 @@ bool DownloadTask::Unserialize(const rapidjson::Value& value) {
         mPerids.clear();
         mDownloadedBytes = 0;
         mFileDate = 0;
+        mEtag.clear();
         mContinueLast = false;
     }
     return true;
@@ -284,10 +315,11 @@ void DownloadTask::GiveUp(const QString& text) {
         }
     }
     mTmpFile.close();
-    if (!kept) {
+    if (!kept && HoldsLock()) {
         FileOperations::Remove(SidePath());
         FileOperations::Remove(TmpPath());
     }
+    ReleaseLock();
     LOG_WARN("Download file failed: %s", mErrorText.toUtf8().constData());
     emit sig_download_log(2, QStringLiteral("Errors occured: %1").arg(mErrorText));
     emit sig_download_process(Path(), 0, mFileSize);
@@ -301,6 +333,99 @@ void DownloadTask::DropReply(DownloadPerid& perid) {
     reply->disconnect(this);
     reply->Abort();
     reply->deleteLater();
+}
+
+bool DownloadTask::HoldsLock() const {
+    return mLock && mLock->isLocked();
+}
+
+void DownloadTask::ReleaseLock() {
+    if (!mLock) return;
+    mLock->unlock();
+    mLock.reset();
+}
+
+bool DownloadTask::TakeLock() {
+    QString failure;
+    const std::string folder = diropt::ParentPath(mDownFile);
+    try {
+        if (!folder.empty() && !diropt::Exists(folder)) diropt::CreateDirectories(folder);
+    } catch (const BvException& e) {
+        failure = QStringLiteral("Can't create directory \"%1\",%2")
+                      .arg(QString::fromStdString(folder), QString::fromUtf8(e.what()));
+    } catch (...) {
+        failure = QStringLiteral("Can't create directory \"%1\", Unknown error")
+                      .arg(QString::fromStdString(folder));
+    }
+    if (failure.isEmpty()) {
+        // Beside the target, so another program writing the same folder sees it too; a lock left
+        // by a killed process is taken over (QLockFile checks its process), never one by its age.
+        mLock = std::make_unique<QLockFile>(Path() + QStringLiteral(".lock"));
+        mLock->setStaleLockTime(0);
+        if (mLock->tryLock(0)) return true;
+        failure = mLock->error() == QLockFile::LockFailedError
+                      ? QStringLiteral("Another download of %1 is running").arg(Path())
+                      : QStringLiteral("Can't lock %1: %2")
+                            .arg(Path(), mLock->error() == QLockFile::PermissionError
+                                             ? QStringLiteral("no permission")
+                                             : QStringLiteral("unknown error"));
+        mLock.reset();
+    }
+    // Nothing of the target's was touched: the other download's files stay as they are.
+    mErrorText = failure;
+    mGaveUp = true;
+    LOG_WARN("Download file failed: %s", mErrorText.toUtf8().constData());
+    emit sig_download_log(2, QStringLiteral("Errors occured: %1").arg(mErrorText));
+    emit sig_download_fail(mErrorText);
+    return false;
+}
+
+QString DownloadTask::OpenTemporary(uint64_t needed) {
+    const std::string path = TmpPath();
+    if (mContinueLast) {
+        // A link is never followed and a second name of another file never written: what the
+        // bytes go into is a file of this task's own.
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        QString refusal;
+        struct stat info {};
+        if (fd < 0) {
+            refusal = errno == ELOOP ? QStringLiteral("a link") : SystemError(errno);
+        } else if (::fstat(fd, &info) != 0) {
+            refusal = SystemError(errno);
+        } else if (!S_ISREG(info.st_mode)) {
+            refusal = QStringLiteral("no regular file");
+        } else if (info.st_uid != ::geteuid()) {
+            refusal = QStringLiteral("a file of another user");
+        } else if (info.st_nlink != 1) {
+            refusal = QStringLiteral("a file with another name");
+        } else if (static_cast<uint64_t>(info.st_size) < needed) {
+            refusal = QStringLiteral("shorter than its record");
+        }
+        if (refusal.isEmpty() && mTmpFile.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
+            return QString();
+        if (fd >= 0 && !mTmpFile.isOpen()) ::close(fd);
+        if (refusal.isEmpty()) refusal = mTmpFile.errorString();
+        const QString text = QStringLiteral("Download temporary %1 is %2: not continued")
+                                 .arg(QString::fromStdString(path), refusal);
+        LOG_WARN("%s", text.toUtf8().constData());
+        emit sig_download_log(1, text);
+        mContinueLast = false;
+        mPerids.clear();
+        mDownloadedBytes = 0;
+        mFileDate = 0;
+        mEtag.clear();
+    }
+    // A new file made here: whatever held the name goes (a link itself, never what it leads to).
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return QStringLiteral("Can't remove %1: %2").arg(QString::fromStdString(path), SystemError(errno));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return QStringLiteral("Can't open file %1: %2").arg(QString::fromStdString(path), SystemError(errno));
+    if (!mTmpFile.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QStringLiteral("Can't open file ") + mTmpFile.errorString();
+    }
+    return QString();
 }
 
 void DownloadTask::StartDownload() {
@@ -319,72 +444,54 @@ void DownloadTask::StartDownload() {
         emit sig_download_fail(mErrorText);
         return;
     }
+    // Every file of the target (the temporary, the record, the target itself) is touched only
+    // under the lock; a new attempt of this task holds it already.
+    if (!HoldsLock() && !TakeLock()) return;
     if (mContinueLast && mDownloadedBytes >= mFileSize) {
         if (FileMd5(mDownFile).compare(QString::fromStdString(mDownMd5), Qt::CaseInsensitive) != 0) {
             mContinueLast = false;
             mPerids.clear();
             mDownloadedBytes = 0;
             mFileDate = 0;
+            mEtag.clear();
         }
     }
+    // The recorded bytes must still be in the temporary file.
+    uint64_t needed = 0;
     if (mContinueLast && mDownloadedBytes < mFileSize) {
-        // The recorded bytes must still be in the temporary file.
-        uint64_t needed = 0;
         for (const DownloadPerid& p : mPerids) needed = std::max(needed, p.start + p.downloaded);
-        uint64_t have = 0;
-        try {
-            if (FileOperations::Exists(TmpPath())) have = FileOperations::Size(TmpPath());
-        } catch (const std::exception&) {
-        }
-        if (mPerids.empty() || have < needed) {
+        if (mPerids.empty()) {
             mContinueLast = false;
-            mPerids.clear();
             mDownloadedBytes = 0;
             mFileDate = 0;
+            mEtag.clear();
         }
     }
     LOG_INFO("Download realy sarted");
+    if (mContinueLast && mDownloadedBytes >= mFileSize) {
+        LOG_INFO("Download finished");
+        mDone = true;
+        emit sig_download_log(3, QStringLiteral("File %1 is already downloaded").arg(Path()));
+        EndFinished();
+        emit sig_download_process(Path(), mDownloadedBytes, mFileSize);
+        emit sig_download_finish(Path());
+        return;
+    }
+    mTmpFile.close();
+    const QString unopened = OpenTemporary(needed);
+    if (!unopened.isEmpty()) {
+        mErrorText = unopened;
+        DownloadAgain();
+        return;
+    }
     if (mContinueLast) {
-        if (mDownloadedBytes >= mFileSize) {
-            LOG_INFO("Download finished");
-            mDone = true;
-            emit sig_download_log(3, QStringLiteral("File %1 is already downloaded").arg(Path()));
-            emit sig_download_process(Path(), mDownloadedBytes, mFileSize);
-            emit sig_download_finish(Path());
-            return;
-        }
         emit sig_download_log(0, QStringLiteral("Continue last download"));
     } else {
         emit sig_download_log(0, QStringLiteral("File need fresh download, clear cached files "));
         // The target stays: it may be a working file that this download is meant to replace.
-        mTmpFile.close();
-        FileOperations::Remove(TmpPath());
         FileOperations::Remove(SidePath());
         mPerids.clear();
         mDownloadedBytes = 0;
-    }
-
-    const std::string folder = diropt::ParentPath(mDownFile);
-    try {
-        if (!folder.empty() && !diropt::Exists(folder)) diropt::CreateDirectories(folder);
-    } catch (const BvException& e) {
-        mErrorText = QStringLiteral("Can't create directory \"%1\",%2")
-                         .arg(QString::fromStdString(folder), QString::fromUtf8(e.what()));
-        DownloadAgain();
-        return;
-    } catch (...) {
-        mErrorText = QStringLiteral("Can't create directory \"%1\", Unknown error")
-                         .arg(QString::fromStdString(folder));
-        DownloadAgain();
-        return;
-    }
-
-    // Read-write keeps the bytes already there and, unlike append mode, lets each block land at
-    // its period's offset.
-    if (!mTmpFile.isOpen() && !mTmpFile.open(QIODevice::ReadWrite)) {
-        mErrorText = QStringLiteral("Can't open file ") + mTmpFile.errorString();
-        DownloadAgain();
-        return;
     }
 
     if (mPerids.empty()) {
@@ -436,9 +543,14 @@ void DownloadTask::StartPerid(int i) {
     auto* reply = new HttpBodyReader(this);
     ApplyEngineHeaders(*reply, mTransferTimeoutMs);
     perid.askedFrom = mRanges ? perid.start + perid.downloaded : 0;
+    perid.askedIfRange.clear();
     if (mRanges) {
         reply->SetRawHeader("Range",
                             QStringLiteral("bytes=%1-%2").arg(perid.askedFrom).arg(perid.end).toLatin1());
+        // The range only of the version whose bytes are held: a server whose file changed
+        // answers with the whole new file instead.
+        perid.askedIfRange = IfRangeValue();
+        if (!perid.askedIfRange.isEmpty()) reply->SetRawHeader("If-Range", perid.askedIfRange);
     }
     // The reader keeps at most this much of the body until it is taken; the socket waits meanwhile.
     reply->SetBufferBytes(kReadBufferBytes);
@@ -451,7 +563,32 @@ void DownloadTask::StartPerid(int i) {
     reply->Get(QUrl(QString::fromStdString(mDownUrl)));
 }
 
-QString DownloadTask::CheckAnswer(const DownloadPerid& perid, HttpBodyReader* reply) const {
+QByteArray DownloadTask::IfRangeValue() const {
+    if (!mEtag.isEmpty()) return mEtag;
+    if (mFileDate > 0) return HttpDate(mFileDate);
+    return QByteArray();
+}
+
+QString DownloadTask::ChangedOnServer(const DownloadPerid& perid, HttpBodyReader* reply) {
+    // Asked with "If-Range", a server answers with the whole file when its version changed.
+    if (mRanges && reply->Status() == 200 && !perid.askedIfRange.isEmpty())
+        return QStringLiteral(
+                   "File %1 changed on the server since its first bytes came (If-Range %2 not met)")
+            .arg(Path(), QString::fromLatin1(perid.askedIfRange));
+    // A weak tag says nothing about the bytes; a server may leave the tag out of some answers.
+    const QByteArray etag = reply->RawHeader("ETag").trimmed();
+    if (etag.isEmpty() || etag.startsWith("W/")) return QString();
+    if (mEtag.isEmpty()) {
+        mEtag = etag;
+        return QString();
+    }
+    if (etag == mEtag) return QString();
+    return QStringLiteral("File %1 changed on the server since its first bytes came (ETag %2, now %3)")
+        .arg(Path(), QString::fromLatin1(mEtag), QString::fromLatin1(etag));
+}
+
+QString DownloadTask::CheckAnswer(const DownloadPerid& perid, HttpBodyReader* reply, bool* lasting) const {
+    *lasting = false;
     const int status = reply->Status();
     const QByteArray contentRange = reply->RawHeader("Content-Range");
     const int64_t rangeStart = HttpBodyReader::ContentRangeStart(contentRange);
@@ -473,10 +610,13 @@ QString DownloadTask::CheckAnswer(const DownloadPerid& perid, HttpBodyReader* re
     const qint64 announced = reply->ContentLength();
     const bool known = announced >= 0;
     const uint64_t room = SizeKnown() ? perid.end - perid.askedFrom + 1 : mMaxUnknownBytes;
-    if (known && announced >= 0 && static_cast<uint64_t>(announced) > room)
+    if (known && announced >= 0 && static_cast<uint64_t>(announced) > room) {
+        // Past the limit of a file of unknown size the next answer is no smaller.
+        *lasting = !SizeKnown();
         return QStringLiteral("Answer announces %1 bytes, more than the %2 the request can take")
             .arg(announced)
             .arg(room);
+    }
     return QString();
 }
 
@@ -485,18 +625,66 @@ void DownloadTask::FailWithReply(HttpBodyReader* reply) {
     DownloadAgain();
 }
 
+bool DownloadTask::EndedByTransport(const HttpBodyReader* reply) {
+    if (reply == nullptr) return false;
+    const QNetworkReply::NetworkError error = reply->Error();
+    if (error == QNetworkReply::NoError || error == QNetworkReply::ProtocolFailure) return false;
+    // An error status is the server's answer, not a lost connection.
+    const int status = reply->Status();
+    return !reply->HeadReceived() || status == 200 || status == 206;
+}
+
+void DownloadTask::RetryKeepingBytes(const QString& text) {
+    if (!mRanges) {
+        mErrorText = text;
+        DownloadAgain();
+        return;
+    }
+    mErrorText = text;
+    for (DownloadPerid& perid : mPerids) DropReply(perid);
+    mReplying = false;
+    ++mRetries;
+    if (mRetries >= 5) {
+        emit sig_download_log(2, QStringLiteral("Retry over 5 times, end download"));
+        // The bytes stay recorded: a later task asks only for the rest.
+        GiveUp(text);
+        return;
+    }
+    LOG_WARN("Download file failed: %s", mErrorText.toUtf8().constData());
+    emit sig_download_log(2, QStringLiteral("Errors occured: %1").arg(mErrorText));
+    emit sig_download_log(
+        0, QStringLiteral("Download failed, and try again from the %1 bytes here, this is %2 times try")
+               .arg(mDownloadedBytes)
+               .arg(mRetries + 1));
+    mErrorText.clear();
+    for (size_t i = 0; i < mPerids.size(); ++i) StartPerid(static_cast<int>(i));
+}
+
 bool DownloadTask::OnPeridData(int i, HttpBodyReader* reply) {
     if (mStopped || mRetrying || static_cast<size_t>(i) >= mPerids.size()) return false;
     DownloadPerid* perid = &mPerids[i];
     if (perid->restarting || perid->reply != reply) return false;
-    if (!isReaderAnswerOk(reply)) {
+    // What came before a lost connection is kept; its end is handled when the reply finishes.
+    if (!isReaderAnswerOk(reply) && !(EndedByTransport(reply) && reply->HeadReceived())) {
         FailWithReply(reply);
         return false;
     }
-    const QString breach = CheckAnswer(*perid, reply);
-    if (!breach.isEmpty()) {
-        mErrorText = QStringLiteral("Download file error %1").arg(breach);
+    if (!reply->HeadReceived()) return true;
+    const QString changed = ChangedOnServer(*perid, reply);
+    if (!changed.isEmpty()) {
+        mErrorText = changed + QStringLiteral("; download started again");
         DownloadAgain();
+        return false;
+    }
+    bool lasting = false;
+    const QString breach = CheckAnswer(*perid, reply, &lasting);
+    if (!breach.isEmpty()) {
+        if (lasting) {
+            GiveUp(QStringLiteral("Download file error %1").arg(breach));
+        } else {
+            mErrorText = QStringLiteral("Download file error %1").arg(breach);
+            DownloadAgain();
+        }
         return false;
     }
     const QDateTime modified = reply->LastModified();
@@ -519,9 +707,9 @@ bool DownloadTask::OnPeridData(int i, HttpBodyReader* reply) {
     if (available <= 0) return true;
     if (!SizeKnown() &&
         static_cast<uint64_t>(available) > mMaxUnknownBytes - std::min(mMaxUnknownBytes, perid->downloaded)) {
-        mErrorText = QStringLiteral("Download file error %1")
-                         .arg(QStringLiteral("Answer larger than %1 bytes").arg(mMaxUnknownBytes));
-        DownloadAgain();
+        // The same answer would come again: no further attempt.
+        GiveUp(QStringLiteral("Download file error %1")
+                   .arg(QStringLiteral("Answer larger than %1 bytes").arg(mMaxUnknownBytes)));
         return false;
     }
     if (SizeKnown() && static_cast<uint64_t>(available) > perid->Missing()) {
@@ -616,7 +804,11 @@ void DownloadTask::OnPeridFinished(int i, HttpBodyReader* reply) {
         0, QStringLiteral("Download perid %1 to %2 is finished").arg(perid.start).arg(perid.end));
     mReplying = false;
     if (!isReaderAnswerOk(reply)) {
-        FailWithReply(reply);
+        if (EndedByTransport(reply)) {
+            RetryKeepingBytes(QStringLiteral("Download file error %1").arg(HttpErrorDescription(reply)));
+        } else {
+            FailWithReply(reply);
+        }
         return;
     }
     // A body shorter than its range leaves bytes nobody will ask for again: the attempt fails
@@ -638,8 +830,8 @@ void DownloadTask::OnPeridFinished(int i, HttpBodyReader* reply) {
     reply->disconnect(this);
     reply->deleteLater();
     if (!shortBody.isEmpty()) {
-        mErrorText = shortBody;
-        DownloadAgain();
+        // What came is good; with ranges the rest is asked for.
+        RetryKeepingBytes(shortBody);
         return;
     }
     if (mDownloadedBytes >= mFileSize) CompleteFile();
@@ -651,13 +843,8 @@ void DownloadTask::CompleteFile() {
         mTmpFile.flush();
         // The bytes reach the disk before the rename makes them the target.
         ::fsync(mTmpFile.handle());
-        mTmpFile.close();
-        {
-            QFile file(QString::fromStdString(TmpPath()));
-            if (file.open(QIODevice::ReadOnly) && file.seek(static_cast<qint64>(mHashedBytes))) {
-                mMd5Hash->addData(&file);
-            }
-        }
+        // The rest of the digest is read through the descriptor written to, never by the name.
+        if (mTmpFile.seek(static_cast<qint64>(mHashedBytes))) mMd5Hash->addData(&mTmpFile);
         const QString computed = QString::fromLatin1(mMd5Hash->result().toHex());
         const QString expected = QString::fromStdString(mDownMd5);
         emit sig_download_log(
@@ -666,6 +853,16 @@ void DownloadTask::CompleteFile() {
         if (computed.compare(expected, Qt::CaseInsensitive) != 0) {
             mErrorText = QStringLiteral("Download file check md5 failed, need: %1, download file: %2")
                              .arg(expected, computed);
+            DownloadAgain();
+            return;
+        }
+        // The name renamed below must still be the file checked above.
+        struct stat own {};
+        struct stat named {};
+        if (::fstat(mTmpFile.handle(), &own) != 0 || ::lstat(TmpPath().c_str(), &named) != 0 ||
+            own.st_dev != named.st_dev || own.st_ino != named.st_ino) {
+            mErrorText = QStringLiteral("Download temporary %1 was replaced while downloading")
+                             .arg(QString::fromStdString(TmpPath()));
             DownloadAgain();
             return;
         }
@@ -685,18 +882,39 @@ void DownloadTask::CompleteFile() {
             DownloadAgain();
             return;
         }
+        mTmpFile.close();
     }
     StopTimer();
+    EndFinished();
     emit sig_download_log(3, QStringLiteral("File %1 download finished").arg(Path()));
     emit sig_download_process(Path(), mDownloadedBytes, mFileSize);
     emit sig_download_finish(Path());
 }
 
+void DownloadTask::EndFinished() {
+    if (!HoldsLock()) return;
+    try {
+        if (mRanges) {
+            // A later task with the same record finishes without a request.
+            mExiting = true;
+            RecordProgress(true);
+        } else {
+            // Without ranges no record is ever continued from.
+            FileOperations::Remove(SidePath());
+        }
+    } catch (const std::exception& e) {
+        LOG_WARN("Saving the download record of %s failed: %s", mDownFile.c_str(), e.what());
+    }
+    ReleaseLock();
+}
+
 void DownloadTask::DownloadAgain() {
     mTmpFile.close();
-    // Only this download's own files go; the target stays as it was.
-    FileOperations::Remove(SidePath());
-    FileOperations::Remove(TmpPath());
+    // Only this download's own files go (it holds their lock); the target stays as it was.
+    if (HoldsLock()) {
+        FileOperations::Remove(SidePath());
+        FileOperations::Remove(TmpPath());
+    }
     StopTimer();
     mContinueLast = false;
     mDownloadedBytes = 0;
@@ -713,6 +931,7 @@ void DownloadTask::DownloadAgain() {
     ++mRetries;
     if (mRetries >= 5) {
         mGaveUp = true;
+        ReleaseLock();
         emit sig_download_log(2, QStringLiteral("Retry over 5 times, end download"));
         emit sig_download_process(Path(), 0, mFileSize);
         emit sig_download_fail(mErrorText);
@@ -727,6 +946,7 @@ void DownloadTask::DownloadAgain() {
     mDone = false;
     mRunBytes = 0;
     mFileDate = 0;
+    mEtag.clear();
     mErrorText.clear();
     StartDownload();
 }

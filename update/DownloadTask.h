@@ -1,16 +1,24 @@
 #pragma once
 // The download of one file over HTTP in byte ranges ("perids") into "<target>.tmp", with its
 // progress recorded in the side file "<target>.json" so that a later task continues an orderly
-// stopped one. The file takes its target name only after its MD5 digest matched, in one rename
-// that replaces the old file; a failed attempt removes only the temporary and side files, so the
+// stopped one. One download per target at a time, across processes too: the task holds the lock
+// file "<target>.lock" from before it touches any of these files until it ends, and a second one
+// is refused. The temporary is opened once, without following links (a continued one must be a
+// regular file of this user with a single name), and kept open by its descriptor until the rename
+// that gives it the target's name, which happens only after its MD5 digest matched and replaces
+// the old file in one step; a failed attempt removes only the temporary and side files, so the
 // target is never deleted or truncated. Every answer must fit the range it was asked for (an
-// announced "Content-Length" too, before its body is read). A period that brings less than the
-// lowest rate over a window is restarted, and after kMaxStallRestarts fails the attempt. The whole
-// download must keep the lowest rate over every download window too (restarts and splits do not
-// reset it); one that does not fails at once, keeping its complete bytes for a later task. Each
-// answer is read by an HttpBodyReader that holds at most kReadBufferBytes of its body, and blocks
-// are written as they come, so memory stays bounded whatever a server announces or sends. Lives
-// on one thread with an event loop; five attempts in all.
+// announced "Content-Length" too, before its body is read). A connection that ends before its
+// range did keeps its bytes: with ranges the next attempt asks for the rest with "If-Range" (the
+// first answer's ETag or "Last-Modified"), and starts again only when the file changed on the
+// server. A period that brings less than the lowest rate over a window is restarted, and after
+// kMaxStallRestarts fails the attempt. The whole download must keep the lowest rate over every
+// download window too (restarts and splits do not reset it); one that does not fails at once,
+// keeping its complete bytes for a later task, and so does an answer of unknown size past its
+// limit (without the bytes). Each answer is read by an HttpBodyReader that holds at most
+// kReadBufferBytes of its body, and blocks are written as they come, so memory stays bounded
+// whatever a server announces or sends. Lives on one thread with an event loop; five attempts in
+// all.
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +35,7 @@
 #include "utils/Serialization.h"
 
 class QCryptographicHash;
+class QLockFile;
 class HttpBodyReader;
 
 class DownloadTask : public QObject, public SerializationBase {
@@ -116,8 +125,30 @@ private:
     bool OnPeridData(int i, HttpBodyReader* reply);
     void OnPeridFinished(int i, HttpBodyReader* reply);
     // Checks the first answer of a request against what it asked for; empty when it fits.
-    QString CheckAnswer(const DownloadPerid& perid, HttpBodyReader* reply) const;
+    // `lasting`: the failure would come again on every attempt.
+    QString CheckAnswer(const DownloadPerid& perid, HttpBodyReader* reply, bool* lasting) const;
+    // Empty while the answer is of the version whose bytes the task holds; else why it is not.
+    QString ChangedOnServer(const DownloadPerid& perid, HttpBodyReader* reply);
     void FailWithReply(HttpBodyReader* reply);
+    // Whether a reply ended by the transport (a closed connection, a time-out) rather than by
+    // what the server answered: the bytes it brought are good.
+    static bool EndedByTransport(const HttpBodyReader* reply);
+    // The next attempt after a transfer that ended short: with ranges every period continues from
+    // the bytes it has (after the last attempt they stay for a later task); without, DownloadAgain.
+    void RetryKeepingBytes(const QString& text);
+    // The value of "If-Range" for a ranged request: the strong ETag, else the "Last-Modified"
+    // date of the bytes held; empty when neither is known.
+    QByteArray IfRangeValue() const;
+    // Takes "<target>.lock" (its folder made first); false when the task failed without it.
+    bool TakeLock();
+    bool HoldsLock() const;
+    void ReleaseLock();
+    // Opens "<target>.tmp" for this task: the recorded one when it may be continued (a regular file
+    // of this user with one name, holding at least `needed` bytes), else a new file made here in
+    // place of whatever held the name. Empty, or why it could not be opened.
+    QString OpenTemporary(uint64_t needed);
+    // The end of a finished task: the record says so (with ranges) and the lock goes.
+    void EndFinished();
     void CompleteFile();
     void SaveSideFile();
     // Records the bytes written so far. A record written while running says "exitsuccess" false
@@ -164,7 +195,9 @@ private:
     bool mGaveUp = false;
     bool mRetrying = false;
     int64_t mFileDate = 0;
+    QByteArray mEtag;  // the strong ETag of the version whose bytes the temporary holds
     bool mRanges = false;
+    std::unique_ptr<QLockFile> mLock;  // "<target>.lock", held from the first start to the end
 
     bool mStarted = false;
     uint64_t mHashedBytes = 0;  // the digest covers the temporary file's bytes before this offset

@@ -50,7 +50,10 @@ struct TransferLimits {
             .arg(rateWindowMs)
             .arg(minBytesPerSecond);
     }
-    QString DeadlineBreach() const { return QStringLiteral("no complete answer within %1 ms").arg(deadlineMs); }
+    // In seconds, as people read it: "no complete answer in 60 s" ("in 0.5 s" for a test's).
+    QString DeadlineBreach() const {
+        return QStringLiteral("no complete answer in %1 s").arg(QString::number(deadlineMs / 1000.0, 'g', 6));
+    }
 
     // A document request: body limit, deadline, and a bounded read buffer.
     static TransferLimits Document(qint64 maxBody = kDocumentMaxBodyBytes) {

@@ -21,6 +21,46 @@ std::string HiddenSibling(const std::string& folder, const std::string& name, co
            FormatString(".%016llx", static_cast<unsigned long long>(SecureRandom::Next64())) + suffix;
 }
 
+// Whether `found` names a temporary file a StagedFile makes: "." + a name + "." + 16 lower-case
+// hexadecimal digits + ".part"; with `name` given, of that target name only.
+bool IsPartName(const std::string& found, const std::string& name) {
+    const std::string tail = ".part";
+    const size_t end = 1 + 16 + tail.size();  // ".<digits>.part"
+    if (found.size() < 2 + end || found[0] != '.' ||
+        found.compare(found.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const size_t dot = found.size() - end;
+    if (found[dot] != '.') return false;
+    for (size_t i = dot + 1; i < dot + 17; ++i) {
+        const auto c = static_cast<unsigned char>(found[i]);
+        if (!std::isxdigit(c) || std::isupper(c)) return false;
+    }
+    return name.empty() || (dot - 1 == name.size() && found.compare(1, dot - 1, name) == 0);
+}
+
+// Removes the plain files of StagedFile's naming in the open folder `fd` (which it closes) and in
+// its folders, `depth` levels down at most; links are neither followed nor removed.
+void RemovePartsBelow(int fd, int depth) {
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string found = entry->d_name;
+        if (found == "." || found == "..") continue;
+        struct stat info {};
+        if (::fstatat(fd, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(info.st_mode) && depth > 0) {
+            const int sub = ::openat(fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) RemovePartsBelow(sub, depth - 1);
+        } else if (S_ISREG(info.st_mode) && IsPartName(found, std::string())) {
+            ::unlinkat(fd, found.c_str(), 0);
+        }
+    }
+    ::closedir(listing);
+}
+
 // Flushes the folder's entry table, so a rename in it survives a crash. Best effort.
 void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -198,9 +238,6 @@ void StagedFile::RemoveStaleTemporaries(const std::string& target) noexcept {
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty()) return;
-    // "." + name + "." + 16 hexadecimal digits + ".part": exactly what the constructor makes.
-    const std::string head = "." + name + ".";
-    const std::string tail = ".part";
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     DIR* listing = ::fdopendir(fd);
@@ -210,18 +247,19 @@ void StagedFile::RemoveStaleTemporaries(const std::string& target) noexcept {
     }
     while (const dirent* entry = ::readdir(listing)) {
         const std::string found = entry->d_name;
-        if (found.size() != head.size() + 16 + tail.size() || found.compare(0, head.size(), head) != 0 ||
-            found.compare(found.size() - tail.size(), tail.size(), tail) != 0)
-            continue;
-        bool hex = true;
-        for (size_t i = head.size(); i < head.size() + 16; ++i)
-            hex = hex && std::isxdigit(static_cast<unsigned char>(found[i])) &&
-                  !std::isupper(static_cast<unsigned char>(found[i]));
-        if (!hex) continue;
+        // Exactly what the constructor makes for this target.
+        if (!IsPartName(found, name)) continue;
         // Only plain files: a link or folder of that name is not ours to remove.
         struct stat info {};
         if (::fstatat(fd, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
             ::unlinkat(fd, found.c_str(), 0);
     }
     ::closedir(listing);
+}
+
+void StagedFile::RemoveStaleTemporariesBelow(const std::string& folder) noexcept {
+    // Deep enough for any package's layout; a deeper tree is not walked further.
+    constexpr int kMaxDepth = 64;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) RemovePartsBelow(fd, kMaxDepth);
 }

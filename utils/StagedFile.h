@@ -42,6 +42,10 @@ public:
     // killed: plain files named ".<name>.<16 hexadecimal digits>.part" beside it. Only for a
     // target nobody else is writing at the same time. Never throws.
     static void RemoveStaleTemporaries(const std::string& targetPath) noexcept;
+    // The same for every target in `folder` and the folders below it (not through links): the
+    // temporaries any earlier writer of the tree left, whatever their targets' names. Only for a
+    // folder nobody else is writing into at the same time. Never throws.
+    static void RemoveStaleTemporariesBelow(const std::string& folder) noexcept;
 
     const std::string& TargetPath() const { return targetPath; }
     const std::string& TemporaryPath() const { return temporaryPath; }

@@ -104,6 +104,7 @@ void TestHttpConnection::OnReadyRead() {
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "range") request.range = value;
+        if (name == "if-range") request.ifRange = value;
         if (name == "user-agent") request.userAgent = value;
         if (name == "content-type") request.contentType = value;
         if (name == "content-length") bodyLength = value.toLongLong();
@@ -120,13 +121,18 @@ void TestHttpConnection::OnReadyRead() {
     responding = true;
     requestOpen = true;
     requestId = state->RequestOpened(request);
-    TestHttpResource scripted;
-    if (state->Find(request.path, &scripted) && scripted.answerDelayMs > 0) {
-        QTimer::singleShot(scripted.answerDelayMs, this,
-                           [this, request]() { Respond(request.method, request.path, request.range); });
+    // Taken once per request: a sequence of answers moves on by one.
+    if (!state->Take(request.path, &resource)) {
+        resource = TestHttpResource();
+        resource.status = 404;
+        resource.body = "not found";
+    }
+    if (resource.answerDelayMs > 0) {
+        QTimer::singleShot(resource.answerDelayMs, this,
+                           [this, request]() { Respond(request.method, request.range, request.ifRange); });
         return;
     }
-    Respond(request.method, request.path, request.range);
+    Respond(request.method, request.range, request.ifRange);
 }
 
 void TestHttpConnection::SendHead(int status, const QByteArray& extraHeaders, qint64 contentLength) {
@@ -139,13 +145,8 @@ void TestHttpConnection::SendHead(int status, const QByteArray& extraHeaders, qi
     socket->write(head);
 }
 
-void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArray& path,
-                                 const QByteArray& range) {
-    if (!state->Find(path, &resource)) {
-        resource = TestHttpResource();
-        resource.status = 404;
-        resource.body = "not found";
-    }
+void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArray& range,
+                                 const QByteArray& ifRange) {
     if (resource.dropConnection) {
         socket->abort();
         Dispose();
@@ -177,13 +178,19 @@ void TestHttpConnection::Respond(const QByteArray& requestMethod, const QByteArr
     if (!resource.acceptRanges.isEmpty()) headers += "Accept-Ranges: " + resource.acceptRanges + "\r\n";
     if (resource.lastModified.isValid())
         headers += "Last-Modified: " + HttpDate(resource.lastModified) + "\r\n";
+    if (!resource.etag.isEmpty()) headers += "ETag: " + resource.etag + "\r\n";
+    // "If-Range": the range only for the same version of the file (a weak tag never matches).
+    const bool sameVersion = ifRange.isEmpty() || !resource.honourIfRange ||
+                             (ifRange.startsWith('"') ? ifRange == resource.etag && !resource.etag.isEmpty()
+                                                      : resource.lastModified.isValid() &&
+                                                            ifRange == HttpDate(resource.lastModified));
     int status = 200;
     offset = 0;
     sendEnd = size;
     if (resource.status != 0) {
         status = resource.status;
         if (!resource.location.isEmpty()) headers += "Location: " + resource.location + "\r\n";
-    } else if (!range.isEmpty() && resource.honourRanges && !head) {
+    } else if (!range.isEmpty() && resource.honourRanges && !head && sameVersion) {
         qint64 first = 0, last = 0;
         if (!ParseRange(range, size, &first, &last) || first >= size || first > last) {
             SendHead(416, "Content-Range: bytes */" + QByteArray::number(size) + "\r\n", 0);

@@ -20,7 +20,8 @@ public:
 
 private:
     void OnReadyRead();
-    void Respond(const QByteArray& method, const QByteArray& path, const QByteArray& range);
+    // Answers with `resource`, taken for this request.
+    void Respond(const QByteArray& method, const QByteArray& range, const QByteArray& ifRange);
     void SendHead(int status, const QByteArray& extraHeaders, qint64 contentLength);
     void Pump();
     void Finish();

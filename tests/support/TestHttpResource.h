@@ -9,6 +9,10 @@ struct TestHttpResource {
     QByteArray acceptRanges = "bytes";  // value of "Accept-Ranges"; empty: no such header
     bool honourRanges = true;           // false: a ranged GET gets 200 with the whole body
     QDateTime lastModified{};           // "Last-Modified"; invalid: no such header
+    QByteArray etag{};                  // "ETag" as sent (with its quotes); empty: no such header
+    // A ranged GET with "If-Range" gets its range only while the value is this answer's ETag or
+    // its "Last-Modified" date; otherwise 200 with the whole body. false: "If-Range" is ignored.
+    bool honourIfRange = true;
     int status = 0;                     // not 0: every request gets this status and `body`
     QByteArray location{};              // "Location" of a redirect status
     qint64 cutAfter = -1;               // close the connection after this many body bytes
@@ -40,6 +44,7 @@ struct TestHttpRequest {
     QByteArray method;
     QByteArray path;
     QByteArray range;          // "Range" header as sent; empty when none
+    QByteArray ifRange;        // "If-Range" header as sent; empty when none
     QByteArray userAgent;      // "User-Agent" header as sent
     qint64 msecs = 0;          // milliseconds since the server started
     qint64 bodyBytesSent = 0;  // body bytes handed to the system for this request so far

@@ -49,6 +49,11 @@ void TestHttpServer::SetResource(const QByteArray& path, const TestHttpResource&
     state->SetResource(path, resource);
 }
 
+void TestHttpServer::SetResourceSequence(const QByteArray& path,
+                                         const std::vector<TestHttpResource>& answers) {
+    state->SetResourceSequence(path, answers);
+}
+
 void TestHttpServer::RemoveResource(const QByteArray& path) {
     state->RemoveResource(path);
 }

@@ -32,6 +32,9 @@ public:
 
     // `path` as requested, with its leading "/".
     void SetResource(const QByteArray& path, const TestHttpResource& resource);
+    // Answers that change from request to request: the n-th request for `path` from now on gets
+    // `answers[n]`, and every later one the last of them.
+    void SetResourceSequence(const QByteArray& path, const std::vector<TestHttpResource>& answers);
     void RemoveResource(const QByteArray& path);
     std::vector<TestHttpRequest> Requests() const;
     // Requests of one method (and path, when given).

@@ -8,7 +8,16 @@ TestHttpState::TestHttpState() {
 
 void TestHttpState::SetResource(const QByteArray& path, const TestHttpResource& resource) {
     std::lock_guard lock(mutex);
-    resources[path] = resource;
+    resources[path] = {resource};
+}
+
+void TestHttpState::SetResourceSequence(const QByteArray& path,
+                                        const std::vector<TestHttpResource>& answers) {
+    std::lock_guard lock(mutex);
+    if (answers.empty())
+        resources.erase(path);
+    else
+        resources[path] = answers;
 }
 
 void TestHttpState::RemoveResource(const QByteArray& path) {
@@ -20,7 +29,16 @@ bool TestHttpState::Find(const QByteArray& path, TestHttpResource* resource) con
     std::lock_guard lock(mutex);
     const auto it = resources.find(path);
     if (it == resources.end()) return false;
-    *resource = it->second;
+    *resource = it->second.front();
+    return true;
+}
+
+bool TestHttpState::Take(const QByteArray& path, TestHttpResource* resource) {
+    std::lock_guard lock(mutex);
+    const auto it = resources.find(path);
+    if (it == resources.end()) return false;
+    *resource = it->second.front();
+    if (it->second.size() > 1) it->second.erase(it->second.begin());
     return true;
 }
 

@@ -16,9 +16,12 @@ public:
     TestHttpState();
 
     void SetResource(const QByteArray& path, const TestHttpResource& resource);
+    void SetResourceSequence(const QByteArray& path, const std::vector<TestHttpResource>& answers);
     void RemoveResource(const QByteArray& path);
     // A copy of the answer for `path`; false when none is set.
     bool Find(const QByteArray& path, TestHttpResource* resource) const;
+    // The same for the request being answered: a sequence moves on to its next answer.
+    bool Take(const QByteArray& path, TestHttpResource* resource);
 
     // Logs the request and returns its number.
     int RequestOpened(TestHttpRequest request);
@@ -36,7 +39,8 @@ public:
 
 private:
     mutable std::mutex mutex;
-    std::map<QByteArray, TestHttpResource> resources;
+    // Each path's answers; the first is given and dropped while more than one is left.
+    std::map<QByteArray, std::vector<TestHttpResource>> resources;
     std::vector<TestHttpRequest> log;
     int lastId = 0;
     std::map<QByteArray, int> open;

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -210,6 +212,8 @@ TEST_F(DownloadTaskTest, NewerServerFileRestartsFresh) {
     const QByteArray body = RandomBytes(1024 * 1024, 5);
     TestHttpResource newer = Served(body);
     newer.lastModified = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    // A server that ignores "If-Range": the newer date on its ranged answer tells.
+    newer.honourIfRange = false;
     server.SetResource("/file.bin", newer);
     // A record of an orderly stopped download of an older version of the file.
     ASSERT_TRUE(QDir().mkpath(folder.filePath("models")));
@@ -247,6 +251,7 @@ TEST_F(DownloadTaskTest, AnswersThatDoNotFitFailWithoutHanging) {
         qint64 size;
         const char* failText;
         const char* otherFailText;  // a second acceptable text, or null
+        qint64 kept = 0;            // bytes kept in the temporary for a later task
     };
     TestHttpResource unsatisfiable = Served(body);
     unsatisfiable.status = 416;
@@ -263,8 +268,8 @@ TEST_F(DownloadTaskTest, AnswersThatDoNotFitFailWithoutHanging) {
         {"416", unsatisfiable, true, body.size(), "Http error code: 416", nullptr},
         {"200 to a ranged request", wholeFile, true, body.size(),
          "Answer does not fit the request: status 200", nullptr},
-        // Qt reports a connection closed early as an error, or as an ordinary end.
-        {"short body", cut, true, body.size(), "299000 bytes missing", "RemoteHostClosedError"},
+        // Each attempt asks for the rest of what the last one brought; the five attempts' bytes stay.
+        {"short body", cut, true, body.size(), "295000 body bytes missing", "RemoteHostClosedError", 5000},
         // Its "Content-Length" already says so: refused before the body is read.
         {"body longer than the file", tooLong, false, 1000,
          "Answer announces 300000 bytes, more than the 1000 the request can take", nullptr},
@@ -290,7 +295,15 @@ TEST_F(DownloadTaskTest, AnswersThatDoNotFitFailWithoutHanging) {
         EXPECT_TRUE(server.Requests("GET", "/elsewhere.bin").empty());
         task.reset();
         EXPECT_FALSE(QFile::exists(target));
-        EXPECT_FALSE(QFile::exists(target + ".tmp"));
+        EXPECT_EQ(QFile::exists(target + ".tmp"), c.kept > 0);
+        if (c.kept > 0) {
+            EXPECT_TRUE(ReadFileBytes(target + ".tmp") == body.left(c.kept));
+            const auto gets = server.Requests("GET", "/file.bin");
+            for (size_t i = 0; i < gets.size(); ++i)
+                EXPECT_EQ(gets[i].range, QStringLiteral("bytes=%1-299999").arg(i * 1000).toLatin1());
+            QFile::remove(target + ".tmp");
+            QFile::remove(target + ".json");
+        }
     }
 }
 
@@ -778,6 +791,307 @@ TEST_F(DownloadTaskTest, ARecordThatIsNoRegularFileIsNeitherWaitedForNorFollowed
         EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
         task.reset();
         EXPECT_TRUE(ReadFileBytes(target) == body);
+    }
+}
+
+// The record of an orderly stopped download of `size` bytes that holds its first `have` bytes.
+QByteArray ResumeRecord(const QString& target, const std::string& md5, qint64 have, qint64 size) {
+    return QStringLiteral(
+               R"({"filedate":1700000000000,"path":"%1","crc":"%2","start":%3,"end":%4,"exitsuccess":true,)"
+               R"("perids":[{"id":0,"start":0,"end":%5,"downloaded":%3}]})")
+        .arg(target, QString::fromStdString(md5))
+        .arg(have)
+        .arg(size)
+        .arg(size - 1)
+        .toUtf8();
+}
+
+// Waits until the server saw the end of every connection, so its byte counts are final.
+bool AllClosed(const TestHttpServer& server) {
+    return QTest::qWaitFor(
+        [&]() {
+            for (const auto& request : server.Requests())
+                if (request.closedMsecs < 0) return false;
+            return true;
+        },
+        kWaitMs);
+}
+
+// Two downloads of one file into one folder (two requests for one model, or the command line and
+// the window sharing a model folder) would share "<target>.tmp": the lock beside the target lets
+// one run, and the other is refused at once, before any request, touching nothing. A lock another
+// process holds refuses the same way; one left by a killed process is taken over.
+TEST_F(DownloadTaskTest, TwoDownloadsOfOneTargetNeverShareATemporary) {
+    const QByteArray body = RandomBytes(2 * 1024 * 1024, 30);
+    TestHttpResource slow = Served(body);
+    slow.chunkSize = 64 * 1024;
+    slow.chunkDelayMs = 20;
+    server.SetResource("/file.bin", slow);
+    const QString busy = QStringLiteral("Another download of %1 is running").arg(target);
+    {
+        auto first = MakeTask(Md5Of(body), body.size(), true);
+        auto second = MakeTask(Md5Of(body), body.size(), true);
+        TaskProbe one(*first);
+        TaskProbe two(*second);
+        Begin(*first);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return first->DownloadedBytes() > 0; }, kWaitMs));
+        Begin(*second);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return one.Ended() && two.Ended(); }, kWaitMs));
+        EXPECT_EQ(one.finished, 1) << one.failText.toStdString();
+        EXPECT_EQ(two.finished, 0);
+        EXPECT_EQ(two.failed, 1);
+        EXPECT_EQ(two.failText, busy);
+        EXPECT_EQ(server.Requests("GET").size(), 1u);
+    }
+    EXPECT_TRUE(ReadFileBytes(target) == body);
+    EXPECT_FALSE(QFile::exists(target + ".tmp"));
+    EXPECT_FALSE(QFile::exists(target + ".lock"));
+
+    // Another program holds the lock: refused, and the model in use stays.
+    const QByteArray old = "the model in use";
+    ASSERT_TRUE(WriteFileBytes(target, old));
+    server.SetResource("/file.bin", Served(body));
+    server.ClearLog();
+    {
+        QLockFile other(target + ".lock");
+        other.setStaleLockTime(0);
+        ASSERT_TRUE(other.tryLock(0));
+        auto task = MakeTask(Md5Of(body), body.size(), true);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.failed, 1);
+        EXPECT_EQ(probe.failText, busy);
+        EXPECT_TRUE(server.Requests().empty());
+        task.reset();
+        EXPECT_EQ(ReadFileBytes(target), old);
+        EXPECT_FALSE(QFile::exists(target + ".tmp"));
+    }
+
+    // A program killed while it held the lock.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QLockFile lock(target + ".lock");
+        lock.setStaleLockTime(0);
+        ::_exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(QFile::exists(target + ".lock"));
+    {
+        auto task = MakeTask(Md5Of(body), body.size(), true);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+    }
+    EXPECT_TRUE(ReadFileBytes(target) == body);
+    EXPECT_FALSE(QFile::exists(target + ".lock"));
+}
+
+// A resumed download continues "<target>.tmp" only when it is a regular file of this user with a
+// single name: a symbolic link planted there, or a second name of a file elsewhere, is replaced and
+// the download starts from the first byte; the file it led to stays as it was.
+TEST_F(DownloadTaskTest, ALinkPlantedAtTheTemporaryIsNeverWrittenThrough) {
+    const QByteArray body = RandomBytes(1024 * 1024, 31);
+    server.SetResource("/file.bin", Served(body));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const qint64 half = body.size() / 2;
+    const QString victim = folder.filePath("victim.bin");
+    const QByteArray victimBytes = RandomBytes(half, 32);
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        QFile::remove(target);
+        QFile::remove(target + ".tmp");
+        QFile::remove(victim);
+        ASSERT_TRUE(WriteFileBytes(victim, victimBytes));
+        if (hard) {
+            ASSERT_EQ(::link(victim.toLocal8Bit().constData(), (target + ".tmp").toLocal8Bit().constData()),
+                      0);
+        } else {
+            ASSERT_TRUE(QFile::link(victim, target + ".tmp"));
+        }
+        ASSERT_TRUE(WriteFileBytes(target + ".json", ResumeRecord(target, Md5Of(body), half, body.size())));
+        server.ClearLog();
+        {
+            auto task = MakeTask(Md5Of(body), body.size(), true);
+            TaskProbe probe(*task);
+            Begin(*task);
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+            EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+            EXPECT_TRUE(probe.Logged("not continued")) << "no word of the refused temporary";
+        }
+        EXPECT_EQ(ReadFileBytes(victim), victimBytes);
+        struct stat info {};
+        ASSERT_EQ(::stat(victim.toLocal8Bit().constData(), &info), 0);
+        EXPECT_EQ(info.st_nlink, 1u);
+        EXPECT_FALSE(QFileInfo(target).isSymLink());
+        EXPECT_TRUE(ReadFileBytes(target) == body);
+        const auto gets = server.Requests("GET");
+        ASSERT_EQ(gets.size(), 1u);
+        EXPECT_EQ(gets[0].range, QStringLiteral("bytes=0-%1").arg(body.size() - 1).toLatin1());
+    }
+}
+
+// A connection that ends inside the body keeps what came. With ranges the same task asks only for
+// the rest, naming the version it holds ("If-Range": the first answer's ETag, else its
+// "Last-Modified" date); without ranges it starts again from the first byte. Counted by the bytes
+// the server sent.
+TEST_F(DownloadTaskTest, AConnectionDroppedAt99PercentFetchesOnlyTheRest) {
+    const QByteArray body = RandomBytes(4 * 1024 * 1024, 33);
+    const qint64 cut = body.size() * 99 / 100;
+    const QByteArray last = QByteArray::number(body.size() - 1);
+    struct Case {
+        const char* name;
+        QByteArray etag;
+        bool ranges;
+        QByteArray ifRange;
+    };
+    const Case cases[] = {
+        {"ETag", "\"v1\"", true, "\"v1\""},
+        {"Last-Modified", "", true, "Tue, 14 Nov 2023 22:13:20 GMT"},
+        {"no ranges", "\"v1\"", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        TestHttpResource whole = Served(body);
+        whole.etag = c.etag;
+        TestHttpResource closing = whole;
+        closing.cutAfter = cut;
+        server.SetResourceSequence("/file.bin", {closing, whole});
+        server.ClearLog();
+        {
+            auto task = MakeTask(Md5Of(body), body.size(), c.ranges);
+            TaskProbe probe(*task);
+            Begin(*task);
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+            EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+        }
+        EXPECT_TRUE(ReadFileBytes(target) == body);
+        EXPECT_FALSE(QFile::exists(target + ".tmp"));
+        ASSERT_TRUE(AllClosed(server));
+        const auto gets = server.Requests("GET");
+        ASSERT_EQ(gets.size(), 2u);
+        EXPECT_EQ(gets[0].bodyBytesSent, cut);
+        EXPECT_TRUE(gets[0].ifRange.isEmpty());
+        if (c.ranges) {
+            EXPECT_EQ(gets[0].range, "bytes=0-" + last);
+            EXPECT_EQ(gets[1].range, QByteArray::number(cut).prepend("bytes=") + "-" + last);
+            EXPECT_EQ(gets[1].ifRange, c.ifRange);
+            EXPECT_EQ(gets[1].bodyBytesSent, body.size() - cut);
+        } else {
+            EXPECT_TRUE(gets[1].range.isEmpty());
+            EXPECT_EQ(gets[1].bodyBytesSent, body.size());
+        }
+    }
+}
+
+// The file changed on the server between the dropped answer and the resume: the kept bytes belong
+// to another version, so the download starts again from the first byte, whether the server says so
+// by ignoring the range ("If-Range" honoured) or by a new ETag on its ranged answer.
+TEST_F(DownloadTaskTest, AChangedValidatorStartsTheDownloadAgain) {
+    const QByteArray before = RandomBytes(1024 * 1024, 34);
+    const QByteArray after = RandomBytes(1024 * 1024, 35);
+    const qint64 cut = before.size() * 99 / 100;
+    const QByteArray last = QByteArray::number(after.size() - 1);
+    for (const bool honoured : {true, false}) {
+        SCOPED_TRACE(honoured ? "If-Range honoured" : "If-Range ignored");
+        QFile::remove(target);
+        TestHttpResource closing = Served(before);
+        closing.etag = "\"v1\"";
+        closing.cutAfter = cut;
+        TestHttpResource changed = Served(after);
+        changed.etag = "\"v2\"";
+        changed.honourIfRange = honoured;
+        server.SetResourceSequence("/file.bin", {closing, changed});
+        server.ClearLog();
+        {
+            auto task = MakeTask(Md5Of(after), after.size(), true);
+            TaskProbe probe(*task);
+            Begin(*task);
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+            EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
+            EXPECT_TRUE(probe.Logged("changed on the server"));
+        }
+        EXPECT_TRUE(ReadFileBytes(target) == after);
+        const auto gets = server.Requests("GET");
+        ASSERT_EQ(gets.size(), 3u);
+        EXPECT_EQ(gets[1].range, QByteArray::number(cut).prepend("bytes=") + "-" + last);
+        EXPECT_EQ(gets[1].ifRange, "\"v1\"");
+        EXPECT_EQ(gets[2].range, "bytes=0-" + last);
+        EXPECT_TRUE(gets[2].ifRange.isEmpty());
+    }
+}
+
+// An answer of unknown size larger than the limit, sent or announced, is no passing fault: one
+// attempt, with its reason, and nothing kept.
+TEST_F(DownloadTaskTest, AnUnknownSizeAnswerPastTheLimitFailsAtOnce) {
+    constexpr qint64 kLimit = 1024 * 1024;
+    TestHttpResource endless;
+    endless.body = RandomBytes(64 * 1024, 36);
+    endless.endless = true;
+    endless.cutAfter = 64 * kLimit;
+    endless.acceptRanges.clear();
+    TestHttpResource announced;
+    announced.body = RandomBytes(2 * kLimit, 37);
+    announced.acceptRanges.clear();
+    struct Case {
+        const char* name;
+        TestHttpResource resource;
+        const char* failText;
+    };
+    const Case cases[] = {
+        {"sent", endless, "Answer larger than 1048576 bytes"},
+        {"announced", announced,
+         "Answer announces 2097152 bytes, more than the 1048576 the request can take"},
+    };
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const QByteArray old = "the model in use";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(target, old));
+        server.SetResource("/file.bin", c.resource);
+        server.ClearLog();
+        auto task = MakeTask(Md5Of("anything"), 0, false);
+        task->SetMaxUnknownSize(kLimit);
+        TaskProbe probe(*task);
+        Begin(*task);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, kWaitMs));
+        EXPECT_EQ(probe.failed, 1);
+        EXPECT_TRUE(probe.failText.contains(c.failText)) << probe.failText.toStdString();
+        EXPECT_FALSE(probe.Logged("try again"));
+        QTest::qWait(100);  // a further attempt would have asked by now
+        EXPECT_EQ(server.Requests("GET").size(), 1u);
+        task.reset();
+        EXPECT_EQ(ReadFileBytes(target), old);
+        EXPECT_FALSE(QFile::exists(target + ".tmp"));
+        EXPECT_FALSE(QFile::exists(target + ".json"));
+    }
+}
+
+// Closing the program during a download: a temporary that can be continued stays with its record;
+// one that cannot (unknown size, or a server without ranges) goes, instead of lying there for good.
+TEST_F(DownloadTaskTest, ClosingADownloadThatCannotResumeRemovesItsTemporary) {
+    const QByteArray body = RandomBytes(1024 * 1024, 38);
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool ranges;
+        bool kept;
+    };
+    for (const Case& c : {Case{"unknown size", 0, false, false}, Case{"no ranges", body.size(), false, false},
+                          Case{"ranges", body.size(), true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto task = MakeTask(Md5Of(body), c.size, c.ranges);
+        StartSlow(server, *task, body);
+        task.reset();
+        EXPECT_EQ(QFile::exists(target + ".tmp"), c.kept);
+        EXPECT_EQ(QFile::exists(target + ".json"), c.kept);
+        EXPECT_FALSE(QFile::exists(target + ".lock"));
+        QFile::remove(target + ".tmp");
+        QFile::remove(target + ".json");
     }
 }
 

@@ -181,7 +181,7 @@ TEST_F(HostileAnswerTest, ATrickleEndsAtTheDeadline) {
     request.SetLimits(ShortDocument());
     QString error;
     EXPECT_FALSE(Fetch(request, "doc", &error));
-    EXPECT_TRUE(error.contains("no complete answer within 500 ms")) << error.toStdString();
+    EXPECT_TRUE(error.contains("no complete answer in 0.5 s")) << error.toStdString();
     ExpectEachGetEndedBy("/doc", 99, 1);
 
     server.ClearLog();

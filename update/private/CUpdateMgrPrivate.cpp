@@ -58,10 +58,17 @@ void CUpdateMgrPrivate::onUpdateDownloadFinished(int httpStatusCode, QString htt
     if (note != QLatin1String("update") && note != QLatin1String("upgrade")) return;
     mCheckFinished.exchange(true);
     mErrorInfo = UpdateError();
-    if (httpStatusCode != 200) {
-        // An answer the transfer layer did not count as failed still needs words for the dialog.
-        mErrorInfo.text =
-            httpError.isEmpty() ? QStringLiteral("HTTP status %1").arg(httpStatusCode) : httpError;
+    // A transfer that failed after a good head has status 200 and no document: its error says why.
+    if (httpStatusCode != 200 || !httpError.isEmpty()) {
+        // An answer the transfer layer did not count as failed still needs words for the dialog; a
+        // server's refusal reads as its status, anything else as what failed.
+        if (httpError.isEmpty())
+            mErrorInfo.text = QStringLiteral("HTTP status %1").arg(httpStatusCode);
+        else if (httpStatusCode >= 300)
+            mErrorInfo.text = httpError;
+        else
+            mErrorInfo.text = tr("The update check failed: %1").arg(httpError);
+        LOG_WARN("Update check failed: %s", mErrorInfo.text.toUtf8().constData());
         emit signal_update_info_ready(&mErrorInfo);
         return;
     }

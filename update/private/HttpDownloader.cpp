@@ -129,14 +129,29 @@ void HttpDownloader::onReplyFinished(HttpBodyReader* reply) {
     const int status = reply->Status();
     QString error;
     QByteArray data;
+    // Only a server that refused says so by its status ("404: Not Found"); after a good head (or
+    // none) what ended the transfer is told instead, never the head's "200: OK".
+    const bool refused = reply->HeadReceived() && status >= 300;
     if (!breach.isEmpty()) {
-        error = QStringLiteral("%1: %2").arg(status).arg(breach);
+        error = refused ? QStringLiteral("%1: %2").arg(status).arg(breach) : breach;
     } else if (reply->Error() != QNetworkReply::NoError) {
-        // The server's reason, or what ended the transfer when no answer came.
-        const QString reason = reply->HeadReceived() && !reply->ReasonPhrase().isEmpty()
-                                   ? QString::fromLatin1(reply->ReasonPhrase())
-                                   : reply->ErrorString();
-        error = QStringLiteral("%1: %2").arg(status).arg(reason);
+        if (refused && !reply->ReasonPhrase().isEmpty()) {
+            error = QStringLiteral("%1: %2").arg(status).arg(QString::fromLatin1(reply->ReasonPhrase()));
+        } else if (reply->HeadReceived() && reply->Error() == QNetworkReply::RemoteHostClosedError) {
+            // Short enough for the update dialog's line; the count says how short.
+            const qint64 length = reply->ContentLength();
+            error = length >= 0 ? QStringLiteral("the answer was cut short (%1 of %2 bytes came)")
+                                      .arg(reply->BodyBytesReceived())
+                                      .arg(length)
+                                : QStringLiteral("the answer was cut short (after %1 bytes)")
+                                      .arg(reply->BodyBytesReceived());
+        } else if (reply->Error() == QNetworkReply::OperationCanceledError) {
+            // The reader's transfer time-out: nothing came for that long.
+            error = QStringLiteral("nothing arrived for %1 s")
+                        .arg(QString::number(mTransferTimeoutMs / 1000.0, 'g', 6));
+        } else {
+            error = reply->ErrorString();
+        }
     } else {
         data = std::move(body);
     }

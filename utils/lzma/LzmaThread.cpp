@@ -651,10 +651,13 @@ void LzmaThread::UnpackToFolder() {
         fs::path output;
         uint8_t buffer[kStep];
         for (const auto& entry : entries) {
-            if (output.empty()) output = PrepareOutputFolder(task->outputDirectory, created);
+            if (output.empty()) {
+                output = PrepareOutputFolder(task->outputDirectory, created);
+                // A job killed while it wrote left its temporary files behind, of entries this
+                // package may not have (one unpack at a time writes an output folder).
+                StagedFile::RemoveStaleTemporariesBelow(output.string());
+            }
             const std::string path = SafeOutputPath(output, entry.path, &created);
-            // A job killed while it wrote this file left its temporary file behind.
-            StagedFile::RemoveStaleTemporaries(path);
             auto file = std::make_unique<StagedFile>(path);
             uint64_t left = entry.size;
             while (left > 0) {

@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/update/private/FakeUpdateApplication.h"
 #include "update/CUpdateMgr.h"
 #include "update/UpdateError.h"
 #include "update/VersionInfo.h"
 #include "update/private/CUpdateMgrPrivate.h"
+#include "update/private/HttpDownloader.h"
 #include "update/private/NewsInfo.h"
 
 using namespace updatetest;
@@ -118,6 +120,50 @@ TEST_F(CUpdateMgrTest, FailedAnswersGiveOneErrorEach) {
         ASSERT_EQ(announced.size(), 1u);
         EXPECT_EQ(announced[0].kind, Announcement::Error);
         EXPECT_EQ(announced[0].text, each.text);
+    }
+}
+
+// A transfer that fails after a good head (a body cut short, a body that stalls) leaves no answer
+// to read: the dialog and the log say what failed, not the head's "200: OK". The deadline of the
+// check is the downloader's (a minute in the program, half a second here).
+TEST_F(CUpdateMgrTest, ATransferThatFailsAfterItsHeadSaysWhatFailed) {
+    const QByteArray document = R"({"update":{"version":"2","date":"d"}})";
+    TestHttpResource cut;
+    cut.body = document;
+    cut.cutAfter = 10;
+    TestHttpResource stall;
+    stall.body = document;
+    stall.chunkSize = 10;
+    stall.chunkDelayMs = 5000;
+    const struct {
+        const char* name;
+        TestHttpResource resource;
+        QString text;
+        const char* logged;
+    } cases[] = {
+        {"cut", cut,
+         QStringLiteral("The update check failed: the answer was cut short (10 of %1 bytes came)")
+             .arg(document.size()),
+         "the answer was cut short"},
+        {"stall", stall, "The update check failed: no complete answer in 0.5 s",
+         "no complete answer in 0.5 s"},
+    };
+    struct DeadlineBack {
+        ~DeadlineBack() { HttpDownloader::GetInstance().SetDeadlineMs(kDocumentDeadlineMs); }
+    } deadlineBack;
+    HttpDownloader::GetInstance().SetDeadlineMs(500);
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        announced.clear();
+        testsupport::LogCapture log;
+        server.SetResource("/check.json", each.resource);
+        app->urls = {server.Url("check.json").toStdString()};
+        manager->StartCheck();
+        ASSERT_TRUE(WaitFor(1));
+        ASSERT_EQ(announced.size(), 1u);
+        EXPECT_EQ(announced[0].kind, Announcement::Error);
+        EXPECT_EQ(announced[0].text, each.text);
+        EXPECT_TRUE(log.Contains(each.logged, LOGLEVEL_WARN)) << log.All();
     }
 }
 

@@ -237,7 +237,7 @@ TEST_F(HttpDownloaderTest, ATrickleEndsAtTheDeadlineAndAHugeLengthOnItsHead) {
     Receiver slow;
     Get(server.Url("news.json"), &slow, "news", true);
     ASSERT_TRUE(WaitFor(slow, 1));
-    EXPECT_TRUE(slow.answers[0].error.contains("no complete answer within 500 ms"))
+    EXPECT_TRUE(slow.answers[0].error.contains("no complete answer in 0.5 s"))
         << slow.answers[0].error.toStdString();
     EXPECT_TRUE(slow.answers[0].data.isEmpty());
     ASSERT_EQ(server.Requests("GET", "/news.json").size(), 1u);

@@ -420,6 +420,55 @@ TEST(PackageJob, TheNextUnpackRemovesWhatAKilledOneLeft) {
     EXPECT_EQ(ListTree(output.Path()), (std::vector<std::string>{"model.onnx", "sub", "sub/notes.txt"}));
 }
 
+// A killed unpack's hidden temporary stays when the next package has no entry of that name, unless
+// the unpack clears every part file of the packer's naming below its output folder first (one in a
+// sub-folder too). Names of other forms and links of that form stay.
+TEST(PackageJob, AnUnpackClearsThePartFilesAKilledUnpackOfAnotherPackageLeft) {
+    ScratchFolder source, target, output, outside, folder;
+    WriteFile(source.Path() / "z", RandomBytes(1 << 20, 23));
+    const auto packed = Pack(source.Path().string(), target.Path().string());
+    ASSERT_EQ(packed.error, "");
+    const auto parts = [&]() {
+        std::vector<std::string> names;
+        for (const std::string& name : ListTree(output.Path()))
+            if (fs::path(name).extension() == ".part") names.push_back(name);
+        return names;
+    };
+    SyscallStepper stepper([&] {
+        auto task = std::make_shared<LzmaTask>(packed.package, "", 1);
+        task->SetOutputDirectory(output.Path().string());
+        LzmaThread job;
+        const int threads = 2;
+        job.Run(task, nullptr, &threads);
+        job.Join();
+    });
+    const auto end = stepper.Run([&](const SyscallStepper::Stop&) {
+        return parts().empty() ? SyscallStepper::Action::Go : SyscallStepper::Action::Kill;
+    });
+    ASSERT_EQ(end, SyscallStepper::End::Killed) << stepper.Error();
+    ASSERT_EQ(parts().size(), 1u);
+    EXPECT_EQ(parts()[0].substr(0, 3), ".z.");
+
+    WriteFile(output.Path() / "sub/.y.bin.0123456789abcdef.part", std::string("an older one"));
+    WriteFile(output.Path() / ".z.part", std::string("not of that form"));
+    WriteFile(output.Path() / "z.0123456789abcdef.part", std::string("not hidden"));
+    WriteFile(output.Path() / ".z.0123456789ABCDEF.part", std::string("not lower-case"));
+    WriteFile(outside.Path() / "victim", std::string("elsewhere"));
+    fs::create_symlink(outside.Path() / "victim", output.Path() / ".w.0123456789abcdef.part");
+    const std::string other = folder / "other.brp";
+    WriteFile(other, MakePackage("[{\"path\":\"new.bin\",\"size\":3}]", {1, 2, 3}));
+    EXPECT_EQ(Unpack(other, output.Path().string()), "");
+    std::vector<std::string> left;  // ListTree would name the link by where it leads
+    for (const auto& entry : fs::recursive_directory_iterator(output.Path()))
+        left.push_back(entry.path().lexically_relative(output.Path()).generic_string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".w.0123456789abcdef.part", ".z.0123456789ABCDEF.part",
+                                              ".z.part", "new.bin", "sub", "z.0123456789abcdef.part"}));
+    EXPECT_TRUE(fs::is_symlink(output.Path() / ".w.0123456789abcdef.part"));
+    EXPECT_EQ(ReadFile(outside.Path() / "victim"),
+              std::vector<uint8_t>({'e', 'l', 's', 'e', 'w', 'h', 'e', 'r', 'e'}));
+}
+
 // A link inside the output folder could carry an entry elsewhere: it is refused.
 TEST(PackageJob, LinksInTheOutputFolderAreNotFollowed) {
     ScratchFolder folder, output, outside;
