@@ -540,6 +540,7 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             reporter.Failed(input.path, "the file is damaged: " + refusal);
             continue;
         }
+        if (const std::string note = resource->ImportNote(); !note.empty()) reporter.Note(input.path, note);
         auto stream = resource->GetVideoStream();
         int width = stream ? stream->width : 0, height = stream ? stream->height : 0;
         if (stream && stream->rotate % 180 != 0 && stream->rotate % 90 == 0) std::swap(width, height);
