@@ -48,7 +48,7 @@ PictureOpener::Outcome PictureOpener::Open(const std::string& path) const {
         std::filesystem::file_size(path, error) == 0 && !error) {
         outcome.refused = true;
         outcome.refusal = PictureRefusal::Damaged;
-        outcome.message = "it is empty (0 bytes)";
+        outcome.message = "it is empty, 0 bytes long";
     }
     return outcome;
 }

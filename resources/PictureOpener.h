@@ -33,7 +33,7 @@ public:
     explicit PictureOpener(DecoderLookup lookup);
 
     // An empty file (0 bytes) that the decoders of its format declined is refused as damaged, "it
-    // is empty (0 bytes)". Never throws for a decoder's failure; safe to call from several threads
+    // is empty, 0 bytes long". Never throws for a decoder's failure; safe to call from several threads
     // at once when the lookup and the decoders are.
     Outcome Open(const std::string& path) const;
 

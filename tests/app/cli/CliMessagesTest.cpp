@@ -128,7 +128,7 @@ TEST(CliMessages, EachPictureNotExportedAsAskedSaysWhyAndTheDryRunSaysTheSame) {
         {"half.CR2", "failed", {"LibRaw cannot develop it (cannot unpack: Input/output error)", "thumbnail"}},
         {"matroska_claims_small.png", "skipped", {"too large", "16000 x 16000"}},
         {"truncated.heic", "failed", {"the file is damaged: "}},
-        {"empty.jpg", "failed", {"empty (0 bytes)"}},
+        {"empty.jpg", "failed", {"it is empty, 0 bytes long"}},
         {"animated.webp", "note", {"an animation: only its first frame is used"}},
     };
     std::vector<std::string> arguments{"enhance"};
