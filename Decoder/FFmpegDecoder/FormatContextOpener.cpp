@@ -163,7 +163,9 @@ bool FindOversizedFrames(const AVFormatContext* context, const std::string& path
         const auto at = std::find(unknown.begin(), unknown.end(), packet->stream_index);
         if (at != unknown.end()) {
             const AVCodecID codec = context->streams[packet->stream_index]->codecpar->codec_id;
-            const std::vector<uint8_t> bytes(packet->data, packet->data + packet->size);
+            // The frame header comes within the first segments, as in a still's file.
+            const size_t head = std::min<size_t>(static_cast<size_t>(packet->size), 1 << 20);
+            const std::vector<uint8_t> bytes(packet->data, packet->data + head);
             int64_t width = 0;
             int64_t height = 0;
             if (StillHeaderSize(bytes, codec, width, height) && width > 0 && height > 0 &&
