@@ -535,6 +535,12 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             continue;
         }
         const std::shared_ptr<Resource> resource = std::move(opened.resource);
+        // Known at import, so the dry run and the run agree: a picture only a thumbnail stands for.
+        if (const std::string refusal = resource->ExportRefusal(); !refusal.empty()) {
+            reporter.Failed(input.path, "the file is damaged: " + refusal);
+            continue;
+        }
+        if (const std::string note = resource->ImportNote(); !note.empty()) reporter.Note(input.path, note);
         auto stream = resource->GetVideoStream();
         int width = stream ? stream->width : 0, height = stream ? stream->height : 0;
         if (stream && stream->rotate % 180 != 0 && stream->rotate % 90 == 0) std::swap(width, height);

@@ -165,6 +165,17 @@ void CliReporter::Done(const std::string& input, const std::string& output, int 
     Progress();
 }
 
+void CliReporter::Note(const std::string& input, const std::string& note) {
+    if (json) {
+        Emit(JsonLine("note", [&](Writer& writer) {
+            Text(writer, "input", input);
+            Text(writer, "note", note);
+        }));
+    } else {
+        Emit(input + ": note: " + note);
+    }
+}
+
 void CliReporter::Skipped(const std::string& input, const std::string& reason) {
     NotExported("skipped", skipped, input, reason);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What pixelmend-cli tells its user: with --json one JSON object a line on `out` (start, plan,
+// What pixelmend-cli tells its user: with --json one JSON object a line on `out` (start, note, plan,
 // progress, done, skipped, failed, summary) for other programs; otherwise a line per picture on
 // `out` and, when `bar` is a terminal, a progress bar with the picture count, the rate and the time
 // left. Log lines go elsewhere (standard error), never into `out`.
@@ -35,6 +35,9 @@ public:
               const std::string& shortenedFrom = std::string(), const Capped& cap = Capped());
     void Done(const std::string& input, const std::string& output, int width, int height, bool resumed,
               const std::string& shortenedFrom = std::string(), const Capped& cap = Capped());
+    // What the import says of a picture besides opening it (only the first frame of an animation is
+    // used), before its plan or its outcome.
+    void Note(const std::string& input, const std::string& note);
     void Skipped(const std::string& input, const std::string& reason);
     void Failed(const std::string& input, const std::string& reason);
     void Summary(bool interrupted);

@@ -237,8 +237,11 @@ struct WindowChoices {
 
 // The engine as the export window's dialog calls it, with the window's settings for the same
 // choices, over single entries of the same pictures as its import opens them.
+// `failures`, when given, receives the code of each picture not exported, and the run may then end
+// with another code than NoError.
 std::map<std::string, std::string> WindowExport(const std::vector<std::string>& pictures, const fs::path& out,
-                                                const WindowChoices& choices) {
+                                                const WindowChoices& choices,
+                                                std::vector<PictureOutputError>* failures = nullptr) {
     exporttest::UseShippedModels();
     // Before the plug-ins: the media host channel keeps the first table it is given. The window
     // always has a storage folder (a fresh one here, so nothing is found from an earlier call).
@@ -281,6 +284,11 @@ std::map<std::string, std::string> WindowExport(const std::vector<std::string>& 
         engine.setTargetScaleRatio(choices.target);
         engine.setBlocks(std::make_shared<ExportPictures::BlockList>());
         engine.setModelDownloadCallback([](std::vector<ModelKey>) { return true; });
+        engine.setPictureFailedCallback(
+            [&](const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError& why) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (failures) failures->push_back(why);
+            });
         engine.setFinshCallback([&](const PictureOutputError& finished) {
             std::lock_guard<std::mutex> lock(mutex);
             ended = true;
@@ -291,7 +299,7 @@ std::map<std::string, std::string> WindowExport(const std::vector<std::string>& 
         std::unique_lock<std::mutex> lock(mutex);
         EXPECT_TRUE(condition.wait_for(lock, 5min, [&] { return ended; }));
     }
-    EXPECT_EQ(code, NoError);
+    if (!failures) EXPECT_EQ(code, NoError);
     return Tree(out);
 }
 
@@ -981,4 +989,28 @@ TEST_F(CliRun, TheMetadataOfEachSourceIsReadOnce) {
         EXPECT_TRUE(ExifToolProfile((out / written.begin()->first).string()) == profile)
             << written.begin()->first << " lacks the source's profile";
     }
+}
+
+// The first half of a Canon CR2 (LibRaw opens it, cannot unpack it): the window's export wrote the
+// 1728x1152 embedded thumbnail enlarged under the name of the 3522x2348 picture. The import keeps
+// the thumbnail for the list and says why it is only that; the export fails the picture, writing
+// nothing, beside a good picture that it exports.
+TEST_F(CliRun, TheWindowDoesNotExportACameraRawFromItsThumbnail) {
+    const std::string whole = ReadBytes(PM_RAWTRAN_CR2);
+    const std::string half = (inputs / "half.CR2").string();
+    std::ofstream(half, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    const std::vector<std::string> pictures = {half, MakePictures(1, inputs)[0]};
+    {
+        std::shared_ptr<AppPluginManager> decoders;
+        const auto packs = WindowImport({half}, decoders);
+        ASSERT_TRUE(packs[0] && packs[0]->GetResource());
+        const std::string note = packs[0]->GetResource()->ImportNote();
+        EXPECT_NE(note.find("cannot unpack: Input/output error"), std::string::npos) << note;
+        EXPECT_NE(note.find("thumbnail"), std::string::npos) << note;
+    }
+    std::vector<PictureOutputError> failures;
+    const auto files = WindowExport(pictures, fs::path(temp.path) / "window", WindowChoices{}, &failures);
+    EXPECT_EQ(failures, std::vector<PictureOutputError>{SourceUnreadable});
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files.begin()->first.rfind("pic_000", 0), 0u) << files.begin()->first;
 }
