@@ -162,6 +162,23 @@ bool ExifMetaData::writeExifMetaData(const std::string& path, const ExifMetaData
     return true;
 }
 
+bool ExifMetaData::writeInto(std::vector<uint8_t>& file) const {
+    if (empty()) return true;
+    const ExifModule* module = ExifModule::Get();
+    if (module == nullptr || !module->writeMemory) return false;
+    char error[ExifModule::kErrorSize];
+    std::vector<uint8_t> written;
+    const auto put = [](void* sink, const unsigned char* bytes, size_t n) {
+        static_cast<std::vector<uint8_t>*>(sink)->assign(bytes, bytes + n);
+    };
+    if (!module->writeMemory(file.data(), file.size(), mBlock->handle, put, &written, error, sizeof error)) {
+        LOG_WARN("ExifMetaData::writeInto the EXIF block could not be written: %s", error);
+        return false;
+    }
+    file.swap(written);
+    return true;
+}
+
 std::vector<uint8_t> ExifMetaData::encodeBlock() const {
     // Entries come only from a loaded module: without one the block is empty.
     if (empty()) return {};

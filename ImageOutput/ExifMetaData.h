@@ -42,6 +42,9 @@ public:
 
     // Replaces the EXIF block of an existing image file by this one's entries.
     static bool writeExifMetaData(const std::string& path, const ExifMetaData& exif);
+    // The same for an image file held in memory (`file` is replaced by the file with the entries);
+    // false (logged, `file` unchanged) when Exiv2 cannot write them there.
+    bool writeInto(std::vector<uint8_t>& file) const;
     // The entries as one TIFF-structured EXIF block in the source's byte order (little-endian
     // when there was none), as a PNG eXIf chunk holds it. Empty when there are no entries or
     // Exiv2 cannot encode them (with a warning).

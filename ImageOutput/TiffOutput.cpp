@@ -152,5 +152,7 @@ bool TiffOutput::encode(const void* pixels, int width, int height, bool hasAlpha
         LOG_WARN("TiffOutput: libtiff could not write the %dx%d picture", width, height);
         return false;
     }
+    if (mExif && !mExif->writeInto(memory.bytes))
+        LOG_WARN("TiffOutput: the %dx%d picture is written without its EXIF block", width, height);
     return WriteBytes(memory.bytes.data(), memory.bytes.size());
 }

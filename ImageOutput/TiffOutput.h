@@ -1,12 +1,14 @@
 #pragma once
 // TIFF writer on libtiff: RGB or RGBA (unassociated alpha) at 8 or 16 bits a sample, Deflate with
 // the horizontal predictor, the ICC profile in its tag, and the density in the resolution tags. The
-// EXIF block is written into the finished file by ExifMetaData::writeExifMetaData, as TIFF keeps its
-// EXIF tags in directories of its own. The picture is encoded in memory, then written in one go.
+// picture is encoded in memory, the EXIF entries are written into it there by Exiv2 (TIFF keeps its
+// EXIF tags in directories of its own), and the file then goes to the disk in one go.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "ImageOutput/ExifMetaData.h"
 #include "ImageOutput/StreamOutput.h"
 
 class TiffOutput : public StreamOutput {
@@ -24,6 +26,9 @@ public:
     void setBitDepth(int bitDepth) { mBitDepth = bitDepth; }
     // Value in a DpiUnit (2 inch, 3 centimetre, 4 metre, written per centimetre); others give none.
     void setResolution(int value, int unit);
+    // The entries written into the file; a file they cannot be written into is written without
+    // them, with a warning.
+    void setExif(const ExifMetaData& exif) { mExif = exif; }
     // Written when it describes RGB samples (OutputIccProfile::Refusal), else left out with a warning.
     void setIccProfile(std::vector<uint8_t> profile) { mIccProfile = std::move(profile); }
 
@@ -36,4 +41,5 @@ private:
     float mResolution = 0;  // 0: no resolution tags
     int mResolutionUnit = 0;
     std::vector<uint8_t> mIccProfile;
+    std::optional<ExifMetaData> mExif;
 };

@@ -172,7 +172,7 @@ TEST(TiffOutputTest, EightAndSixteenBitSamplesAreExactWithDensityAndProfile) {
     eight.close();
 }
 
-// The export's EXIF block goes into a finished TIFF through Exiv2, beside what libtiff wrote.
+// The export's EXIF entries go into the TIFF before it reaches the disk, beside what libtiff wrote.
 TEST(TiffOutputTest, TheExportsExifIsWrittenIntoTheFinishedFile) {
     TempDir dir("tiff");
     const std::string source = dir.Path("source.jpg");
@@ -181,15 +181,16 @@ TEST(TiffOutputTest, TheExportsExifIsWrittenIntoTheFinishedFile) {
     ExifMetaData exif(source);
     const auto pixels = MakePixels(20, 10, 3);
     WriteRaw(dir.Path("expected.raw"), pixels);
+    exif.setResolution(240, 2);
     TiffOutput writer;
     writer.setResolution(240, 2);
+    writer.setExif(exif);
     const std::string path = dir.Path("exif.tif");
     ASSERT_TRUE(writer.open(path));
     ASSERT_TRUE(writer.cvColorCon(pixels.data(), 20, 10, false));
     ASSERT_TRUE(writer.close());
-    exif.setResolution(240, 2);
-    ASSERT_TRUE(ExifMetaData::writeExifMetaData(path, exif));
     EXPECT_FALSE(ExifTool("-Model", path).empty());
     EXPECT_EQ(ExifTool("-Model", path), ExifTool("-Model", source));
+    EXPECT_EQ(ExifTool("-XResolution", path), "240\n");
     EXPECT_EQ(Compare(path, dir.Path("expected.raw"), 20, 10, 3, 8), "OK 0 99.0\n");
 }
