@@ -728,6 +728,7 @@ bool CliEnhancer::Publish(const CliInputs::Input& input, const std::shared_ptr<R
     EmptyWorkFolder();
     SyncFolder(chosen.parent_path());
     entry.output = relativeOf(chosen);
+    CliManifest::Identify(chosen.string(), entry);
     // The output is whole either way; without its proof a resumed run makes it again under this name.
     if (!manifest.Record(input.root, input.relative, entry, why))
         std::fprintf(stderr, "pixelmend-cli: %s\n", why.c_str());
@@ -846,6 +847,12 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
                 }
             } else if (options.overwrite == "never" && fs::exists(planned, error)) {
                 reporter.Skipped(input.path, "an output named " + planned.string() + " exists");
+                continue;
+            } else if (struct stat info{}; options.overwrite == "replace" &&
+                                           ::stat(planned.c_str(), &info) == 0 &&
+                                           inputFiles.count({info.st_dev, info.st_ino})) {
+                reporter.Failed(input.path,
+                                "the output " + planned.string() + " would replace an input picture");
                 continue;
             }
             plannedPaths.insert(shown.string());

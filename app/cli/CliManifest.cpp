@@ -1,6 +1,7 @@
 #include "app/cli/CliManifest.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +51,10 @@ std::string Line(const std::string& root, const std::string& relative, const Cli
         writer.Key("size");
         writer.Uint64(entry.size);
         text("sha256", entry.digest);
+        writer.Key("inode");
+        writer.Uint64(entry.inode);
+        writer.Key("ctime_ns");
+        writer.Int64(entry.changed);
     }
     writer.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
@@ -96,6 +101,10 @@ void CliManifest::Load() {
             if (!entry.digest.empty()) {
                 if (!document.HasMember("size") || !document["size"].IsUint64()) continue;
                 entry.size = document["size"].GetUint64();
+                if (document.HasMember("inode") && document["inode"].IsUint64())
+                    entry.inode = document["inode"].GetUint64();
+                if (document.HasMember("ctime_ns") && document["ctime_ns"].IsInt64())
+                    entry.changed = document["ctime_ns"].GetInt64();
             }
             // A recorded output must stay a file of this folder.
             const fs::path output = fs::path(entry.output).lexically_normal();
@@ -145,7 +154,18 @@ bool CliManifest::Proves(const Entry& entry) const {
     std::error_code error;
     // The size first: a file cut short is told without reading it.
     if (!fs::is_regular_file(file, error) || fs::file_size(file, error) != entry.size || error) return false;
+    Entry now;
+    if (entry.inode != 0 && Identify(file, now) && now.inode == entry.inode && now.changed == entry.changed)
+        return true;
     return Digest(file, digest, size) && size == entry.size && digest == entry.digest;
+}
+
+bool CliManifest::Identify(const std::string& file, Entry& entry) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return false;
+    entry.inode = static_cast<uint64_t>(info.st_ino);
+    entry.changed = static_cast<int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    return true;
 }
 
 bool CliManifest::IsClaimedByOther(const std::string& root, const std::string& relative,

@@ -17,6 +17,10 @@ public:
         std::string output;  // relative to the output folder
         uint64_t size = 0;
         std::string digest;  // SHA-256 in hex; empty while the output is only reserved
+        // The file's inode and change time when it was proved: the same file untouched since needs
+        // no second read (any write, truncation or replacement changes the change time).
+        uint64_t inode = 0;
+        int64_t changed = 0;  // nanoseconds
     };
 
     CliManifest(std::string outDir, int shardIndex, int shardCount);
@@ -32,8 +36,11 @@ public:
     bool Open(std::string& error);
     // The record of a picture (any share's), or null.
     const Entry* Find(const std::string& root, const std::string& relative) const;
-    // Whether the recorded output is there with the recorded size and digest.
+    // Whether the recorded output is there with the recorded size and digest (read again only when
+    // its inode or change time differ from the record's).
     bool Proves(const Entry& entry) const;
+    // The inode and change time of a file into `entry`; false when it cannot be looked at.
+    static bool Identify(const std::string& file, Entry& entry);
     // Whether another picture's record names this output (relative to the output folder).
     bool IsClaimedByOther(const std::string& root, const std::string& relative,
                           const std::string& output) const;

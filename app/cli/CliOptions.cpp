@@ -107,7 +107,9 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
     enhance->add_flag("-v,--verbose", verbose,
                       "Log warnings too (errors only by default), on standard error");
     enhance->add_flag("--json", json, "One JSON object a line on standard output");
-    enhance->add_flag("--resume", resume, "Skip pictures whose output is already whole in the output folder");
+    enhance->add_flag("--resume", resume,
+                      "Skip pictures whose output the output folder's record proves whole (size and "
+                      "SHA-256); make the others, under the name recorded for them");
     enhance->add_option("--shard", shardText,
                         "Take share I of N (0 <= I < N) of the pictures; default from SLURM_ARRAY_TASK_ID "
                         "and SLURM_ARRAY_TASK_COUNT, or JOB_COMPLETION_INDEX with --shard-count");

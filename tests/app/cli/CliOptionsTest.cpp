@@ -470,7 +470,11 @@ TEST(CliManifest, RecordsProveTheirOutputsAndAreKeyedByRootAndPath) {
         ASSERT_TRUE(manifest.Open(why)) << why;
         ASSERT_TRUE(manifest.Record("/cards/card1", "100CANON/IMG_0001.JPG", {"a_x2.png", 0, ""}, why));
         ASSERT_TRUE(manifest.Record("/cards/card1", "100CANON/IMG_0001.JPG", {"a_x2.png", 10, digest}, why));
-        ASSERT_TRUE(manifest.Record("/cards/card2", "100CANON/IMG_0001.JPG", {"a_x2_1.png", 10, other}, why));
+        // This one with the file's inode and change time: a later check needs no second read.
+        CliManifest::Entry identified{"a_x2_1.png", 10, other};
+        ASSERT_TRUE(CliManifest::Identify((out / "a_x2_1.png").string(), identified));
+        EXPECT_NE(identified.inode, 0u);
+        ASSERT_TRUE(manifest.Record("/cards/card2", "100CANON/IMG_0001.JPG", identified, why));
         ASSERT_TRUE(manifest.Record("/cards/card2", "100CANON/IMG_0002.JPG", {"b_x2.png", 0, ""}, why));
     }
     CliManifest reader(out.string(), 0, 3);
@@ -490,11 +494,16 @@ TEST(CliManifest, RecordsProveTheirOutputsAndAreKeyedByRootAndPath) {
     EXPECT_FALSE(reader.IsClaimedByOther("/cards/card2", "100CANON/IMG_0002.JPG", "b_x2.png"));
     EXPECT_EQ(reader.Find("/cards/card3", "100CANON/IMG_0001.JPG"), nullptr);
 
-    // Cut short, or changed at the same size: no longer proved.
+    // Cut short, or replaced by other bytes of the same size (a file of another inode, read again):
+    // no longer proved. The same bytes under another inode (a copy put back) are.
     fs::resize_file(out / "a_x2.png", 4);
-    std::ofstream(out / "a_x2_1.png", std::ios::trunc) << "ABCDEFGHIJ";
     EXPECT_FALSE(reader.Proves(*first));
+    std::ofstream(out / "other.png") << "ABCDEFGHIJ";
+    fs::rename(out / "other.png", out / "a_x2_1.png");
     EXPECT_FALSE(reader.Proves(*second));
+    std::ofstream(out / "copy.png") << "abcdefghij";
+    fs::rename(out / "copy.png", out / "a_x2_1.png");
+    EXPECT_TRUE(reader.Proves(*second));
 
     // A line torn by a kill, or one naming a file out of the folder, is no record.
     std::ofstream(out / ".pixelmend-manifest-2-of-3.jsonl")

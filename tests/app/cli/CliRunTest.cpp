@@ -1136,6 +1136,13 @@ TEST_F(CliRun, AnOutputNeverReplacesAnInput) {
     EXPECT_NE(output.find("would replace an input"), std::string::npos) << output;
     EXPECT_EQ(ReadBytes(source), before);
     EXPECT_EQ(OutputNames(inputs), (std::set<std::string>{"logo.png"}));
+    // The dry run says so too.
+    EXPECT_EQ(Cli({source.string(), "-o", inputs.string(), "--name-parts", "original", "--overwrite",
+                   "replace", "--dry-run"},
+                  output, errors),
+              1)
+        << errors;
+    EXPECT_NE(output.find("would replace an input"), std::string::npos) << output;
 
     EXPECT_EQ(Cli({inputs.string(), "-o", temp.path, "--name-parts", "original", "--overwrite", "replace"},
                   output, errors),
