@@ -615,6 +615,22 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
     EXPECT_EQ(code, 3) << errors;
     EXPECT_NE(errors.find("inference engine"), std::string::npos) << errors;
     EXPECT_TRUE(Tree(temp.path + "/out").empty());
+    // With its engines but without the model folder it ships: the message says where the models were
+    // looked for (it said "the models could not be set up: CHECK_FATAL").
+    const fs::path bare = fs::path(temp.path) / "bare";
+    fs::create_directories(bare);
+    for (const auto& entry : fs::directory_iterator(fs::path(kCli).parent_path()))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("lib", 0) == 0)
+            fs::copy(entry.path(), bare / entry.path().filename(), fs::copy_options::copy_symlinks);
+    fs::copy_file(kCli, bare / "pixelmend-cli");
+    EXPECT_EQ(CliProcess::Run((bare / "pixelmend-cli").string(),
+                              {"enhance", inputs.string(), "-o", temp.path + "/out"}, output, errors,
+                              Environment()),
+              3)
+        << errors;
+    EXPECT_NE(errors.find((bare / "model").string() + " (shipped)"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(temp.path + "/data/models"), std::string::npos) << errors;
+    EXPECT_TRUE(Tree(temp.path + "/out").empty());
 }
 
 // A composed name longer than this system allows: the dry run plans the shortened name the run then
