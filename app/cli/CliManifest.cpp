@@ -110,7 +110,7 @@ void CliManifest::Load() {
             const fs::path output = fs::path(entry.output).lexically_normal();
             if (output.is_absolute() || output.empty() || *output.begin() == "..") continue;
             const std::string key = Key(root, relative);
-            entries[key] = entry;
+            Put(key, entry);
             names[key] = {root, relative};
             if (mine) own[key] = entry;
         }
@@ -170,17 +170,27 @@ bool CliManifest::Identify(const std::string& file, Entry& entry) {
 
 bool CliManifest::IsClaimedByOther(const std::string& root, const std::string& relative,
                                    const std::string& output) const {
+    const auto found = claims.find(output);
+    if (found == claims.end()) return false;
     const std::string key = Key(root, relative);
-    for (const auto& [other, entry] : entries)
-        if (other != key && entry.output == output) return true;
-    return false;
+    return found->second.size() > 1 || found->second.count(key) == 0;
+}
+
+void CliManifest::Put(const std::string& key, const Entry& entry) {
+    const auto old = entries.find(key);
+    if (old != entries.end()) {
+        const auto claim = claims.find(old->second.output);
+        if (claim != claims.end() && claim->second.erase(key) && claim->second.empty()) claims.erase(claim);
+    }
+    entries[key] = entry;
+    claims[entry.output].insert(key);
 }
 
 bool CliManifest::Record(const std::string& root, const std::string& relative, Entry entry,
                          std::string& error) {
     const std::string key = Key(root, relative);
     const std::string line = Line(root, relative, entry);
-    entries[key] = entry;
+    Put(key, entry);
     names[key] = {root, relative};
     own[key] = std::move(entry);
     return Append(line, error);

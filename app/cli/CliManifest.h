@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 class CliManifest {
@@ -53,6 +54,8 @@ public:
 
 private:
     static std::string Key(const std::string& root, const std::string& relative);
+    // Sets a picture's record, keeping `claims` in step.
+    void Put(const std::string& key, const Entry& entry);
     bool Append(const std::string& line, std::string& error);
 
     std::string outDir;
@@ -60,5 +63,7 @@ private:
     int fd = -1;
     std::map<std::string, Entry> entries;                              // every share's, by Key
     std::map<std::string, std::pair<std::string, std::string>> names;  // Key -> root, relative
+    // Output -> the pictures whose records name it: a batch of 100 000 pictures asks for each name.
+    std::map<std::string, std::set<std::string>> claims;
     std::map<std::string, Entry> own;                                  // this share's, for Open
 };
