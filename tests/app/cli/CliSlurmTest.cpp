@@ -328,7 +328,10 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
     ::gethostname(host, sizeof host - 1);
     const fs::path work = out / (std::string(".pixelmend-work-") + host + "-" + std::to_string(process));
     for (int i = 0; i < 3000 && !HoldsFiles(work); ++i) std::this_thread::sleep_for(10ms);
+    const bool writing = HoldsFiles(work);
     ASSERT_EQ(::kill(process, SIGKILL), 0);
+    // Whether the kill met the export writing (in the test's XML report).
+    RecordProperty("killed_while_writing", writing ? "yes" : "no");
     for (int i = 0; i < 600; ++i) {
         state = cluster.Control("squeue", {"-h", "-t", "all", "-j", killed, "-o", "%T"});
         if (state.rfind("RUNNING", 0) != 0 && state.rfind("COMPLETING", 0) != 0 && !state.empty()) break;
