@@ -412,7 +412,18 @@ void ExifMetaData::setPixelDimensions(int width, int height) {
           "setPixelDimensions", error);
 }
 
-void ExifMetaData::prepareForExport(bool keepPrompt, int width, int height) {
+void ExifMetaData::prepareForExport(bool keepPrompt, int width, int height, Carried carried) {
+    if (carried == Carried::None) {
+        mBlock = std::make_unique<Block>();
+        return;
+    }
+    if (carried == Carried::WithoutGps && mBlock->handle != nullptr) {
+        char error[ExifModule::kErrorSize];
+        Check(ExifModule::Get()->eraseGroup(mBlock->handle, "GPSInfo", error, sizeof error), "eraseGps",
+              error);
+        Check(ExifModule::Get()->eraseKey(mBlock->handle, "Exif.Image.GPSTag", error, sizeof error),
+              "eraseGps", error);
+    }
     if (!keepPrompt) setUserComment(std::string());
     resetOrientation();
     eraseThumbnail();

@@ -77,10 +77,13 @@ public:
     // The pixel-dimension tags of the Exif directory.
     void setPixelDimensions(int width, int height);
 
+    // How much of the source's EXIF an export carries: all of it (the window), all but the GPS
+    // position, or none (the colour profile, read with the block, stays for the writers).
+    enum class Carried { All, WithoutGps, None };
     // The edits every exported picture gets: the prompt emptied unless kept, orientation reset
     // (the pixels are already upright), no thumbnail (it shows the source), no ICC profile (see
-    // eraseIccProfile), the output's size.
-    void prepareForExport(bool keepPrompt, int width, int height);
+    // eraseIccProfile), the output's size; then what `carried` leaves out.
+    void prepareForExport(bool keepPrompt, int width, int height, Carried carried = Carried::All);
 
 private:
     void readExifMetaData(const std::string& path);

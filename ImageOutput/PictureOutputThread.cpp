@@ -240,7 +240,7 @@ int PictureOutputThread::process(Data& data) {
         error = SaveFailed;
     } else if (mFormat == 0) {
         ExifMetaData exif(metadataPath);
-        exif.prepareForExport(mKeepPrompt, data.width, data.height);
+        exif.prepareForExport(mKeepPrompt, data.width, data.height, mCarried);
         OutputDpi::ApplyJpegRules(mDpi, metadataPath, exif);
         jpeg.setQuality(mQuality);
         jpeg.AVPixelFormatToJpegPixelFormat(data.pixelFormat);
@@ -260,7 +260,7 @@ int PictureOutputThread::process(Data& data) {
         png.setProcessCallback([this, done, total](double p) { report((done + 0.5 + 0.5 * p) / total); });
         png.setIsStopCallback([this] { return mStopRequested.load(); });
         ExifMetaData exif(metadataPath);
-        exif.prepareForExport(mKeepPrompt, data.width, data.height);
+        exif.prepareForExport(mKeepPrompt, data.width, data.height, mCarried);
         OutputDpi::ApplyPngRules(mDpi, metadataPath, exif, png);
         png.setCompressLevel(mCompressLevel);
         png.AVPixelFormatToPngPixelFormat(data.pixelFormat);

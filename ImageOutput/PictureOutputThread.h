@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "ImageOutput/ExifMetaData.h"
 #include "ImageOutput/ExportNameInfo.h"
 #include "utils/PairF.h"
 
@@ -106,6 +107,7 @@ public:
     // The output folder; a trailing "/" is added when missing.
     void setOutputPath(const std::string& path);
     void setKeepPrompt(bool keep) { mKeepPrompt = keep; }
+    void setCarriedExif(ExifMetaData::Carried carried) { mCarried = carried; }
     // 0 or less: "Original DPI".
     void setDpi(int dpi) { mDpi = dpi; }
     void setNameTypes(const std::vector<ExportNameType>& types) { mNameTypes = types; }
@@ -158,6 +160,7 @@ private:
     std::function<void(const std::string&)> mBeforeNamingHook;
     std::string mOutputPath;
     bool mKeepPrompt = false;
+    ExifMetaData::Carried mCarried = ExifMetaData::Carried::All;
     int mDpi = 0;
     std::vector<ExportNameType> mNameTypes{OriginalName};
     int mQuality = 100;

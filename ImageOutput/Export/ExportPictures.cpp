@@ -384,6 +384,7 @@ bool ExportPictures::start() {
         if (mWriter) mWriter->stop();
         mWriter = std::make_unique<PictureOutputThread>();
         mWriter->setKeepPrompt(mKeepPrompt);
+        mWriter->setCarriedExif(mCarried);
         mWriter->setOutputPath(mOutputPath);
         mWriter->setQuality(mQuality);
         mWriter->setCompressLevel(mCompressLevel);
@@ -1078,7 +1079,7 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
         return false;
     }
     ExifMetaData exif(metadataPath);
-    exif.prepareForExport(mKeepPrompt, width, height);
+    exif.prepareForExport(mKeepPrompt, width, height, mCarried);
     bool written = false;
     if (mFormat == 1) {
         const double done = static_cast<double>(mDone.load());

@@ -102,7 +102,9 @@ public:
     void setBitDepth(int depth) { mBitDepth = depth; }
     void setOutputPath(std::string path);
     void setPlayer(IPlayerZELQ* player) { iPlayerZELQ = player; }
+    // Keeps the EXIF user comment, the window's "Keep the Prompt" (the rest of the EXIF is carried).
     void setKeepExif(bool keep) { mKeepPrompt = keep; }
+    void setCarriedExif(ExifMetaData::Carried carried) { mCarried = carried; }
     void setDpi(int dpi) { mDpi = dpi; }
     void setGpuIndex(int index) { gpuIndex = index; }
     void setMemory(MemoryRecord record) { memory = record; }
@@ -202,6 +204,7 @@ private:
     std::string mOutputPath;
     IPlayerZELQ* iPlayerZELQ = nullptr;
     bool mKeepPrompt = false;
+    ExifMetaData::Carried mCarried = ExifMetaData::Carried::All;
     int mDpi = 0;
     std::thread mWorker;
     std::thread mStopper;

@@ -51,7 +51,9 @@ public:
     int quality = 100;
     int compression = 3;
     int dpi = 0;  // 0 keeps the source's density
-    bool keepExif = false;
+    bool keepPrompt = false;     // the EXIF user comment (the window's "Keep the Prompt")
+    bool stripMetadata = false;  // no EXIF at all
+    bool noGps = false;          // the EXIF without its GPS position
     std::vector<int> nameParts{0, 2, 3, 4, 5};
     std::string customText;
     std::string overwrite = "number";  // never, replace, number

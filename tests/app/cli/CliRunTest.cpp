@@ -4,6 +4,9 @@
 // (painted ones, and a HEIC and a DNG of the decoder tests' files) and the model is the shipped x2 one.
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -596,6 +600,9 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
         {{inputs.string(), "-o", temp.path + "/out", "--style", "oilpaint"}, 2, "oilpaint"},
         // An output "folder" that is a file: named, and the file is left as it was.
         {{inputs.string(), "-o", temp.path + "/taken.txt"}, 2, "taken.txt"},
+        // No output folder at all: it threw out of the program (an abort, exit 134).
+        {{inputs.string(), "-o", ""}, 2, "output folder (-o) is empty"},
+        {{inputs.string(), "-o", temp.path}, 2, "inside the output folder"},
     };
     std::ofstream(temp.path + "/taken.txt") << "keep me";
     for (const Case& c : cases) {
@@ -615,6 +622,22 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
                                      Environment());
     EXPECT_EQ(code, 3) << errors;
     EXPECT_NE(errors.find("inference engine"), std::string::npos) << errors;
+    EXPECT_TRUE(Tree(temp.path + "/out").empty());
+    // With its engines but without the model folder it ships: the message says where the models were
+    // looked for (it said "the models could not be set up: CHECK_FATAL").
+    const fs::path bare = fs::path(temp.path) / "bare";
+    fs::create_directories(bare);
+    for (const auto& entry : fs::directory_iterator(fs::path(kCli).parent_path()))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("lib", 0) == 0)
+            fs::copy(entry.path(), bare / entry.path().filename(), fs::copy_options::copy_symlinks);
+    fs::copy_file(kCli, bare / "pixelmend-cli");
+    EXPECT_EQ(CliProcess::Run((bare / "pixelmend-cli").string(),
+                              {"enhance", inputs.string(), "-o", temp.path + "/out"}, output, errors,
+                              Environment()),
+              3)
+        << errors;
+    EXPECT_NE(errors.find((bare / "model").string() + " (shipped)"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(temp.path + "/data/models"), std::string::npos) << errors;
     EXPECT_TRUE(Tree(temp.path + "/out").empty());
 }
 
@@ -866,7 +889,7 @@ TEST_F(CliRun, SigtermLeavesWholeFilesAndResumeCompletesEachPictureOnce) {
         sawDone = line.find("\"event\":\"done\"") != std::string::npos;
     ASSERT_TRUE(sawDone) << run.Errors();
     run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(120s), 1) << run.Errors();
+    EXPECT_EQ(run.Wait(120s), 143) << run.Errors();
     const auto lines = JsonLines(run.Output());
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back()["interrupted"].toBool());
@@ -1013,4 +1036,441 @@ TEST_F(CliRun, TheWindowDoesNotExportACameraRawFromItsThumbnail) {
     EXPECT_EQ(failures, std::vector<PictureOutputError>{SourceUnreadable});
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files.begin()->first.rfind("pic_000", 0), 0u) << files.begin()->first;
+}
+
+namespace {
+
+// The outputs below a folder by path relative to it: regular files, hidden ones (the resume records,
+// a run's work folder) left out.
+std::set<std::string> OutputNames(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().rfind('.', 0) == 0) {
+            if (it->is_directory(error)) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(error)) names.insert(it->path().lexically_relative(folder).generic_string());
+    }
+    return names;
+}
+
+// The program's scratch folders ("pixelmend-cli-XXXXXX") in a temporary folder.
+std::vector<std::string> ScratchFolders(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("pixelmend-cli-", 0) == 0)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// Whether the child has ended, leaving it to be waited for.
+bool Ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+// The program started as the unprivileged user "nobody" (setpriv), for what root is never refused.
+// Empty when this test is not root or has no setpriv: the reason to skip.
+std::string UnprivilegedPrefix(std::vector<std::string>& command) {
+    if (::geteuid() != 0) return "the test does not run as root, so it cannot become another user";
+    if (!fs::exists("/usr/bin/setpriv")) return "no /usr/bin/setpriv to run the program as another user";
+    command = {"--reuid=65534", "--regid=65534", "--clear-groups", kCli};
+    return std::string();
+}
+
+}  // namespace
+
+// A user's session platform (wayland, xcb) left in the environment of an ssh session, cron or a
+// cluster node, where there is no display: the program aborted in Qt. It runs offscreen.
+TEST_F(CliRun, ASessionPlatformWithoutADisplayRunsOffscreen) {
+    const std::vector<std::string> pictures = MakePictures(1, inputs);
+    for (const std::string platform : {"wayland", "xcb"}) {
+        SCOPED_TRACE(platform);
+        const fs::path out = fs::path(temp.path) / ("out-" + platform);
+        auto environment = Environment();
+        environment["QT_QPA_PLATFORM"] = platform;
+        std::string output, errors;
+        EXPECT_EQ(
+            CliProcess::Run(kCli, {"enhance", pictures[0], "-o", out.string()}, output, errors, environment),
+            0)
+            << errors;
+        EXPECT_EQ(Tree(out).size(), 1u) << errors;
+    }
+}
+
+// Links in a loop inside an input folder (a link to itself, two links to each other, two folders
+// linked to each other) aborted the whole run, with or without --recursive. They are named as not
+// exported, and the pictures are.
+TEST_F(CliRun, LinkLoopsInAnInputFolderAreNamedAndTheRunGoesOn) {
+    MakePictures(2, inputs);
+    MakePictures(1, inputs / "one");
+    fs::create_directories(inputs / "two");
+    fs::create_symlink("self.jpg", inputs / "self.jpg");
+    fs::create_symlink("loop2.png", inputs / "loop1.png");
+    fs::create_symlink("loop1.png", inputs / "loop2.png");
+    fs::create_directory_symlink("../two", inputs / "one" / "to_two");
+    fs::create_directory_symlink("../one", inputs / "two" / "to_one");
+    for (const bool recursive : {false, true}) {
+        SCOPED_TRACE(recursive ? "--recursive" : "flat");
+        const fs::path out = fs::path(temp.path) / (recursive ? "deep" : "flat");
+        std::vector<std::string> arguments{inputs.string(), "-o", out.string(), "--json"};
+        if (recursive) arguments.push_back("--recursive");
+        std::string output, errors;
+        EXPECT_EQ(Cli(arguments, output, errors), 1) << errors;
+        const auto lines = JsonLines(output);
+        std::set<std::string> failed;
+        for (const auto& line : Events(lines, "failed"))
+            failed.insert(fs::path(line["input"].toString().toStdString()).filename().string());
+        EXPECT_EQ(failed, (std::set<std::string>{"self.jpg", "loop1.png", "loop2.png"})) << output;
+        EXPECT_EQ(Events(lines, "done").size(), recursive ? 3u : 2u) << output;
+        EXPECT_EQ(Tree(out).size(), recursive ? 3u : 2u);
+    }
+}
+
+// Two cards with the same folder and file names ("100CANON/IMG_0001.JPG"): the second was taken as
+// "already exported" by a resumed run after the first had been made, and never made. Each picture
+// has its own record (its input root and its path below it), so the second is made.
+TEST_F(CliRun, ResumeTellsPicturesOfTheSameNameInTwoFoldersApart) {
+    const fs::path card1 = fs::path(temp.path) / "card1" / "100CANON";
+    const fs::path card2 = fs::path(temp.path) / "card2" / "100CANON";
+    fs::create_directories(card1);
+    fs::create_directories(card2);
+    exporttest::WriteJpegWithExif((card1 / "IMG_0001.JPG").string(), exporttest::PaintPicture(64, 48, 3, 1),
+                                  1);
+    exporttest::WriteJpegWithExif((card2 / "IMG_0001.JPG").string(), exporttest::PaintPicture(64, 48, 3, 2),
+                                  1);
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    // A run stopped after the first card's picture left what this one leaves.
+    ASSERT_EQ(Cli({card1.string(), "-o", out.string(), "--resume"}, output, errors), 0) << errors;
+    ASSERT_EQ(Cli({card1.string(), card2.string(), "-o", out.string(), "--resume", "--json"}, output, errors),
+              0)
+        << errors;
+    const auto done = Events(JsonLines(output), "done");
+    ASSERT_EQ(done.size(), 2u) << output;
+    EXPECT_TRUE(done[0]["resumed"].toBool());
+    EXPECT_FALSE(done[1]["resumed"].toBool()) << "the second card's picture was taken for the first's";
+    const auto files = Tree(out);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(files.begin()->second, std::next(files.begin())->second);
+    // A third run finds both done, each under its own name.
+    ASSERT_EQ(Cli({card1.string(), card2.string(), "-o", out.string(), "--resume", "--json"}, output, errors),
+              0);
+    std::set<std::string> named;
+    for (const auto& line : Events(JsonLines(output), "done")) {
+        EXPECT_TRUE(line["resumed"].toBool());
+        named.insert(line["output"].toString().toStdString());
+    }
+    EXPECT_EQ(named.size(), 2u);
+    EXPECT_EQ(Tree(out), files);
+}
+
+// An output never takes an input's place: with the original name only and "replace", -o the
+// source's own folder replaced the source by its enlargement; it is refused and the source kept.
+// An output folder that holds an input folder (the outputs would land among its pictures, and the
+// next run take them as inputs) is refused before anything is written.
+TEST_F(CliRun, AnOutputNeverReplacesAnInput) {
+    const fs::path source = inputs / "logo.png";
+    ASSERT_TRUE(cv::imwrite(source.string(), exporttest::PaintPicture(64, 48, 3, 4)));
+    const std::string before = ReadBytes(source);
+    std::string output, errors;
+    EXPECT_EQ(
+        Cli({source.string(), "-o", inputs.string(), "--name-parts", "original", "--overwrite", "replace"},
+            output, errors),
+        1)
+        << errors;
+    EXPECT_NE(output.find("would replace an input"), std::string::npos) << output;
+    EXPECT_EQ(ReadBytes(source), before);
+    EXPECT_EQ(OutputNames(inputs), (std::set<std::string>{"logo.png"}));
+    // The dry run says so too.
+    EXPECT_EQ(Cli({source.string(), "-o", inputs.string(), "--name-parts", "original", "--overwrite",
+                   "replace", "--dry-run"},
+                  output, errors),
+              1)
+        << errors;
+    EXPECT_NE(output.find("would replace an input"), std::string::npos) << output;
+
+    EXPECT_EQ(Cli({inputs.string(), "-o", temp.path, "--name-parts", "original", "--overwrite", "replace"},
+                  output, errors),
+              2);
+    EXPECT_NE(errors.find("inside the output folder"), std::string::npos) << errors;
+    EXPECT_EQ(ReadBytes(source), before);
+    EXPECT_EQ(OutputNames(inputs), (std::set<std::string>{"logo.png"}));
+}
+
+// A record proves its output with its size and digest: an output cut short (a full disk, a copy
+// stopped half-way) was taken as whole by --resume and its record rewritten with the cut size. It
+// is made again, under its own name, byte for byte what the first run wrote.
+TEST_F(CliRun, ResumeMakesATruncatedOutputAgain) {
+    const std::vector<std::string> pictures = MakePictures(2, inputs);
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--resume"}, output, errors), 0) << errors;
+    const auto whole = Tree(out);
+    ASSERT_EQ(whole.size(), 2u);
+    const std::string cut = whole.begin()->first;
+    fs::resize_file(out / cut, whole.begin()->second.size() / 2);
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--resume", "--json"}, output, errors), 0) << errors;
+    const auto lines = JsonLines(output);
+    EXPECT_EQ(lines.back()["exported"].toInt(), 1);
+    EXPECT_EQ(lines.back()["already_exported"].toInt(), 1);
+    EXPECT_EQ(Tree(out), whole);
+}
+
+// Killed (kill -9: an OOM kill, Slurm after KillWait) while numbered names are being given: a RAW
+// and a JPEG of one shot compose one name, the second gets "_1". Records were saved every 2 s and a
+// resumed run looked on disk for the unnumbered name only, so rounds of kills turned pictures into
+// "_2", "_3"... copies. Each run is killed as soon as a new output appears; after the last round
+// every picture is there exactly once, under one name, and the resumed runs gave none a second.
+TEST_F(CliRun, KillsDuringNumberedNamesLeaveEachPictureOnceUnderOneName) {
+    for (int i = 0; i < 6; ++i) {
+        const cv::Mat picture = exporttest::PaintPicture(64, 48, 3, i);
+        const std::string stem = "shot" + std::string(1, static_cast<char>('a' + i));
+        exporttest::WriteJpegWithExif((inputs / (stem + ".jpg")).string(), picture, 1);
+        ASSERT_TRUE(
+            cv::imwrite((inputs / (stem + ".png")).string(), exporttest::PaintPicture(64, 48, 3, 10 + i)));
+    }
+    const fs::path out = fs::path(temp.path) / "out";
+    const std::vector<std::string> arguments{"enhance",      inputs.string(), "-o",       out.string(),
+                                             "--name-parts", "original",      "--resume", "--json"};
+    int kills = 0;
+    for (int round = 0; round < 40; ++round) {
+        const size_t before = OutputNames(out).size();
+        CliProcess run(kCli, arguments, Environment());
+        // Killed the moment a new output is in place: between the file and anything after it.
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        bool appeared = false;
+        while (!appeared && std::chrono::steady_clock::now() < end) {
+            if (Ended(run.Pid())) break;
+            appeared = OutputNames(out).size() > before;
+            if (!appeared) std::this_thread::sleep_for(5ms);
+        }
+        if (!appeared) {
+            EXPECT_EQ(run.Wait(120s), 0) << run.Errors();
+            break;
+        }
+        run.Signal(SIGKILL);
+        const int code = run.Wait(60s);
+        EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code;
+        kills += code == 128 + SIGKILL ? 1 : 0;
+    }
+    EXPECT_GE(kills, 2);
+    std::string output, errors;
+    ASSERT_EQ(CliProcess::Run(kCli, arguments, output, errors, Environment()), 0) << errors;
+    const auto done = Events(JsonLines(output), "done");
+    ASSERT_EQ(done.size(), 12u) << output;
+    std::set<std::string> named;
+    for (const auto& line : done) {
+        EXPECT_TRUE(line["resumed"].toBool()) << line["input"].toString().toStdString();
+        named.insert(
+            fs::path(line["output"].toString().toStdString()).lexically_relative(out).generic_string());
+    }
+    std::set<std::string> expected;
+    for (int i = 0; i < 6; ++i) {
+        const std::string stem = "in/shot" + std::string(1, static_cast<char>('a' + i));
+        expected.insert(stem + ".png");
+        expected.insert(stem + "_1.png");
+    }
+    EXPECT_EQ(named, expected);
+    EXPECT_EQ(OutputNames(out), expected);
+    // The killed runs' work folders went with the last run.
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_EQ(entry.path().filename().string().rfind(".pixelmend-work", 0), std::string::npos)
+            << entry.path();
+    for (const auto& name : expected) {
+        const auto info = exporttest::ReadWithPil((out / name).string());
+        EXPECT_TRUE(info.ok) << name << info.output;
+    }
+}
+
+// A FIFO named like a picture, as an argument or a list's line, blocked the run in open() for good
+// (and the first SIGTERM did not end it). It is named as not a regular file and the run goes on;
+// the wait is bounded, so a block fails by the time-out.
+TEST_F(CliRun, AFifoNamedLikeAPictureIsRefusedWithoutWaiting) {
+    const std::vector<std::string> pictures = MakePictures(1, inputs);
+    const fs::path fifo = fs::path(temp.path) / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(temp.path + "/list.txt") << "pipe.jpg\n";
+    for (const std::string& named : {fifo.string(), "@" + temp.path + "/list.txt"}) {
+        SCOPED_TRACE(named);
+        const fs::path out = fs::path(temp.path) / "out";
+        std::string output, errors;
+        EXPECT_EQ(CliProcess::Run(kCli, {"enhance", named, pictures[0], "-o", out.string(), "--json"}, output,
+                                  errors, Environment(), 60s),
+                  1)
+            << errors;
+        const auto failed = Events(JsonLines(output), "failed");
+        ASSERT_EQ(failed.size(), 1u) << output;
+        EXPECT_NE(failed[0]["reason"].toString().indexOf("not a regular file"), -1) << output;
+        EXPECT_EQ(Events(JsonLines(output), "done").size(), 1u);
+    }
+}
+
+// A backslash is a character of a name on this system: "back\slash.png" failed as "No such file or
+// directory" (the path was read in the Windows form). It is exported.
+TEST_F(CliRun, ANameWithABackslashIsExported) {
+    const fs::path picture = inputs / "back\\slash.png";
+    ASSERT_TRUE(cv::imwrite((inputs / "plain.png").string(), exporttest::PaintPicture(64, 48, 3, 5)));
+    fs::rename(inputs / "plain.png", picture);
+    // Named, and found in its folder.
+    for (const fs::path& named : {picture, inputs}) {
+        SCOPED_TRACE(named);
+        const fs::path out = fs::path(temp.path) / (named == inputs ? "out-folder" : "out-file");
+        std::string output, errors;
+        EXPECT_EQ(Cli({named.string(), "-o", out.string()}, output, errors), 0) << output << errors;
+        const auto files = OutputNames(out);
+        ASSERT_EQ(files.size(), 1u) << output;
+        EXPECT_NE(files.begin()->find("back_slash"), std::string::npos) << *files.begin();
+    }
+}
+
+// A Latin-1 file name (an old camera card, a Windows share) made the --json lines invalid UTF-8, and
+// was counted as a shortened name. Python's json module reads every line, the name's bytes come back
+// with os.fsencode, and nothing is counted as shortened.
+TEST_F(CliRun, ALatinOneNameKeepsTheJsonLinesValid) {
+    const fs::path picture = inputs / "caf\xe9 cr\xe8me.png";
+    ASSERT_TRUE(cv::imwrite((inputs / "plain.png").string(), exporttest::PaintPicture(64, 48, 3, 6)));
+    fs::rename(inputs / "plain.png", picture);
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--json"}, output, errors), 0) << errors;
+    const std::string lines = temp.path + "/lines.json";
+    std::ofstream(lines, std::ios::binary) << output;
+    const std::string script = R"(import json, os, sys
+data = open(sys.argv[1], 'rb').read().decode('utf-8')  # strict: fails on bytes that are not UTF-8
+events = [json.loads(line) for line in data.splitlines()]
+done = [e for e in events if e['event'] == 'done']
+assert len(done) == 1, events
+assert os.fsencode(done[0]['input']) == os.fsencode(sys.argv[2]), done[0]['input']
+assert os.path.isfile(os.fsencode(done[0]['output'])), done[0]['output']
+summary = events[-1]
+assert summary['event'] == 'summary' and summary['names_shortened'] == 0, summary
+print('ok')
+)";
+    std::string said, complaints;
+    EXPECT_EQ(CliProcess::Run("/usr/bin/python3", {"-c", script, lines, picture.string()}, said, complaints),
+              0)
+        << complaints << output;
+    EXPECT_EQ(said, "ok\n") << complaints;
+}
+
+// The shipped models are copied into the model folder before use: with a read-only HOME (and a user
+// that is not root) the run ended with exit 3 and "the models could not be set up: CHECK_FATAL".
+// Without a HOME, or with one that cannot be written, the run uses the shipped models from its own
+// folder in the temporary folder, and leaves nothing behind there.
+TEST_F(CliRun, RunsWithoutAWritableHome) {
+    std::vector<std::string> command;
+    const std::string skip = UnprivilegedPrefix(command);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const std::vector<std::string> pictures = MakePictures(1, inputs);
+    const fs::path home = fs::path(temp.path) / "home";
+    fs::create_directories(home);
+    ::chmod(home.c_str(), 0555);
+    const fs::path scratch = fs::path(temp.path) / "tmp";
+    fs::create_directories(scratch);
+    ::chmod(scratch.c_str(), 0777);
+    for (const std::string& homeValue : {std::string(), home.string()}) {
+        SCOPED_TRACE(homeValue.empty() ? "HOME unset" : "HOME read-only");
+        const fs::path out = fs::path(temp.path) / (homeValue.empty() ? "out-unset" : "out-readonly");
+        fs::create_directories(out);
+        ::chmod(out.c_str(), 0777);
+        auto environment = Environment();
+        environment["PIXELMEND_DATA_DIR"] = "";  // unset: the data folder of the user's HOME
+        environment["HOME"] = homeValue;
+        environment["TMPDIR"] = scratch.string();
+        std::vector<std::string> arguments = command;
+        arguments.insert(arguments.end(), {"enhance", pictures[0], "-o", out.string()});
+        std::string output, errors;
+        EXPECT_EQ(CliProcess::Run("/usr/bin/setpriv", arguments, output, errors, environment), 0) << errors;
+        EXPECT_EQ(Tree(out).size(), 1u) << errors;
+        EXPECT_TRUE(ScratchFolders(scratch).empty()) << "left in the temporary folder";
+    }
+}
+
+// With --recursive a sub-folder that cannot be read was skipped without a word and the run ended
+// with 0. It is named, the rest exported, and the exit code says something was not.
+TEST_F(CliRun, AnUnreadableSubFolderIsNamed) {
+    std::vector<std::string> command;
+    const std::string skip = UnprivilegedPrefix(command);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    MakePictures(1, inputs);
+    MakePictures(1, inputs / "locked");
+    ::chmod((inputs / "locked").c_str(), 0);
+    const fs::path out = fs::path(temp.path) / "out";
+    fs::create_directories(out);
+    ::chmod(out.c_str(), 0777);
+    std::vector<std::string> arguments = command;
+    arguments.insert(arguments.end(),
+                     {"enhance", inputs.string(), "-o", out.string(), "--recursive", "--json"});
+    std::string output, errors;
+    EXPECT_EQ(CliProcess::Run("/usr/bin/setpriv", arguments, output, errors, Environment()), 1) << errors;
+    const auto failed = Events(JsonLines(output), "failed");
+    ASSERT_EQ(failed.size(), 1u) << output;
+    EXPECT_EQ(fs::path(failed[0]["input"].toString().toStdString()).filename(), "locked");
+    EXPECT_NE(failed[0]["reason"].toString().indexOf("Permission denied"), -1) << output;
+    EXPECT_EQ(Tree(out).size(), 1u);
+}
+
+// SIGHUP (the terminal or ssh session closed) killed the run with its scratch folder left in the
+// temporary folder; SIGINT ended with 1. Each ends the run after the picture in progress, leaves no
+// scratch folder, and the exit code is the shell's for the signal.
+TEST_F(CliRun, SignalsEndTheRunWithTheShellsExitCode) {
+    MakePictures(30, inputs);
+    for (const auto& [signal, code] : std::vector<std::pair<int, int>>{{SIGHUP, 129}, {SIGINT, 130}}) {
+        SCOPED_TRACE(signal);
+        const fs::path out = fs::path(temp.path) / ("out-" + std::to_string(signal));
+        const fs::path scratch = fs::path(temp.path) / ("tmp-" + std::to_string(signal));
+        fs::create_directories(scratch);
+        auto environment = Environment();
+        environment["TMPDIR"] = scratch.string();
+        CliProcess run(kCli, {"enhance", inputs.string(), "-o", out.string(), "--json"}, environment);
+        std::string line;
+        bool sawDone = false;
+        while (!sawDone && run.ReadLine(line, 120s))
+            sawDone = line.find("\"event\":\"done\"") != std::string::npos;
+        ASSERT_TRUE(sawDone) << run.Errors();
+        run.Signal(signal);
+        EXPECT_EQ(run.Wait(120s), code) << run.Errors();
+        const auto lines = JsonLines(run.Output());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.back()["interrupted"].toBool());
+        EXPECT_EQ(static_cast<int>(Tree(out).size()), lines.back()["exported"].toInt());
+        EXPECT_TRUE(ScratchFolders(scratch).empty()) << "the scratch folder was left";
+    }
+}
+
+// --strip-metadata writes no EXIF (camera, date, place, comment), --no-gps all but the position;
+// the colour profile and the density stay. By exiftool.
+TEST_F(CliRun, MetadataCanBeStrippedOrLeftWithoutThePosition) {
+    const fs::path source = inputs / "camera.jpg";
+    exporttest::WriteJpegWithExif(source.string(), exporttest::PaintPicture(64, 48, 3, 8), 1);
+    ASSERT_EQ(exporttest::ExifToolTags(source.string()).count("GPSLatitude"), 1u);
+    struct Case {
+        const char* option;
+        bool model;
+        bool position;
+    };
+    for (const Case& c : {Case{"--no-gps", true, false}, Case{"--strip-metadata", false, false}}) {
+        SCOPED_TRACE(c.option);
+        for (const std::string format : {"jpg", "png"}) {
+            SCOPED_TRACE(format);
+            const fs::path out = fs::path(temp.path) / (std::string(c.option + 2) + "-" + format);
+            std::string output, errors;
+            ASSERT_EQ(Cli({source.string(), "-o", out.string(), "--format", format, c.option, "--dpi", "300"},
+                          output, errors),
+                      0)
+                << errors;
+            const auto files = Tree(out);
+            ASSERT_EQ(files.size(), 1u);
+            const auto tags = exporttest::ExifToolTags((out / files.begin()->first).string());
+            EXPECT_EQ(tags.count("Model") > 0, c.model);
+            EXPECT_EQ(tags.count("DateTimeOriginal") > 0, c.model);
+            EXPECT_EQ(tags.count("GPSLatitude") > 0, c.position);
+            EXPECT_EQ(tags.count("GPSLongitude") > 0, c.position);
+            const auto info = exporttest::ReadWithPil((out / files.begin()->first).string());
+            EXPECT_TRUE(info.ok) << info.output;
+        }
+    }
 }
