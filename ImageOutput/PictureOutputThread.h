@@ -113,7 +113,7 @@ public:
     void setNameTypes(const std::vector<ExportNameType>& types) { mNameTypes = types; }
     void setQuality(int quality) { mQuality = quality; }
     void setCompressLevel(int level) { mCompressLevel = level; }
-    // 0 JPEG, 1 PNG.
+    // 0 JPEG, 1 PNG, 2 WebP, 3 lossless WebP, 4 TIFF (ExtraFormatOutput).
     void setFormat(int format) { mFormat = format; }
     void setTotal(int64_t total) { mTotal = total; }
     void setBitDepth(int bitDepth) { mBitDepth = bitDepth; }

@@ -150,7 +150,7 @@ public:
     std::vector<Shortening> getShortenings() const;
 
     // The FFmpeg pixel format code the writers lay the file out by, for a picture's source and the
-    // output format (0 JPEG, 1 PNG).
+    // output format (0 JPEG, 1 PNG, 2 WebP, 3 lossless WebP, 4 TIFF: ExtraFormatOutput).
     static int WriterPixelFormat(const std::shared_ptr<Resource>& resource, int format);
     // The output path of one group-export output: chosen once per picture (composed name, "_1",
     // "_2" ... after it when taken on disk or in this run), inside the output folder or its
@@ -163,8 +163,8 @@ public:
                          const PictureRecord& record);
 
 private:
-    // A 16-bit PNG: the enlargement keeps its own precision for the file.
-    bool KeepsPrecision() const { return mFormat == 1 && mBitDepth == 16; }
+    // A 16-bit PNG or TIFF (format 4): the enlargement keeps its own precision for the file.
+    bool KeepsPrecision() const { return (mFormat == 1 || mFormat == 4) && mBitDepth == 16; }
     void run2();
     void run3();
     bool stopSequence();

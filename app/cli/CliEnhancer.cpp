@@ -29,6 +29,7 @@
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/Export/ExportPictures.h"
 #include "ImageOutput/ExportNameInfo.h"
+#include "ImageOutput/ExtraFormatOutput.h"
 #include "ImageOutput/ExportTarget.h"
 #include "app/cli/CliDecoders.h"
 #include "app/cli/CliManifest.h"
@@ -452,7 +453,7 @@ bool CliEnhancer::PlanName(const std::string& source, int width, int height, std
         name = original;
         if (name.empty()) name = "image";
     }
-    name = ExportNameInfo::SafeNamePart(name) + (options.FormatCode() != 0 ? ".png" : ".jpeg");
+    name = ExportNameInfo::SafeNamePart(name) + ExtraFormatOutput::Extension(options.FormatCode());
     return true;
 }
 
@@ -471,9 +472,9 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
     engine->setPlayer(player.get());
     engine->setOutputPath(folder);
     engine->setFormat(options.FormatCode());
-    if (options.FormatCode() == 1) {
+    engine->setBitDepth(options.BitDepth());
+    if (options.TakesCompression()) {
         engine->setCompress(options.compression);
-        engine->setBitDepth(options.BitDepth());
     } else {
         engine->setQuality(options.quality);
     }

@@ -79,8 +79,10 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
     enhance->add_flag("--face", face, "Restore faces");
     enhance->add_option("--face-mode", faceMode, "Face blend: 0 routine, 1 gradient")
         ->check(CLI::Range(0, 1));
-    enhance->add_option("--format", format, "Output format")->check(CLI::IsMember({"jpg", "png", "png16"}));
-    enhance->add_option("--quality", quality, "JPEG quality (with --format jpg)")->check(CLI::Range(1, 100));
+    enhance->add_option("--format", format, "Output format (tiff16 and png16: 16 bits a sample)")
+        ->check(CLI::IsMember({"jpg", "png", "png16", "webp", "webp-lossless", "tiff", "tiff16"}));
+    enhance->add_option("--quality", quality, "JPEG or WebP quality (with --format jpg or webp)")
+        ->check(CLI::Range(1, 100));
     enhance->add_option("--compression", compression, "PNG compression level (with --format png or png16)")
         ->check(CLI::Range(0, 9));
     enhance->add_option("--dpi", dpiText, "Density: keep the source's, or dots per inch");
@@ -189,11 +191,14 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
     if (nameParts.empty()) return usage("--name-parts names no part");
     if (twoPass == "off" && !twoPassStyle.empty()) return usage("--two-pass-style with --two-pass off");
     // An option that the other choices make meaningless is refused: a script would believe it applied.
-    if (enhance->count("--quality") && format != "jpg")
-        return usage("--quality is for JPEG: it has no effect with --format " + format +
-                     " (use --compression)");
-    if (enhance->count("--compression") && format == "jpg")
-        return usage("--compression is for PNG: it has no effect with --format jpg (use --quality)");
+    if (enhance->count("--quality") && !TakesQuality())
+        return usage("--quality is for JPEG and lossy WebP: it has no effect with --format " + format +
+                     (TakesCompression() ? " (use --compression)" : ""));
+    // Lossy WebP at quality 100 is larger than lossless WebP: its default is the usual 90.
+    if (format == "webp" && !enhance->count("--quality")) quality = 90;
+    if (enhance->count("--compression") && !TakesCompression())
+        return usage("--compression is for PNG: it has no effect with --format " + format +
+                     (TakesQuality() ? " (use --quality)" : ""));
     if (stripMetadata && (noGps || keepPrompt))
         return usage(std::string("--strip-metadata writes no EXIF: ") +
                      (noGps ? "--no-gps" : "--keep-prompt") + " has nothing to act on");

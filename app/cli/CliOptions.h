@@ -67,9 +67,18 @@ public:
     int shardCount = 1;
     std::string dataDir;
 
-    // The engine's format code (0 JPEG, 1 PNG) and bit depth.
-    int FormatCode() const { return format == "jpg" ? 0 : 1; }
-    int BitDepth() const { return format == "png16" ? 16 : 8; }
+    // The engine's format code (0 JPEG, 1 PNG, 2 WebP, 3 lossless WebP, 4 TIFF) and bit depth.
+    int FormatCode() const {
+        if (format == "jpg") return 0;
+        if (format == "webp") return 2;
+        if (format == "webp-lossless") return 3;
+        if (format == "tiff" || format == "tiff16") return 4;
+        return 1;
+    }
+    int BitDepth() const { return format == "png16" || format == "tiff16" ? 16 : 8; }
+    // Formats encoded at a quality (JPEG, lossy WebP) and at a compression level (PNG).
+    bool TakesQuality() const { return format == "jpg" || format == "webp"; }
+    bool TakesCompression() const { return format == "png" || format == "png16"; }
     // Whether a second pass runs, and with which style (empty: none).
     std::string SecondPassStyle(const std::string& firstStyle) const;
 };

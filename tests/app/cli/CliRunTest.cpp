@@ -1474,3 +1474,63 @@ TEST_F(CliRun, MetadataCanBeStrippedOrLeftWithoutThePosition) {
         }
     }
 }
+
+// WebP and TIFF beside JPEG and PNG: each named with its extension, read by PIL at the size asked,
+// the lossless ones with exactly the PNG's pixels and lossy WebP close to them, the source's EXIF and
+// the density asked in the file (exiftool), and a 16-bit TIFF holding the enlargement's own
+// precision (tifffile: not only bytes widened).
+TEST_F(CliRun, WebpAndTiffOutputsCarryThePixelsAndTheMetadata) {
+    const fs::path source = inputs / "camera.jpg";
+    exporttest::WriteJpegWithExif(source.string(), exporttest::PaintPicture(64, 48, 3, 8), 1);
+    const auto run = [&](const std::string& format) {
+        const fs::path out = fs::path(temp.path) / ("as-" + format);
+        std::string output, errors;
+        EXPECT_EQ(Cli({source.string(), "-o", out.string(), "--format", format, "--dpi", "300", "--scale", "2"},
+                      output, errors),
+                  0)
+            << errors;
+        const auto files = Tree(out);
+        EXPECT_EQ(files.size(), 1u);
+        return files.empty() ? fs::path() : out / files.begin()->first;
+    };
+    const fs::path png = run("png");
+    ASSERT_FALSE(png.empty());
+    struct Case {
+        const char* format;
+        const char* extension;
+        const char* pilFormat;
+        double largestMeanError;
+    };
+    for (const Case& c : {Case{"webp-lossless", ".webp", "WEBP", 0.0}, Case{"webp", ".webp", "WEBP", 3.0},
+                          Case{"tiff", ".tif", "TIFF", 0.0}}) {
+        SCOPED_TRACE(c.format);
+        const fs::path file = run(c.format);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(file.extension().string(), c.extension);
+        const auto info = exporttest::ReadWithPil(file.string(), png.string());
+        ASSERT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.format, c.pilFormat);
+        EXPECT_EQ(info.width, 128);
+        EXPECT_EQ(info.height, 96);
+        EXPECT_LE(info.meanError, c.largestMeanError) << info.output;
+        const auto tags = exporttest::ExifToolTags(file.string());
+        EXPECT_GT(tags.count("Model"), 0u) << tags.count("(output)");
+        EXPECT_EQ(tags.count("XResolution") ? tags.at("XResolution") : "", "300");
+    }
+    const fs::path wide = run("tiff16");
+    ASSERT_FALSE(wide.empty());
+    EXPECT_EQ(wide.extension().string(), ".tif");
+    std::string said;
+    {
+        const std::string command = "/usr/bin/python3 -c \"import sys, numpy, tifffile; a = tifffile.imread(sys.argv[1]); "
+                                    "print(a.dtype, a.shape, int((a % 257 != 0).sum()))\" '" + wide.string() + "' 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+        ::pclose(pipe);
+    }
+    ASSERT_EQ(said.rfind("uint16 (96, 128, 3) ", 0), 0u) << said;
+    EXPECT_GT(std::stol(said.substr(std::string("uint16 (96, 128, 3) ").size())), 1000) << said;
+    EXPECT_GT(exporttest::ExifToolTags(wide.string()).count("Model"), 0u);
+}
