@@ -216,6 +216,7 @@ ExportPictures::~ExportPictures() {
         iPlayerZELQ->WaitUntilIdle();
     }
     if (mWorker.joinable()) mWorker.join();
+    if (mKeepModelLoaded) return;
     if (auto* host = dynamic_cast<ImageAI*>(&ImageAI::Instance())) host->ReleaseModel();
 }
 

@@ -120,6 +120,11 @@ public:
     // road whatever this says, since only that road carries the model's precision to the file.
     void setFastExport(bool fast) { mFastExport = fast; }
     void setBlocks(std::shared_ptr<BlockList> blocks) { tBlockVeco = std::move(blocks); }
+    // Leaves the last model loaded in the inference host when the engine goes (by default it is
+    // released), for a caller that runs one engine per picture over a batch: the next engine's
+    // picture then runs on the same runtime session instead of setting the model up again. That
+    // caller releases the model (ImageAI::ReleaseModel) when its batch ends.
+    void setKeepModelLoaded(bool keep) { mKeepModelLoaded = keep; }
     void setFinshCallback(FinishCallback callback);
     void setModelDownloadCallback(ModelDownloadCallback callback);
     void setProcessCallback(ProcessCallback callback);
@@ -213,6 +218,7 @@ private:
     int gpuIndex = -2;
     MemoryRecord memory;
     bool mFastExport = false;
+    bool mKeepModelLoaded = false;
     std::vector<int> mNameTypes{0, 2, 3, 4, 5, 6, 7};
     std::string mCustomText;
     std::string mStyle;

@@ -215,6 +215,8 @@ const std::vector<std::string>& CliEnhancer::PictureExtensions() const {
 CliEnhancer::~CliEnhancer() {
     // The player's threads end before the devices and the application they use.
     player.reset();
+    // The pictures' engines left the model loaded for the next picture (see ExportOne).
+    if (auto* host = dynamic_cast<ImageAI*>(&ImageAI::Instance())) host->ReleaseModel();
     models.reset();
     application.reset();
     ForgetHostCallbacks(settings.get());
@@ -305,6 +307,9 @@ int CliEnhancer::SetUp(std::string& message) {
     // in the window: the run's own, emptied after each picture. Without one those exports failed.
     SettingsAccess::SetString(settings.get(), SettingsSchema::StoragedImagePath(), scratch + "/cache");
     settings->SetInt("INFERENCE_THREAD_COUNT", options.threads);
+    // Every model a picture takes (two passes, the face detector and restorer) stays set up for the
+    // next picture: one runtime session per model for the run.
+    settings->SetInt("INFERENCE_KEPT_MODELS", 3);
     auto modelApplication = std::make_shared<ConfigModelApplication>(settings);
     ConfigModelApplication::HardwareFacts facts;
     facts.hardwareName = "CPU";
@@ -495,6 +500,8 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
     engine->setStyle(style);
     engine->setExtraText(secondStyle);
     engine->setFastExport(true);
+    // One runtime session per model for the whole run: the next picture's engine finds it loaded.
+    engine->setKeepModelLoaded(true);
     engine->setDpi(options.dpi);
     engine->setOptionList(options.nameParts);
     engine->setOptionText(options.customText);

@@ -103,7 +103,10 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
         ->add_option("--overwrite", overwrite,
                      "An output name already taken: never (skip the picture), replace, number (_1, _2...)")
         ->check(CLI::IsMember({"never", "replace", "number"}));
-    enhance->add_option("--threads", threads, "Inference threads (0: every usable processor)")
+    enhance
+        ->add_option("--threads", threads,
+                     "Threads that compute the enlargement, in all: N keeps N cores busy (0: every usable "
+                     "processor)")
         ->check(CLI::Range(0, 1024));
     enhance->add_flag("--dry-run", dryRun, "Print the plan without enhancing anything");
     enhance->add_flag("-v,--verbose", verbose,

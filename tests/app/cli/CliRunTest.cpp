@@ -1534,3 +1534,112 @@ TEST_F(CliRun, WebpAndTiffOutputsCarryThePixelsAndTheMetadata) {
     EXPECT_GT(std::stol(said.substr(std::string("uint16 (96, 128, 3) ").size())), 1000) << said;
     EXPECT_GT(exporttest::ExifToolTags(wide.string()).count("Model"), 0u);
 }
+
+namespace {
+
+// What ONNX Runtime was asked for during a run of the command line, as the preloaded recorder
+// (tests/support/preload/OrtRecord.cpp) saw it at the runtime's entry points.
+struct RuntimeRecord {
+    struct Session {
+        int intraOpThreads = 0;
+        bool released = false;
+    };
+    struct Run {
+        int session = 0, inFlight = 0, busyThreads = 0, wallMs = 0;
+    };
+    std::map<int, Session> sessions;
+    std::vector<Run> runs;
+
+    static RuntimeRecord Read(const fs::path& path) {
+        RuntimeRecord record;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string kind, label;
+            int id = 0;
+            words >> kind >> id;
+            if (kind == "session") {
+                words >> label >> record.sessions[id].intraOpThreads;
+            } else if (kind == "release") {
+                record.sessions[id].released = true;
+            } else if (kind == "run") {
+                Run run;
+                run.session = id;
+                words >> label >> run.inFlight >> label >> run.busyThreads >> label >> run.wallMs;
+                record.runs.push_back(run);
+            }
+        }
+        return record;
+    }
+};
+
+}  // namespace
+
+// A batch sets each model up once: the pictures' engines leave it to the next picture, so a run of
+// one model makes one runtime session however many pictures it takes, a run of two passes (x8:
+// the x2 and x4 models) two, each released at the end. Each picture set its model up again before.
+TEST_F(CliRun, OneRuntimeSessionPerModelForTheWholeRun) {
+    MakePictures(8, inputs);
+    struct Case {
+        std::vector<std::string> arguments;
+        size_t sessions;
+    };
+    for (const Case& test : {Case{{"--scale", "2"}, 1}, Case{{"--scale", "8"}, 2}}) {
+        SCOPED_TRACE(test.arguments[1]);
+        const fs::path record = fs::path(temp.path) / ("sessions-" + test.arguments[1] + ".txt");
+        const fs::path out = fs::path(temp.path) / ("out-" + test.arguments[1]);
+        std::vector<std::string> arguments{"enhance", inputs.string(), "-o", out.string()};
+        arguments.insert(arguments.end(), test.arguments.begin(), test.arguments.end());
+        auto environment = Environment();
+        environment["LD_PRELOAD"] = PM_ORT_RECORD_LIBRARY;
+        environment["PM_ORT_RECORD"] = record.string();
+        std::string output, errors;
+        ASSERT_EQ(CliProcess::Run(kCli, arguments, output, errors, environment), 0) << errors;
+        EXPECT_EQ(Tree(out).size(), 8u);
+        const RuntimeRecord runtime = RuntimeRecord::Read(record);
+        EXPECT_EQ(runtime.sessions.size(), test.sessions) << "sessions for 8 pictures";
+        for (const auto& [id, session] : runtime.sessions) EXPECT_TRUE(session.released) << "session " << id;
+        EXPECT_GE(runtime.runs.size(), 8u * test.sessions);
+    }
+}
+
+// --threads N is the number of threads that compute: two windows run at once on one session,
+// whose pool then has N - 1 threads (the two runs' own threads compute in it as well), or, with one
+// thread, one window at a time. Counted at the runtime (the pool size asked for, the runs in
+// flight) and in the process (its threads on a processor for a quarter of a run or more). Before,
+// the pool had N threads beside the two runs' own: N + 1 computed.
+TEST_F(CliRun, ThreadsIsTheNumberOfThreadsThatCompute) {
+    // Large enough for several windows of a run of more than a few milliseconds.
+    const std::string picture = (inputs / "large.png").string();
+    ASSERT_TRUE(cv::imwrite(picture, exporttest::PaintPicture(640, 480, 3, 7)));
+    for (const int threads : {1, 3, 5}) {
+        SCOPED_TRACE("--threads " + std::to_string(threads));
+        const fs::path record = fs::path(temp.path) / ("threads-" + std::to_string(threads) + ".txt");
+        const fs::path out = fs::path(temp.path) / ("out-" + std::to_string(threads));
+        auto environment = Environment();
+        environment["LD_PRELOAD"] = PM_ORT_RECORD_LIBRARY;
+        environment["PM_ORT_RECORD"] = record.string();
+        std::string output, errors;
+        ASSERT_EQ(CliProcess::Run(
+                      kCli, {"enhance", picture, "-o", out.string(), "--threads", std::to_string(threads)},
+                      output, errors, environment),
+                  0)
+            << errors;
+        const RuntimeRecord runtime = RuntimeRecord::Read(record);
+        ASSERT_EQ(runtime.sessions.size(), 1u);
+        ASSERT_FALSE(runtime.runs.empty());
+        int inFlight = 0;
+        for (const auto& run : runtime.runs) inFlight = std::max(inFlight, run.inFlight);
+        EXPECT_EQ(inFlight, threads == 1 ? 1 : 2);
+        const int pool = runtime.sessions.begin()->second.intraOpThreads;
+        EXPECT_EQ(pool - 1 + inFlight, threads)
+            << "a pool of " << pool << " threads, " << inFlight << " runs at once";
+        int judged = 0;
+        for (const auto& run : runtime.runs) {
+            if (run.wallMs < 50) continue;
+            ++judged;
+            EXPECT_LE(run.busyThreads, threads) << "a run of " << run.wallMs << " ms";
+        }
+        EXPECT_GT(judged, 0) << "no run long enough to count its threads";
+    }
+}

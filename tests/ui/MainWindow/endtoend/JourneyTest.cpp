@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -28,12 +29,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMenu>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPolygon>
+#include <QProcess>
 #include <QRegion>
 #include <QScopeGuard>
 #include <QSet>
@@ -200,6 +204,51 @@ protected:
         if (!x->ready()) return false;
         qputenv("DISPLAY", x->display().toUtf8());
         return true;
+    }
+
+    // The program's super-resolution catalogue in the home's model folder, its x2 model the test
+    // models' nearest-neighbour upscaler, packed and recorded as the build packs the shipped models:
+    // a journey that enlarges a large picture then checks what it is about, not how fast this
+    // machine runs the shipped network. False when the catalogue could not be laid out.
+    bool useNearestNeighbourX2() {
+        const QString shipped = QStringLiteral(PM_TEST_BIN_DIR "/model/super_resolution_v3/onnx");
+        // The window's model folder: "model" in its data folder.
+        const QString models = home.data() + "/model";
+        const QString catalogueFolder = models + "/super_resolution_v3/onnx";
+        const QString packageFolder = models + "/super_resolution/onnx";
+        if (!QDir().mkpath(catalogueFolder) || !QDir().mkpath(packageFolder) ||
+            !QDir().mkpath(home.path("pack")))
+            return false;
+        QProcess pack;
+        pack.start(QStringLiteral(PM_BRPTOOL),
+                   {"pack", QStringLiteral(PM_TEST_MODEL_DIR "/upscale2x.onnx"), home.path("pack")});
+        if (!pack.waitForFinished(60000) || pack.exitCode() != 0) return false;
+        const QString made = QString::fromUtf8(pack.readAllStandardOutput()).trimmed();
+        const QString package = packageFolder + "/journey_x2.brp";
+        if (!QFile::rename(made, package)) return false;
+        QFile packed(package);
+        if (!packed.open(QIODevice::ReadOnly)) return false;
+        const QByteArray bytes = packed.readAll();
+        const QString md5 =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        const auto readJson = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                                  : QJsonObject();
+        };
+        const auto writeJson = [](const QString& path, const QJsonObject& object) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
+        };
+        QJsonObject catalogue = readJson(shipped + "/config.json");
+        QJsonObject records = readJson(shipped + "/updateinfo.json");
+        QJsonObject entries = catalogue["models"].toObject();
+        if (!entries.contains("smooth_x2") || !records.contains("smooth_x2")) return false;
+        entries["smooth_x2"] = QJsonArray{"journey_x2", md5};
+        catalogue["models"] = entries;
+        records["smooth_x2"] = QJsonArray{md5, QString::number(bytes.size(), 16)};
+        return writeJson(catalogueFolder + "/config.json", catalogue) &&
+               writeJson(catalogueFolder + "/updateinfo.json", records);
     }
 
     std::string picture(const QString& name, const cv::Mat& content) {
@@ -984,9 +1033,12 @@ TEST_F(Journey, TheWindowPaintsAndTakesAPictureWhileThePlayersContextsAreMade) {
 // A panorama wider than any texture (17000 x 2400) was refused at import. It is added, planned at
 // x2 as 34000 x 4800, enhanced for the preview and shown; in the split view the source left of the
 // line and the result right of it line up: the picture's dark rows (one every 100 of its rows)
-// are on the same screen rows on both sides, and the result is drawn in full, not faded.
+// are on the same screen rows on both sides, and the result is drawn in full, not faded. The x2
+// model is a nearest-neighbour upscaler: with the shipped network the preview of 41 megapixels
+// took minutes on two cores, past the journey's waits (the network's speed is the benchmarks').
 TEST_F(Journey, APanoramaWiderThanAnyTextureIsPreviewedAndItsSplitLinesUp) {
     if (ranInChildProcess()) return;
+    ASSERT_TRUE(useNearestNeighbourX2());
     ASSERT_TRUE(startX(false));
     cv::Mat content = SquaresPicture(17000, 2400);
     for (int y = 50; y < 2400; y += 100) cv::rectangle(content, cv::Rect(0, y, 17000, 8), cv::Scalar(0, 0, 0), cv::FILLED);
