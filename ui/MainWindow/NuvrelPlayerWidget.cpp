@@ -517,7 +517,7 @@ void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
         mResource.reset();
         if (mModelsStarted && mServices.images.getProjectResources().empty()) mModelsStarted = false;
         playerTryRefresh(true);
-        if (!mModelsStarted && mPlayer) mPlayer->Reset(false);
+        if (!mModelsStarted) resetPlayer();
     }
     layoutChildren();
 }
@@ -569,6 +569,8 @@ void NuvrelPlayerWidget::resetView() {
 
 void NuvrelPlayerWidget::resetPlayer() {
     if (mPlayer) mPlayer->Reset(false);
+    // The reset drops the request in flight: nothing will report it.
+    endBusyWait();
 }
 
 void NuvrelPlayerWidget::setCurrentBlock(const std::shared_ptr<VideoEffect>& effect,
@@ -838,15 +840,26 @@ void NuvrelPlayerWidget::restartBusyTimer() {
     mBusyTimer->start();
 }
 
+void NuvrelPlayerWidget::endBusyWait() {
+    if (mBusyTimer->isActive()) mBusyTimer->stop();
+    if (mDialog) mDialog->showDecodeWidget(false);
+}
+
 void NuvrelPlayerWidget::playerTryRefresh(bool autoLoad) {
     record(QStringLiteral("playerTryRefresh(%1)").arg(autoLoad ? "true" : "false"));
     mAutoLoad = autoLoad;
     if (!mPlayer) return;
     const bool loading = appLoadingImages();
     CLogLog1(1, __FILE__, __LINE__, "playerTryRefresh, loadResState is %s", boolText(loading));
-    if (loading) return;
-    mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks);
-    if (mResource) restartBusyTimer();
+    if (loading) {
+        // The request of the picture shown so far is superseded, and this one waits for the load.
+        endBusyWait();
+        return;
+    }
+    if (mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks) && mResource)
+        restartBusyTimer();
+    else
+        endBusyWait();
     mServices.events.announcePlayerRefrushFinish(mResource);
 }
 
@@ -868,8 +881,10 @@ void NuvrelPlayerWidget::initResLoadFinish(bool initPlayer) {
         if (mPlayer) {
             mModelsStarted = initPlayer;
             CLogLog1(1, __FILE__, __LINE__, "initResLoadFinish load dyPlayer->TryRefresh");
-            mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks);
-            restartBusyTimer();
+            if (mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks))
+                restartBusyTimer();
+            else
+                endBusyWait();
             CLogLog1(1, __FILE__, __LINE__, "initResLoadFinish load dyPlayer->TryRefresh end");
         }
         if (mDialog) mDialog->setZoomVisible(true);
@@ -881,8 +896,7 @@ void NuvrelPlayerWidget::initResLoadFinish(bool initPlayer) {
 void NuvrelPlayerWidget::onPlayerRefreshSlt(bool finish, bool renderFail) {
     CLogLog1(1, __FILE__, __LINE__, "onPlayerRefreshSlt ret finish %s, renderFail : %s", boolText(finish),
              boolText(renderFail));
-    if (mBusyTimer->isActive()) mBusyTimer->stop();
-    if (mDialog) mDialog->showDecodeWidget(false);
+    endBusyWait();
     if (renderFail) {
         if (mDialog) mDialog->showInferenceFailed();
         mServices.events.announcePlayerTipShow(true);
@@ -1132,7 +1146,7 @@ void NuvrelPlayerWidget::onRefreshBtnSlt() {
 }
 
 void NuvrelPlayerWidget::onAiModelChanged(bool) {
-    if (mPlayer) mPlayer->Reset(false);
+    resetPlayer();
     playerTryRefresh(true);
 }
 
