@@ -434,7 +434,9 @@ void NuvrelSuperAiControl::onCustomRowAnimationFinished() {
     proHeight = restHeight() + (mCustomMode ? kCustomRow : 0);
     resizeProControls();
     emit sendProControlHeightChanged();
-    refreshPlayer(mServices, !mCustomMode);
+    // Opening the row previews the size it shows; like a typed size it starts the inference by
+    // itself when "Auto start next time" is ticked.
+    refreshPlayer(mServices, !mCustomMode || mServices.settings.view.getNextImageAutoRand());
     syncFromSettings();
 }
 

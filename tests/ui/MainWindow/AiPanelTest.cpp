@@ -192,10 +192,16 @@ TEST_F(AiPanelTest, CustomRowOpensAnimatedAndCommitsTypedSizes) {
         app()->setUpScale(2);
         auto panel = makePanel(scale);
         QSignalSpy heights(panel.get(), &NuvrelBaseProWidget::sendProControlHeightChanged);
+        player()->clearCalls();
         choose(panel->scaleBox(), -1);
         EXPECT_EQ(readConfig().value("useScale").toInt(), -1);
         ASSERT_TRUE(runToEnd(panel->customAnimation()));
         EXPECT_TRUE(panel->isCustomMode());
+        // The entry itself previews: with auto start it starts the inference (no "AI Inference is
+        // required" prompt), as a typed size does.
+        const QString chosen = autoStart ? "playerTryRefresh(true)" : "playerTryRefresh(false)";
+        EXPECT_EQ(player()->calls().filter("playerTryRefresh").value(0), chosen)
+            << player()->calls().join(", ").toStdString();
         EXPECT_EQ(panel->customRow()->height(), static_cast<int>(34 * scale));
         EXPECT_EQ(panel->getProHeight(), 282);
         EXPECT_EQ(panel->height(), static_cast<int>(282 * scale));
