@@ -83,7 +83,8 @@ void NuvrelProWidget::onPlayerCreateSlt(std::shared_ptr<BlockAttribute> block) {
         if (block && std::find(listed.begin(), listed.end(), block) == listed.end()) listed.push_back(block);
         for (const auto& text : listed) {
             if (text)
-                mDescriptors.append(ProEffectData{blocks, text, text->GetAttribute("TextAttribute"), kTextId});
+                mDescriptors.append(
+                    ProEffectData{blocks, text, text->GetAttribute("TextAttribute"), kTextId});
         }
     }
     rebuildControls();

@@ -150,8 +150,9 @@ TEST(PainterShareGroup, EachPainterDrawsWithItsOwnObjectsAfterTheOtherHasGone) {
     unsigned firstProgram = 0;
     {
         GLEnvironment env(&first);
-        firstProgram = first.GetPainter()->GetProgram("pure", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
-                                                      "fsrc_pure_color", ShaderSources::Find("fsrc_pure_color"));
+        firstProgram =
+            first.GetPainter()->GetProgram("pure", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                                           "fsrc_pure_color", ShaderSources::Find("fsrc_pure_color"));
         ASSERT_NE(firstProgram, 0u);
     }
     {

@@ -638,7 +638,8 @@ TEST(TextPanel, EveryTextOfThePictureIsListedWithItsEditor) {
     const std::u32string words[] = {U"Harbour", U"Lighthouse"};
     for (size_t i = 0; i < 2; ++i) {
         blocks->push_back(host.blocks[i]);
-        const ProEffectData data{blocks, host.blocks[i], host.blocks[i]->GetMediaAttributes()[0], "TextEffect"};
+        const ProEffectData data{blocks, host.blocks[i], host.blocks[i]->GetMediaAttributes()[0],
+                                 "TextEffect"};
         auto chars = std::dynamic_pointer_cast<EffectSetting<TitleData>>(
             NuvrelProInfo::getInstance()->getSetting(data, NuvrelTextControl::kCharsId));
         ASSERT_NE(chars, nullptr);
@@ -668,7 +669,9 @@ TEST(TextPanel, EveryTextOfThePictureIsListedWithItsEditor) {
     const std::vector<std::pair<std::shared_ptr<BlockAttribute>, QString>> both = {
         {host.blocks[0], "Harbour"}, {host.blocks[1], "Lighthouse"}};
     for (const std::shared_ptr<BlockAttribute>& announced : {host.blocks[1], host.blocks[0], BlockPtr()}) {
-        SCOPED_TRACE(announced == host.blocks[1] ? "second announced" : announced ? "first announced" : "none");
+        SCOPED_TRACE(announced == host.blocks[1] ? "second announced"
+                     : announced                 ? "first announced"
+                                                 : "none");
         column.onPlayerCreateSlt(announced);
         QCoreApplication::processEvents();
         EXPECT_EQ(listed(), both);
