@@ -26,8 +26,9 @@ struct GLDeviceInfo {
 };
 
 // The process-wide GL context. Owns the main device that every other context shares its objects with,
-// a pool of named worker devices, and the spare and large textures that outlive a device's pool. Shaders
-// and programs are not shared: each device's painter makes its own. A timer trims the devices' texture pools once a second to their peak demand.
+// a pool of named worker devices, and the spare and large textures that outlive a device's pool.
+// Shaders and programs are not shared: each device's painter makes its own. A timer trims the
+// devices' texture pools once a second to their peak demand.
 class GlobalOpenGL {
 public:
     static constexpr int kTrimPeriodMs = 1000;
