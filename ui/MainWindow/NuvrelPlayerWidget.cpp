@@ -1099,7 +1099,10 @@ void NuvrelPlayerWidget::updateResolutionLabels() {
         // A size the limits do not allow is planned as the largest size within them: the user is
         // told, or x4 of a 12000 x 9000 picture silently gives 16384 x 12288.
         if (!asked.isEmpty() && SRSScale::IsCapped(askedSize, PairF(ow, oh))) {
-            const int limit = SRSScale::CappingTextureSide(PairF(ow, oh));
+            int limit = SRSScale::CappingTextureSide(PairF(ow, oh));
+            // The longest side the output may have binds before the pixel budget for a wide panorama.
+            if (limit <= 0 && std::max(ow, oh) == int(PixelBudget::kMaxSide))
+                limit = int(PixelBudget::kMaxSide);
             if (limit > 0) {
                 text = tr("%1 x %2 (%3 capped at %4 px)").arg(ow).arg(oh).arg(asked).arg(limit);
                 tip = tr("%1 would give %2 x %3, but no side of the output can exceed %4 pixels: the output "

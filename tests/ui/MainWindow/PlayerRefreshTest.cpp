@@ -558,6 +558,8 @@ TEST_F(PlayerPanel, AnUpscaleCappedAtTheSideLimitSaysSoWhereTheOutputSizeIsShown
         {12000, 9000, QString("%1 x %2 (x4 capped at %1 px)").arg(limit).arg(limit * 3 / 4)},
         // x4 of a panorama wider than any texture would be 653 megapixels: the largest within 200.
         {17000, 2400, QString("37635 x 5313 (x4 capped at 200 MP)")},
+        // x4 of a 40000 x 1500 panorama: the longest side an output may have binds, not the budget.
+        {40000, 1500, QString("65500 x 2456 (x4 capped at 65500 px)")},
         {1000, 800, QString("4000 x 3200")},
     };
     for (const Case& c : cases) {
