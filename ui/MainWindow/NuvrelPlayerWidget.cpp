@@ -43,6 +43,7 @@
 #include "resources/LocalResourceFolder.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
+#include "ui/DroppedFiles.h"
 #include "ui/MainWindow/CLoadModelInfoThread.h"
 #include "ui/MainWindow/PlayDialog.h"
 #include "ui/MainWindow/PlayerStartWidget.h"
@@ -718,11 +719,8 @@ bool NuvrelPlayerWidget::eventFilter(QObject* watched, QEvent* event) {
             }
             QStringList paths;
             bool tooLong = false;
-            for (const QUrl& url : drop->mimeData()->urls()) {
-                // Only files on this machine can be added; anything else is skipped.
-                if (!url.isLocalFile()) continue;
-                const QString path = url.toLocalFile();
-                if (path.isEmpty()) continue;
+            // Only files on this machine can be added; anything else is skipped.
+            for (const QString& path : DroppedFiles::localPaths(drop->mimeData())) {
                 if (path.size() > 256) {
                     tooLong = true;
                     continue;
