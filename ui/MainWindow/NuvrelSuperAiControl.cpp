@@ -551,7 +551,9 @@ QList<SuperInfoDialog::Entry> NuvrelSuperAiControl::runnableStyleInfo() const {
 }
 
 void NuvrelSuperAiControl::onSuperStyleInfoBtnSlt() {
-    auto* dialog = new SuperInfoDialog(runnableStyleInfo(), mServices.dialogs.getMainWindow());
+    // The upscale explained is the chosen one's: the custom size while it is chosen, x1 otherwise.
+    auto* dialog = new SuperInfoDialog(runnableStyleInfo(), mServices.dialogs.getMainWindow(),
+                                       mServices.choices.getUpScale() == -1);
     dialog->exec();
     dialog->deleteLater();
 }
