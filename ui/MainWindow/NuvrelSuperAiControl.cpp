@@ -434,7 +434,9 @@ void NuvrelSuperAiControl::onCustomRowAnimationFinished() {
     proHeight = restHeight() + (mCustomMode ? kCustomRow : 0);
     resizeProControls();
     emit sendProControlHeightChanged();
-    refreshPlayer(mServices, !mCustomMode);
+    // Opening the row previews the size it shows; like a typed size it starts the inference by
+    // itself when "Auto start next time" is ticked.
+    refreshPlayer(mServices, !mCustomMode || mServices.settings.view.getNextImageAutoRand());
     syncFromSettings();
 }
 
@@ -549,7 +551,9 @@ QList<SuperInfoDialog::Entry> NuvrelSuperAiControl::runnableStyleInfo() const {
 }
 
 void NuvrelSuperAiControl::onSuperStyleInfoBtnSlt() {
-    auto* dialog = new SuperInfoDialog(runnableStyleInfo(), mServices.dialogs.getMainWindow());
+    // The upscale explained is the chosen one's: the custom size while it is chosen, x1 otherwise.
+    auto* dialog = new SuperInfoDialog(runnableStyleInfo(), mServices.dialogs.getMainWindow(),
+                                       mServices.choices.getUpScale() == -1);
     dialog->exec();
     dialog->deleteLater();
 }

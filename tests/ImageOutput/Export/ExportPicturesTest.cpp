@@ -1049,6 +1049,53 @@ TEST_F(ExportRun, FaceRestorationChangesTheFaceAndLeavesTheRest) {
     if (cv::countNonZero(outside) != 0) cv::imwrite(temp.path + "/face_difference.png", difference * 4);
 }
 
+// A 16-bit PNG of a restored face: the face pass runs on the bytes, and the file's samples in the
+// face box were the bytes widened (v * 257, 63 in 100 of the mid-tones). They keep the face's bytes
+// (every sample rounds to the 8-bit export) and have levels between them. Read back with OpenCV.
+TEST_F(ExportRun, ARestoredFaceInASixteenBitPngHasLevelsBetweenTheBytes) {
+    const std::string portrait = temp.path + "/astronaut.jpg";
+    std::filesystem::copy_file(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", portrait);
+    auto resource = LoadPicture(portrait);
+    ASSERT_NE(resource, nullptr);
+    entries = {MakeEntry(resource)};
+    faceEnhance = true;
+    const std::string eight = out;
+    Run(false, 1);
+    EXPECT_EQ(log.Count("[FaceEnhancer]inference face (1/1)"), 1) << "one face restored";
+    out = temp.path + "/out16";
+    std::filesystem::create_directories(out);
+    bitDepth = 16;
+    Run(false, 1);
+    EXPECT_EQ(log.Count("[FaceEnhancer]inference face (1/1)"), 1) << "one face restored";
+    const auto bytesFiles = ListFiles(eight);
+    const auto wideFiles = ListFiles(out);
+    ASSERT_EQ(bytesFiles.size(), 1u);
+    ASSERT_EQ(wideFiles.size(), 1u);
+    const cv::Mat bytes = cv::imread(eight + "/" + bytesFiles[0], cv::IMREAD_UNCHANGED);
+    const cv::Mat wide = cv::imread(out + "/" + wideFiles[0], cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(bytes.type(), CV_8UC3);
+    ASSERT_EQ(wide.type(), CV_16UC3);
+    ASSERT_EQ(wide.size(), cv::Size(1024, 1024));
+    const cv::Rect face(330, 100, 240, 270);  // the face at x2
+    int midTones = 0, multiples = 0, disagreeing = 0;
+    for (int y = face.y; y < face.br().y; ++y) {
+        for (int x = face.x; x < face.br().x; ++x) {
+            const cv::Vec3w w = wide.at<cv::Vec3w>(y, x);
+            const cv::Vec3b b = bytes.at<cv::Vec3b>(y, x);
+            for (int k = 0; k < 3; ++k) {
+                if ((w[k] + 128) / 257 != b[k]) ++disagreeing;
+                if (b[k] < 32 || b[k] > 223) continue;
+                ++midTones;
+                if (w[k] % 257 == 0) ++multiples;
+            }
+        }
+    }
+    ASSERT_GT(midTones, face.area());
+    EXPECT_EQ(disagreeing, 0) << "samples that do not round to the 8-bit export";
+    EXPECT_LT(multiples * 20, midTones)
+        << multiples << " of " << midTones << " mid-tone samples are bytes widened";
+}
+
 }  // namespace
 
 namespace {

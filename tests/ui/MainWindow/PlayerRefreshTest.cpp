@@ -35,6 +35,7 @@
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "ui/MainWindow/CLoadModelInfoThread.h"
+#include "ui/MainWindow/NuvrelDecodecWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/MainWindow/NuvrelSuperLoadWidget.h"
 #include "ui/MainWindow/PlayDialog.h"
@@ -61,21 +62,24 @@ public:
     }
     void Reset(bool) override { ++resets; }
     std::shared_ptr<BlockAttribute> CreateTextBlock() override { return nullptr; }
-    void TryRefresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
+    bool TryRefresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
                     const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&) override {
         ++tryRefreshes;
+        return posts;
     }
-    void ClearTargetCache(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
+    bool ClearTargetCache(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
                           const std::shared_ptr<FaceEnhancer>&) override {
         ++cacheClears;
+        return posts;
     }
-    void Refresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>& scaling,
+    bool Refresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>& scaling,
                  const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&, ProgressCallback progress,
                  void* user) override {
         ++refreshes;
         refreshed = scaling;
         refreshProgress = progress;
         refreshProgressUser = user;
+        return posts;
     }
     void RefreshScreen() override {}
     bool WaitUntilIdle() override { return true; }
@@ -125,6 +129,8 @@ public:
     int refreshes = 0;
     int cacheClears = 0;
     int splitRefreshes = 0;
+    // False plays a facade that posts nothing (a group export runs): no report will come.
+    bool posts = true;
     bool controlsEnabled = true;
     double viewScale = 1.0;
     PairF viewCentre;
@@ -462,6 +468,63 @@ TEST_F(PlayerPanel, SelectingTheSameImageRebuildsNothingAndAFolderClearsTheImage
     EXPECT_TRUE(panel->startContainer()->isVisibleTo(panel));
 }
 
+// The "Image Loading" wait ends with every request: its report, a request the player could not post
+// (a group export runs: nothing will report), one superseded by another picture that the player
+// could not post, and one dropped by a reset (an export starting resets the preview).
+TEST_F(PlayerPanel, EveryRefreshEndsTheImageLoadingWait) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto cellOf = [&](const QString& name) -> std::shared_ptr<ProjectResource> {
+        const std::string path = dir.filePath(name).toStdString();
+        if (!cv::imwrite(path, cv::Mat(48, 64, CV_8UC3, cv::Scalar(40, 120, 200)))) return nullptr;
+        auto picture = std::make_shared<OpenCVResource>();
+        if (!picture->Load(path)) return nullptr;
+        return std::make_shared<ProjectResource>(std::make_shared<PackResource>(picture), name.toStdString());
+    };
+    QWidget* spinner = panel->playDialog()->decodeWidget();
+    ASSERT_NE(spinner, nullptr);
+    const auto shown = [&] { return !spinner->isHidden(); };
+    // Longer than the moment (300 ms) after which a posted request shows the wait.
+    const auto staysHidden = [&] {
+        QTest::qWait(700);
+        return !shown();
+    };
+    int picture = 0;
+    const auto selectNew = [&] {
+        auto cell = cellOf(QString("picture_%1.png").arg(++picture));
+        ASSERT_NE(cell, nullptr);
+        panel->onResSelectResourceSlt(cell);
+    };
+
+    // Posted and reported as a failure.
+    selectNew();
+    ASSERT_TRUE(waitFor(shown)) << "a posted request shows the wait";
+    endRefresh(false, true);
+    EXPECT_FALSE(shown());
+
+    // Not posted: nothing will report it.
+    player->posts = false;
+    selectNew();
+    EXPECT_TRUE(staysHidden()) << "a request the player refused";
+
+    // Superseded by another picture whose request the player could not post.
+    player->posts = true;
+    selectNew();
+    ASSERT_TRUE(waitFor(shown));
+    player->posts = false;
+    selectNew();
+    EXPECT_TRUE(staysHidden()) << "a request superseded by a refused one";
+
+    // Dropped by a reset.
+    player->posts = true;
+    selectNew();
+    ASSERT_TRUE(waitFor(shown));
+    panel->resetPlayer();
+    EXPECT_TRUE(staysHidden()) << "a request dropped by a reset";
+
+    panel->onResSelectResourceSlt(nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -495,6 +558,8 @@ TEST_F(PlayerPanel, AnUpscaleCappedAtTheSideLimitSaysSoWhereTheOutputSizeIsShown
         {12000, 9000, QString("%1 x %2 (x4 capped at %1 px)").arg(limit).arg(limit * 3 / 4)},
         // x4 of a panorama wider than any texture would be 653 megapixels: the largest within 200.
         {17000, 2400, QString("37635 x 5313 (x4 capped at 200 MP)")},
+        // x4 of a 40000 x 1500 panorama: the longest side an output may have binds, not the budget.
+        {40000, 1500, QString("65500 x 2456 (x4 capped at 65500 px)")},
         {1000, 800, QString("4000 x 3200")},
     };
     for (const Case& c : cases) {
