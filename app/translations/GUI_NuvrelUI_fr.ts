@@ -59,7 +59,7 @@
     </message>
     <message>
         <source>RAM</source>
-        <translation>Mémoire vive</translation>
+        <translation>RAM</translation>
     </message>
 </context>
 <context>
@@ -1880,11 +1880,11 @@
     <name>TrtInfoWidget</name>
     <message>
         <source>Supported</source>
-        <translation>Pris en charge</translation>
+        <translation>Compatible</translation>
     </message>
     <message>
         <source>Unsupported</source>
-        <translation>Non pris en charge</translation>
+        <translation>Incompatible</translation>
     </message>
     <message>
         <source>Update Required</source>

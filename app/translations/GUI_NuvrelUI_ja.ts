@@ -593,7 +593,7 @@
     </message>
     <message>
         <source>Language changed</source>
-        <translation>表示言語を変更しました</translation>
+        <translation>表示言語の変更</translation>
     </message>
     <message>
         <source>The display language has been successfully changed. Please restart the software for the changes to take effect.</source>

@@ -1,8 +1,9 @@
 // The windows under a preset interface language show no English text: the main window, its main
-// menu, the settings window, the proxy settings and the about dialog are opened once with the
-// English catalogue and once with the preset one, and no text shown in both is left unless it is
-// written the same in that language (the allow-list below). The runs with a preset language are CTest
-// entries of their own (test_mainwindow_lang_<code>); without one the test skips.
+// menu, the settings window, the proxy settings, the about dialog, the hardware dialog and the
+// message after a language change are opened once with the English catalogue and once with the
+// preset one, and no text shown in both is left unless it is written the same in that language (the
+// allow-list below). The runs with a preset language are CTest entries of their own
+// (test_mainwindow_lang_<code>); without one the test skips.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -34,6 +35,7 @@
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/component/CTextSvgButton.h"
+#include "ui/MainWindow/HardwareCheckWidget.h"
 #include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/MainWindow.h"
 
@@ -129,6 +131,30 @@ bool collectDialog(Shown& shown, const char* className, const std::function<void
     return seen;
 }
 
+// The hardware dialog of the first start, on fixed facts, once its panels have slid in.
+void collectHardwareDialog(Shown& shown, const QString& shot) {
+    HardwareCheckWidget::BasicFacts basic{"Debian GNU/Linux", "12",         "Test CPU", 3000, 8,
+                                          34359738368ULL,     8589934592ULL};
+    GPUDeviceInfo adapter;
+    adapter.name = "Radeon";
+    adapter.provider = "Advanced Micro Devices, Inc.";
+    adapter.driverVersion = "31.0.101";
+    adapter.driverDate = "2024-03-07";
+    adapter.dedicatedMemory = 17179869184ULL;
+    adapter.sharedMemory = 536870912ULL;
+    TensorRTInfo device;
+    device.devName = "NVIDIA Test";
+    device.driverVersion = 11000;
+    device.computeCapability = 8.6F;
+    HardwareCheckWidget dialog(CGlobal::getInstance()->fonts(), basic, {adapter}, {device}, AIPCInfo(), true);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(waitFor([&dialog] { return dialog.closeButton()->isEnabled(); }, 20000));
+    QTest::qWait(700);
+    collectWidgets(shown, &dialog);
+    if (!shot.isEmpty()) rootShot(&dialog, shot);
+}
+
 // The windows as a new user meets them, with the catalogue of `code` installed.
 Shown collectWindows(const QString& code, const QString& shotSuffix) {
     ConfigWin::getInstance()->saveString("lang", code);
@@ -161,6 +187,15 @@ Shown collectWindows(const QString& code, const QString& shotSuffix) {
     EXPECT_TRUE(collectDialog(
         shown, "AboutDialog", [] { app()->showAboutDialog(); },
         suffix.isEmpty() ? QString() : "translated_about" + suffix));
+    collectHardwareDialog(shown, suffix.isEmpty() ? QString() : "translated_hardware" + suffix);
+    // The message after choosing another language, answered "Restart Later"; the choice is undone.
+    CLanguage* language = CLanguage::getInstance();
+    const QString other = language->getLanguageList().value(code == QLatin1String("en") ? 0 : 1);
+    EXPECT_TRUE(collectDialog(
+        shown, "CMessageBox", [other] { app()->changeLanguage(other, nullptr); },
+        suffix.isEmpty() ? QString() : "translated_language_changed" + suffix));
+    ConfigWin::getInstance()->saveString("lang", code);
+    app()->loadTranslator();
     delete window;
     return shown;
 }
