@@ -1,7 +1,7 @@
-// The windows under a preset interface language show no English text: the main window, its main
-// menu, the settings window, the proxy settings, the about dialog, the hardware dialog and the
-// message after a language change are opened once with the English catalogue and once with the
-// preset one, and no text shown in both is left unless it is written the same in that language (the
+// The windows under a preset interface language show no English text: the main window (also with
+// its export settings open), its main menu, the settings window, the proxy settings, the about dialog, the
+// hardware dialog and the message after a language change are opened once with the English catalogue and once
+// with the preset one, and no text shown in both is left unless it is written the same in that language (the
 // allow-list below). The runs with a preset language are CTest entries of their own
 // (test_mainwindow_lang_<code>); without one the test skips.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,6 +39,8 @@
 #include "ui/MainWindow/HardwareCheckWidget.h"
 #include "ui/MainWindow/MainHeadWidget.h"
 #include "ui/MainWindow/MainWindow.h"
+#include "ui/MainWindow/NuvelExpProWidget.h"
+#include "ui/MainWindow/NuvrelProWidget.h"
 
 using namespace paneltest;
 
@@ -167,6 +170,13 @@ Shown collectWindows(const QString& code, const QString& shotSuffix) {
     QTest::qWait(300);
     collectWidgets(shown, window);
     if (!shotSuffix.isEmpty()) rootShot(window, "translated_main_" + shotSuffix);
+    // The export settings, opened.
+    NuvelExpProWidget* exports = window->sidePanel()->exportPanel();
+    exports->onExpProSetExpandSlt();
+    EXPECT_TRUE(finishAnimation(exports->getAnimation()));
+    QTest::qWait(100);
+    collectWidgets(shown, window);
+    if (!shotSuffix.isEmpty()) rootShot(window, "translated_export_" + shotSuffix);
     MainHeadWidget* head = window->headBar();
     head->prepareMainMenu();
     collectMenu(shown, head->mainMenu());
