@@ -594,7 +594,7 @@ void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
 void CExpProcessWidget::runShutdownCountdown() {
     // The computer is powered off only after a countdown the user can cancel, and never forced.
     CMessageBox box(this, QString(), true, false, 0);
-    box.setMsgText(tr("Export finished."), tr("The computer will shut down in %1 seconds.").arg(30));
+    box.setMsgText(tr("Export finished."), tr("The computer will shut down in %n seconds.", nullptr, 30));
     box.setButtons({tr("Cancel")}, 0);
     int left = 30;
     QTimer tick;
@@ -604,7 +604,8 @@ void CExpProcessWidget::runShutdownCountdown() {
             box.done(1);
             return;
         }
-        box.setMsgText(tr("Export finished."), tr("The computer will shut down in %1 seconds.").arg(left));
+        box.setMsgText(tr("Export finished."),
+                       tr("The computer will shut down in %n seconds.", nullptr, left));
     });
     tick.start();
     const int answer = box.exec();
@@ -741,7 +742,7 @@ void CExpProcessWidget::onModelDownFail(bool start, int autoRetry) {
 void CExpProcessWidget::onRetryTick() {
     if (mRetrySeconds > 1) {
         --mRetrySeconds;
-        setStatusText(tr("Model download failed, automatic retry after %1 seconds").arg(mRetrySeconds),
+        setStatusText(tr("Model download failed, automatic retry after %n seconds", nullptr, mRetrySeconds),
                       QColor(255, 0, 0));
     } else {
         setStatusText(tr("Downloading..."), Qt::white);
