@@ -287,12 +287,15 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
             // offered: no other style's network runs under its name.
             const std::vector<std::string> keys = manager->getModels();
             const std::vector<int> factors = chosenFactors();
+            auto has = [&](const std::string& style, int factor) {
+                const std::string key = style + "_x" + std::to_string(factor);
+                return std::find(keys.begin(), keys.end(), key) != keys.end() && manager->isModelPresent(key);
+            };
             auto runs = [&](const std::string& style) {
-                return std::all_of(factors.begin(), factors.end(), [&](int factor) {
-                    const std::string key = style + "_x" + std::to_string(factor);
-                    return std::find(keys.begin(), keys.end(), key) != keys.end() &&
-                           manager->isModelPresent(key);
-                });
+                // A resolution or custom size takes either model scale.
+                if (factors.empty()) return has(style, 2) || has(style, 4);
+                return std::all_of(factors.begin(), factors.end(),
+                                   [&](int factor) { return has(style, factor); });
             };
             for (const std::string& style : styles) {
                 const QString key = QString::fromStdString(style);

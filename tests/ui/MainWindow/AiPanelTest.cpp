@@ -487,7 +487,7 @@ TEST_F(AiPanelTest, TheInformationDialogExplainsOnlyTheStylesThatCanRun) {
         // title and catalogue entries but no package on this machine, so it is not offered, at x2
         // or at x4 (never with another style's network under its name).
         ASSERT_TRUE(useCatalogue(shippedCatalogue()));
-        for (int upscale : {2, 4}) {
+        for (int upscale : {2, 4, 3000, -1}) {
             app()->setUpScale(upscale);
             auto panel = makePanel();
             EXPECT_EQ(texts(panel->modelBox()->items()), (QStringList{"Verisim", "Plushline"})) << upscale;
