@@ -40,6 +40,7 @@
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ConfigModelApplication.h"
+#include "modelmanager/ModelInfoJson.h"
 #include "platform/log/CLog.h"
 #include "player/PlayerZELQ.h"
 #include "player/host/MediaHostServices.h"
@@ -49,6 +50,7 @@
 #include "utils/FileOperations.h"
 #include "utils/HostServices.h"
 #include "utils/JsonConfigurations.h"
+#include "utils/Serialization.h"
 #include "utils/SettingsAccess.h"
 #include "utils/SettingsSchema.h"
 
@@ -361,24 +363,6 @@ int CliEnhancer::SetUp(std::string& message) {
 
 bool CliEnhancer::ChooseSettings(std::string& message) {
     IImageAI& host = ImageAI::Instance();
-    const std::vector<std::string> styles = host.GetCategoryOptions("super_resolution", "style");
-    auto choose = [&](const std::string& wanted, bool given, std::string& chosen) {
-        if (host.FindOptionIndex("super_resolution", "style", wanted) >= 0 || styles.empty()) {
-            chosen = wanted;
-            return true;
-        }
-        if (given) {
-            message =
-                "style \"" + wanted + "\" is not in the model catalogue (offered: " + Join(styles) + ")";
-            return false;
-        }
-        // The window's default style falls back to the catalogue's first, as in the window.
-        chosen = styles.front();
-        return true;
-    };
-    if (!choose(options.style, options.styleGiven, style)) return false;
-    const std::string second = options.SecondPassStyle(style);
-    if (!second.empty() && !choose(second, !options.twoPassStyle.empty(), secondStyle)) return false;
     try {
         if (options.width > 0) {
             // As the window turns its custom size into the engine's target.
@@ -395,11 +379,70 @@ bool CliEnhancer::ChooseSettings(std::string& message) {
             "--scale " + std::to_string(options.scale) + " is not offered by the models of the catalogue";
         return false;
     }
+    // Only a style with networks of its own for the scale runs: no other style's network stands in.
+    const std::vector<int> factors = SRScalingPipeline::TargetFactors(host, target, PairF());
+    const std::vector<std::string> runnable =
+        SRScalingPipeline::RunnableStyles(host, "super_resolution", factors);
+    const std::vector<std::string> restorers =
+        SRScalingPipeline::RunnableStyles(host, "super_resolution", {1});
+    std::string scales;
+    for (int factor : factors) scales += (scales.empty() ? "x" : " and x") + std::to_string(factor);
+    auto choose = [&](const std::string& wanted, const std::vector<std::string>& offered,
+                      const std::string& at, std::string& chosen) {
+        if (std::find(offered.begin(), offered.end(), wanted) != offered.end()) {
+            chosen = wanted;
+            return true;
+        }
+        message = "style \"" + wanted + "\" has no network " + at +
+                  " (styles with networks: " + (offered.empty() ? std::string("none") : Join(offered)) + ")";
+        return false;
+    };
+    if (options.styleGiven) {
+        if (!choose(options.style, runnable, "at " + scales, style)) return false;
+    } else {
+        style = SRScalingPipeline::DefaultStyle(host, "super_resolution");
+        if (std::find(runnable.begin(), runnable.end(), style) == runnable.end()) {
+            if (runnable.empty()) {
+                message = "no style has a network at " + scales;
+                return false;
+            }
+            // The default lacks this scale: the first style that has it, said on standard error.
+            std::fprintf(stderr, "pixelmend-cli: the default style %s has no network at %s; %s is used\n",
+                         style.c_str(), scales.c_str(), runnable.front().c_str());
+            style = runnable.front();
+        }
+    }
+    const std::string second = options.SecondPassStyle(style);
+    if (!second.empty() && !choose(second, restorers, "for the second pass (x1)", secondStyle)) return false;
     return true;
 }
 
+std::string CliEnhancer::CatalogueDefaultStyle() {
+    const std::string path = diropt::CurrentPath() + "/model/super_resolution_v3/onnx/config.json";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::string();
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    rapidjson::Document document;
+    if (!ParseJson(text.c_str(), document)) return std::string();
+    // Only read: no model of it is ever asked for.
+    struct CatalogueText : ModelInfoJson {
+        std::shared_ptr<ModelFile> requestModel(const std::string&) override { return nullptr; }
+    } catalogue;
+    try {
+        catalogue.Unserialize(document);
+    } catch (const std::exception&) {
+        return std::string();
+    }
+    const std::string named = catalogue.getDefaultValue("style");
+    if (!named.empty()) return named;
+    for (const std::string& style : catalogue.getOptionValues("style"))
+        if (style.find("-jpeg") == std::string::npos) return style;
+    return std::string();
+}
+
 bool CliEnhancer::PlanName(const std::string& source, int width, int height, std::string& name, int& outWidth,
-                           int& outHeight, std::string& reason, CliReporter::Capped& cap) const {
+                           int& outHeight, std::string& reason, CliReporter::Capped& cap,
+                           CliReporter::Choice& choice) const {
     // The engine's own composition of an output name (its fast road), from the same settings.
     if (!PixelBudget::FitsHost(width, height)) {
         reason = std::to_string(width) + "x" + std::to_string(height) + " is beyond " +
@@ -420,10 +463,12 @@ bool CliEnhancer::PlanName(const std::string& source, int width, int height, std
     outHeight = height;
     try {
         auto scaling = SRScalingPipeline::Create();
+        scaling->SetSourceFile(source);
         if (!scaling->Init(PairF(width, height), style, target, secondStyle)) {
             reason = "the models cannot make this enlargement";
             return false;
         }
+        scaling->GetChoice(choice.network, choice.because);
         const PairF out = scaling->GetOutputSize();
         outWidth = out.x.ToInt();
         outHeight = out.y.ToInt();
@@ -619,8 +664,8 @@ void CliEnhancer::RemoveWorkFolder() {
 bool CliEnhancer::Publish(const CliInputs::Input& input, const std::shared_ptr<Resource>& resource,
                           const fs::path& outDir, const fs::path& folder, const std::string& name,
                           const std::string& shortenedFrom, int outWidth, int outHeight,
-                          const CliReporter::Capped& cap, CliManifest& manifest,
-                          const InputFiles& inputFiles) {
+                          const CliReporter::Capped& cap, const CliReporter::Choice& choice,
+                          CliManifest& manifest, const InputFiles& inputFiles) {
     lastModelMissing = false;
     std::error_code error;
     const auto relativeOf = [&](const fs::path& path) {
@@ -740,7 +785,7 @@ bool CliEnhancer::Publish(const CliInputs::Input& input, const std::shared_ptr<R
     // The output is whole either way; without its proof a resumed run makes it again under this name.
     if (!manifest.Record(input.root, input.relative, entry, why))
         std::fprintf(stderr, "pixelmend-cli: %s\n", why.c_str());
-    reporter.Done(input.path, chosen.string(), outWidth, outHeight, false, shortenedFrom, cap);
+    reporter.Done(input.path, chosen.string(), outWidth, outHeight, false, shortenedFrom, cap, choice);
     return true;
 }
 
@@ -835,7 +880,8 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
         std::string name, reason;
         int outWidth = 0, outHeight = 0;
         CliReporter::Capped cap;
-        if (!PlanName(input.path, width, height, name, outWidth, outHeight, reason, cap)) {
+        CliReporter::Choice choice;
+        if (!PlanName(input.path, width, height, name, outWidth, outHeight, reason, cap, choice)) {
             reporter.Skipped(input.path, reason);
             continue;
         }
@@ -870,10 +916,10 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
                 continue;
             }
             plannedPaths.insert(shown.string());
-            reporter.Plan(input.path, shown.string(), outWidth, outHeight, fullName, cap);
+            reporter.Plan(input.path, shown.string(), outWidth, outHeight, fullName, cap, choice);
             continue;
         }
-        if (!Publish(input, resource, outDir, folder, name, fullName, outWidth, outHeight, cap, manifest,
+        if (!Publish(input, resource, outDir, folder, name, fullName, outWidth, outHeight, cap, choice, manifest,
                      inputFiles)) {
             if (gSignals.load() >= 2) {
                 interrupted = true;

@@ -51,8 +51,15 @@ public:
     // The output name the engine composes for a picture of `width` x `height` (upright) with the
     // settings, and the output size; false with `reason` when no plan can be made. `cap` tells what
     // was asked when the limits made the output smaller (left empty otherwise).
+    // `choice` receives the network of the first model pass and why (the export plans the same way
+    // from the same file).
     bool PlanName(const std::string& source, int width, int height, std::string& name, int& outWidth,
-                  int& outHeight, std::string& reason, CliReporter::Capped& cap) const;
+                  int& outHeight, std::string& reason, CliReporter::Capped& cap,
+                  CliReporter::Choice& choice) const;
+
+    // The default style of the program's own super-resolution catalogue (its "defaults", else its
+    // first style), for --help; empty when the catalogue cannot be read.
+    static std::string CatalogueDefaultStyle();
 
 private:
     // Everything before the first picture; the exit code to end with, or -1 to go on.
@@ -68,7 +75,8 @@ private:
     bool Publish(const CliInputs::Input& input, const std::shared_ptr<Resource>& resource,
                  const std::filesystem::path& outDir, const std::filesystem::path& folder,
                  const std::string& name, const std::string& shortenedFrom, int outWidth, int outHeight,
-                 const CliReporter::Capped& cap, CliManifest& manifest, const InputFiles& inputFiles);
+                 const CliReporter::Capped& cap, const CliReporter::Choice& choice, CliManifest& manifest,
+                 const InputFiles& inputFiles);
     // The run's private folder in the output folder, where the engine writes (those of killed runs
     // of this machine are removed).
     bool MakeWorkFolder(const std::filesystem::path& outDir, std::string& message);

@@ -71,8 +71,10 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
         ->check(CLI::Range(32, 65536));
     enhance->add_option("--preset", presetText, "Output resolution class")
         ->check(CLI::IsMember({"1K", "2K", "4K", "8K"}, CLI::ignore_case));
-    enhance->add_option("--style", style, "Super-resolution style of the model catalogue")
-        ->default_str(kDefaultStyle);
+    enhance
+        ->add_option("--style", style,
+                     "Super-resolution style: one the model catalogue has networks for at the scale")
+        ->default_str(defaultStyle);
     enhance->add_option("--two-pass", twoPass, "Second pass: auto (when --two-pass-style is given), on, off")
         ->check(CLI::IsMember({"auto", "on", "off"}));
     enhance->add_option("--two-pass-style", twoPassStyle, "Style of the second pass (default: --style)");
@@ -164,7 +166,7 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
             return usage("\"" + input +
                          "\" (standard input) is not supported: give a picture, a folder or @list.txt");
     styleGiven = enhance->count("--style") > 0;
-    if (!styleGiven) style = kDefaultStyle;
+    if (!styleGiven) style.clear();
     if ((width > 0) != (height > 0)) return usage("--width and --height go together");
     const bool custom = width > 0;
     const int sizeChoices =

@@ -23,9 +23,10 @@ public:
     static constexpr int kUsageError = 2;
     static constexpr int kCannotRun = 3;
 
-    // The window's default style: the preview falls back to the catalogue's first style when the
-    // catalogue lacks it, and so does the command line when no style is given.
-    static constexpr const char* kDefaultStyle = "moreDetail-v3";
+    // What --help names as the default style: the catalogue's (set before Parse, from the
+    // program's own catalogue, CliEnhancer::CatalogueDefaultStyle); without a style given the run
+    // takes the default of the catalogue it loads (SRScalingPipeline::DefaultStyle).
+    std::string defaultStyle = "the catalogue's default";
 
     // Parses `argv`; the environment gives the share when --shard is not given (`environment`
     // answers a variable's value, empty when unset).
@@ -40,7 +41,7 @@ public:
     int width = 0;
     int height = 0;
     int preset = 0;  // 1 "1K", 2 "2K", 3 "4K", 4 "8K"; 0 none
-    std::string style;
+    std::string style;  // empty until ChooseSettings when not given
     bool styleGiven = false;
     std::string twoPass = "auto";
     std::string twoPassStyle;

@@ -169,8 +169,13 @@ std::string CliReporter::CappedNote(const Capped& cap) {
            " megapixels and " + std::to_string(PixelBudget::kMaxSide) + " pixels a side)";
 }
 
+std::string CliReporter::ChoiceNote(const Choice& choice) const {
+    if (!verbose || choice.network.empty()) return std::string();
+    return " [" + choice.network + (choice.because.empty() ? std::string() : ": " + choice.because) + "]";
+}
+
 void CliReporter::Plan(const std::string& input, const std::string& output, int width, int height,
-                       const std::string& shortenedFrom, const Capped& cap) {
+                       const std::string& shortenedFrom, const Capped& cap, const Choice& choice) {
     ++planned;
     ++handled;
     if (!shortenedFrom.empty()) ++shortened;
@@ -185,15 +190,20 @@ void CliReporter::Plan(const std::string& input, const std::string& output, int 
             writer.Int(height);
             if (!shortenedFrom.empty()) Text(writer, "shortened_from", shortenedFrom);
             CappedFrom(writer, cap);
+            if (!choice.network.empty()) {
+                Text(writer, "network", choice.network);
+                Text(writer, "chosen_because", choice.because);
+            }
         }));
     } else {
         Emit(input + " -> " + output + " (" + std::to_string(width) + "x" + std::to_string(height) + ")" +
-             ShortenedNote(shortenedFrom) + CappedNote(cap));
+             ShortenedNote(shortenedFrom) + CappedNote(cap) + ChoiceNote(choice));
     }
 }
 
 void CliReporter::Done(const std::string& input, const std::string& output, int width, int height,
-                       bool wasDone, const std::string& shortenedFrom, const Capped& cap) {
+                       bool wasDone, const std::string& shortenedFrom, const Capped& cap,
+                       const Choice& choice) {
     ++handled;
     if (!shortenedFrom.empty()) ++shortened;
     if (cap.width > 0) ++outputsCapped;
@@ -217,10 +227,14 @@ void CliReporter::Done(const std::string& input, const std::string& output, int 
             writer.Bool(wasDone);
             if (!shortenedFrom.empty()) Text(writer, "shortened_from", shortenedFrom);
             CappedFrom(writer, cap);
+            if (!choice.network.empty()) {
+                Text(writer, "network", choice.network);
+                Text(writer, "chosen_because", choice.because);
+            }
         }));
     } else {
         Emit(input + " -> " + output + (wasDone ? " (already exported)" : "") + ShortenedNote(shortenedFrom) +
-             CappedNote(cap));
+             CappedNote(cap) + ChoiceNote(choice));
     }
     Progress();
 }

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
             environment.emplace_back(text.substr(0, equals), text.substr(equals + 1));
     }
     CliOptions options;
+    const std::string catalogueDefault = CliEnhancer::CatalogueDefaultStyle();
+    if (!catalogueDefault.empty()) options.defaultStyle = catalogueDefault;
     const CliOptions::Outcome outcome = options.Parse(argc, argv, environment);
     if (!outcome.run) {
         std::fprintf(outcome.exitCode == 0 ? stdout : stderr, "%s\n", outcome.text.c_str());
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
     // What no part expected must still end the run with its reason, never an abort.
     try {
         CliReporter reporter(out, stderr, options.json);
+        reporter.SetVerbose(options.verbose);
         // Made before the inputs are collected: a folder is listed for the extensions its decoders open.
         CliEnhancer enhancer(options, reporter);
         const CliInputs::Result collected = CliInputs::Collect(options.inputs, options.recursive,

@@ -331,6 +331,19 @@ bool ImageAI::IsModelListed(const ModelParams& params) {
                        [&params](const ModelParams& model) { return model.options == params.options; });
 }
 
+bool ImageAI::IsModelPresent(const ModelParams& params) {
+    if (!IsModelListed(params)) return false;
+    const auto manager = FindCategory(params.category, nullptr).manager;
+    if (!manager) return false;
+    // The keys of a sized catalogue carry the input size after the listed options.
+    const std::string base = ModelName(manager->getOptions(), params, std::string(), true);
+    for (const std::string& key : manager->getModels()) {
+        if (key != base && key.rfind(base + "_", 0) != 0) continue;
+        if (manager->isModelPresent(key)) return true;
+    }
+    return false;
+}
+
 bool ImageAI::IsModelUsable(const ModelKey& key) {
     int platform = 0;
     const auto models = FindCategory(key.category, &platform).models;

@@ -49,6 +49,7 @@ public:
     bool HasOption(const std::string& category, const std::string& option, const std::string& value) override;
     std::shared_ptr<const std::vector<ModelParams>> GetCategory(const std::string& category) override;
     bool IsModelListed(const ModelParams& params) override;
+    bool IsModelPresent(const ModelParams& params) override;
     bool IsModelUsable(const ModelKey& key) override;
     ModelKey MakeModelKey(std::shared_ptr<InputSizeChooser> effect, const ModelParams& params,
                           const PairF& requestedSize, int device, const DeviceMemoryInfo& memory,

@@ -949,6 +949,51 @@ TEST_F(ExportRun, ACustomSizeWiderThanAnyTextureIsExportedAtThatSize) {
     }
 }
 
+// The network follows the picture on both roads: a JPEG saved again at quality 97 after 50, the
+// same quality-50 picture kept as PNG and a noisy photograph (held-out crops of 256 pixels) are
+// enlarged by the network for degraded sources, whose headers say nothing of it; the clean PNG by
+// the clean network.
+TEST_F(ExportRun, TheNetworkFollowsThePicturesPixelsOnBothRoads) {
+    const cv::Mat picture =
+        cv::imread(std::string(PM_TEST_DATA_DIR) + "/sr_validation/Path_hr.png", cv::IMREAD_COLOR);
+    ASSERT_FALSE(picture.empty());
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, 50}));
+    const cv::Mat q50 = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    cv::Mat noise(picture.size(), CV_16SC3), noisy;
+    cv::RNG(5).fill(noise, cv::RNG::NORMAL, 0, 8);
+    cv::add(picture, noise, noisy, cv::noArray(), CV_8UC3);
+    struct Case {
+        const char* name;
+        cv::Mat pixels;
+        std::vector<int> parameters;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"clean.png", picture, {}, "smooth_x2"},
+        {"resaved.jpg", q50, {cv::IMWRITE_JPEG_QUALITY, 97}, "smooth-jpeg_x2"},
+        {"was_jpeg.png", q50, {}, "smooth-jpeg_x2"},
+        {"noisy.png", noisy, {}, "smooth-jpeg_x2"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = temp.path + "/" + c.name;
+        ASSERT_TRUE(cv::imwrite(path, c.pixels, c.parameters));
+        for (bool fast : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? " fast road" : " rendering road"));
+            out = temp.path + "/out_" + c.name + (fast ? "_fast" : "_rendering");
+            std::filesystem::create_directories(out);
+            auto resource = LoadPicture(path);
+            ASSERT_NE(resource, nullptr);
+            entries = {MakeEntry(resource)};
+            Run(fast, 1);
+            const std::string other = std::string(c.key) == "smooth_x2" ? "smooth-jpeg_x2" : "smooth_x2";
+            EXPECT_GE(log.Count(std::string("[ImageAI]Model Key    :") + c.key), 1);
+            EXPECT_EQ(log.Count("[ImageAI]Model Key    :" + other), 0);
+            EXPECT_EQ(ListFiles(out).size(), 1u);
+        }
+    }
+}
+
 // Face restoration in a real export, with the shipped face detector and restorer: the astronaut
 // A photograph saved as JPEG quality 75 (held-out crops, reduced by 4) exported at x4 on both roads:
 // the network for compressed sources makes it (not the clean one), and the picture PIL reads is

@@ -57,7 +57,7 @@ TEST(CliOptions, DefaultsAreTheExportWindows) {
     const auto outcome = Parse(options, {"enhance", "a.jpg", "-o", "out"});
     ASSERT_TRUE(outcome.run) << outcome.text;
     EXPECT_EQ(options.scale, 2);
-    EXPECT_EQ(options.style, CliOptions::kDefaultStyle);
+    EXPECT_EQ(options.style, "");  // the catalogue's default, chosen once the models are loaded
     EXPECT_FALSE(options.styleGiven);
     EXPECT_EQ(options.format, "png");
     EXPECT_EQ(options.FormatCode(), 1);
@@ -81,13 +81,27 @@ TEST(CliOptions, HelpListsEveryOptionWithItsDefault) {
     const auto outcome = Parse(options, {"enhance", "--help"});
     EXPECT_FALSE(outcome.run);
     EXPECT_EQ(outcome.exitCode, 0);
-    for (const char* text : {"--scale",       "--width",      "--height",
-                             "--preset",      "--style",      "--two-pass",
-                             "--face",        "--format",     "--quality",
-                             "--dpi",         "--name-parts", "--overwrite",
-                             "--threads",     "--dry-run",    "--json",
-                             "--resume",      "--shard",      "--recursive",
-                             "moreDetail-v3", "number",       "original,model,upscale,resolution,two-pass",
+    for (const char* text : {"--scale",
+                             "--width",
+                             "--height",
+                             "--preset",
+                             "--style",
+                             "--two-pass",
+                             "--face",
+                             "--format",
+                             "--quality",
+                             "--dpi",
+                             "--name-parts",
+                             "--overwrite",
+                             "--threads",
+                             "--dry-run",
+                             "--json",
+                             "--resume",
+                             "--shard",
+                             "--recursive",
+                             "the catalogue's default",
+                             "number",
+                             "original,model,upscale,resolution,two-pass",
                              "keep"})
         EXPECT_NE(outcome.text.find(text), std::string::npos) << text << "\n" << outcome.text;
 }

@@ -276,8 +276,8 @@ std::map<std::string, std::string> WindowExport(const std::vector<std::string>& 
         engine.setGpuIndex(-1);
         engine.setMemory(exporttest::RoomyMemory());
         engine.setResources(entries);
-        // The window's default style is not in this catalogue: it falls back to the first, "smooth".
-        engine.setStyle("smooth");
+        // The command line's default style, the catalogue's.
+        engine.setStyle("photo");
         engine.setExtraText(choices.secondStyle);
         engine.setFastExport(true);
         engine.setDpi(choices.dpi);
@@ -394,7 +394,7 @@ TEST_F(CliRun, ChoicesOfSeveralPassesAreTheWindowsExport) {
     WindowChoices x8, twoK, second, face;
     x8.target = SRSScale::FromRatio(8);
     twoK.target = SRSScale::FromResolution(2);
-    second.secondStyle = "smooth";
+    second.secondStyle = "photo";
     face.face = true;
     const std::vector<Case> cases{
         {{"--scale", "8"}, x8, 512, 384},
@@ -598,6 +598,11 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
          2,
          "inside the input folder"},
         {{inputs.string(), "-o", temp.path + "/out", "--style", "oilpaint"}, 2, "oilpaint"},
+        // A style of the catalogue without networks here is refused, never run by another's network.
+        {{inputs.string(), "-o", temp.path + "/out", "--style", "moreDetail"},
+         2,
+         "styles with networks: photo, smooth"},
+        {{inputs.string(), "-o", temp.path + "/out", "--style", "photo-jpeg"}, 2, "photo-jpeg"},
         // An output "folder" that is a file: named, and the file is left as it was.
         {{inputs.string(), "-o", temp.path + "/taken.txt"}, 2, "taken.txt"},
         // No output folder at all: it threw out of the program (an abort, exit 134).
@@ -639,6 +644,88 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
     EXPECT_NE(errors.find((bare / "model").string() + " (shipped)"), std::string::npos) << errors;
     EXPECT_NE(errors.find(temp.path + "/data/models"), std::string::npos) << errors;
     EXPECT_TRUE(Tree(temp.path + "/out").empty());
+}
+
+// The style --help names as the default is one --style takes; the style that ran names the output.
+TEST_F(CliRun, TheHelpsDefaultStyleRunsAndNamesTheOutput) {
+    std::string output, errors;
+    ASSERT_EQ(CliProcess::Run(kCli, {"enhance", "--help"}, output, errors, Environment()), 0) << errors;
+    const auto at = output.find("--style");
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string line = output.substr(at, output.find('\n', at) - at);
+    const auto open = line.find("=");
+    ASSERT_NE(open, std::string::npos) << line;
+    const std::string shown = line.substr(open + 1, line.find(' ', open) - open - 1);
+    EXPECT_EQ(shown, "photo") << line;
+    MakePictures(1, inputs);
+    const fs::path out = fs::path(temp.path) / "out";
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--style", shown, "--name-parts", "original,model"},
+                  output, errors),
+              0)
+        << errors;
+    const auto files = Tree(out);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files.begin()->first.find("_Photo"), std::string::npos) << files.begin()->first;
+}
+
+// The network follows the picture: the JSON lines (read by Python's json module) name the network
+// of the first pass and why, for a clean PNG, a JPEG saved again at quality 97 after 50, the same
+// quality-50 picture kept as PNG and a noisy photograph (held-out crops of 256 pixels).
+TEST_F(CliRun, TheJsonSaysWhichNetworkRanAndWhy) {
+    const std::string crop = std::string(PM_TEST_DATA_DIR) + "/sr_validation/LadyBird_hr.png";
+    const cv::Mat picture = cv::imread(crop, cv::IMREAD_COLOR);
+    ASSERT_FALSE(picture.empty()) << crop;
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, 50}));
+    const cv::Mat q50 = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    cv::Mat noise(picture.size(), CV_16SC3), noisy;
+    cv::RNG(11).fill(noise, cv::RNG::NORMAL, 0, 8);
+    cv::add(picture, noise, noisy, cv::noArray(), CV_8UC3);
+    ASSERT_TRUE(cv::imwrite((inputs / "clean.png").string(), picture));
+    ASSERT_TRUE(cv::imwrite((inputs / "resaved.jpg").string(), q50, {cv::IMWRITE_JPEG_QUALITY, 97}));
+    ASSERT_TRUE(cv::imwrite((inputs / "fromjpeg.png").string(), q50));
+    ASSERT_TRUE(cv::imwrite((inputs / "noisy.png").string(), noisy));
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--json"}, output, errors), 0) << errors;
+    const std::string lines = temp.path + "/lines.json";
+    std::ofstream(lines) << output;
+    std::string parsed, parseErrors;
+    ASSERT_EQ(CliProcess::Run("/usr/bin/python3",
+                              {"-c",
+                               "import json, os, sys\n"
+                               "for line in open(sys.argv[1]):\n"
+                               "    event = json.loads(line)\n"
+                               "    if event['event'] == 'done':\n"
+                               "        print(os.path.basename(event['input']), event['network'], '|', "
+                               "event['chosen_because'])\n",
+                               lines},
+                              parsed, parseErrors),
+              0)
+        << parseErrors;
+    std::map<std::string, std::string> networks, reasons;
+    std::stringstream in(parsed);
+    for (std::string name, network, bar; in >> name >> network >> bar;) {
+        std::string reason;
+        std::getline(in, reason);
+        networks[name] = network;
+        reasons[name] = reason;
+    }
+    EXPECT_EQ(networks, (std::map<std::string, std::string>{{"clean.png", "sr_x2"},
+                                                            {"fromjpeg.png", "sr_x2_jpeg"},
+                                                            {"noisy.png", "sr_x2_jpeg"},
+                                                            {"resaved.jpg", "sr_x2_jpeg"}}))
+        << parsed;
+    EXPECT_NE(reasons["resaved.jpg"].find("on the 8x8 grid"), std::string::npos) << parsed;
+    EXPECT_NE(reasons["fromjpeg.png"].find("on the 8x8 grid"), std::string::npos) << parsed;
+    EXPECT_NE(reasons["noisy.png"].find("noise"), std::string::npos) << parsed;
+    EXPECT_NE(reasons["clean.png"].find("clean"), std::string::npos) << parsed;
+    // The human line says it with --verbose.
+    ASSERT_EQ(
+        Cli({(inputs / "resaved.jpg").string(), "-o", (out / "again").string(), "--verbose"}, output, errors),
+        0)
+        << errors;
+    EXPECT_NE(output.find("[sr_x2_jpeg: blockiness"), std::string::npos) << output;
 }
 
 // A composed name longer than this system allows: the dry run plans the shortened name the run then
@@ -788,11 +875,11 @@ TEST_F(CliRun, AnEnlargementCappedByTheLimitsSaysSoInThePlanTheRunAndTheSummary)
     // The human lines of a run, numbered after the files now there.
     ASSERT_EQ(Cli({tall.string(), small.string(), "-o", out.string(), "--scale", "8"}, output, errors), 0)
         << errors;
-    EXPECT_NE(output.find("tall_Smooth_x8_58x65500_1.png (x8 capped at 200 MP: x8 would give 64x72000" +
+    EXPECT_NE(output.find("tall_Photo_x8_58x65500_1.png (x8 capped at 200 MP: x8 would give 64x72000" +
                           withinBudget),
               std::string::npos)
         << output;
-    EXPECT_NE(output.find("small_Smooth_x8_512x384_1.png\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("small_Photo_x8_512x384_1.png\n"), std::string::npos) << output;
     EXPECT_NE(output.find("2 exported, 0 skipped, 0 failed, 1 output capped"), std::string::npos) << output;
 }
 

@@ -1,5 +1,5 @@
-// The scaling pipeline with the shipped models (style "smooth", x2 and x4; no x1), reached through
-// the default style "moreDetail" as the program asks for it.
+// The scaling pipeline with the shipped models (style "photo", the default: the fidelity networks
+// at x2 and x4; no x1).
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ bool Avx2OnlyAskedButNotPlayed() {
 
 cv::Mat Enlarge(SRScalingPipeline& pipeline, ImageAI& host, const cv::Mat& image, const SRSScale& target) {
     const PairF size(image.cols, image.rows);
-    EXPECT_TRUE(pipeline.Init(size, "moreDetail", target, ""));
+    EXPECT_TRUE(pipeline.Init(size, "photo", target, ""));
     scaletest::Bind(pipeline, host, size);
     auto output = CVFrame::Create();
     EXPECT_TRUE(pipeline.filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(image.clone()))},
@@ -78,7 +78,7 @@ TEST(ShippedScaling, BeatsBicubicOnTheHeldOutCrops) {
             const cv::Mat truth = ReadRgb(base + "_hr.png");
             const cv::Mat small = ReadRgb(base + "_x" + std::to_string(ratio) + ".png");
             const cv::Mat enlarged = Enlarge(*pipeline, shipped.host, small, SRSScale::FromRatio(ratio));
-            EXPECT_EQ(PlanText(pipeline->GetOperations()), "smooth x" + std::to_string(ratio));
+            EXPECT_EQ(PlanText(pipeline->GetOperations()), "photo x" + std::to_string(ratio));
             ASSERT_EQ(enlarged.size(), truth.size());
             cv::Mat bicubic;
             cv::resize(small, bicubic, truth.size(), 0, 0, cv::INTER_CUBIC);
@@ -95,14 +95,14 @@ TEST(ShippedScaling, BeatsBicubicOnTheHeldOutCrops) {
 TEST(ShippedScaling, PlansAndRunsLargeRequests) {
     ScalingHost shipped(scaletest::kShipped, true);
     auto pipeline = scaletest::MakePipeline(shipped.host);
-    ASSERT_TRUE(pipeline->Init(PairF(1000, 750), "moreDetail", SRSScale::FromRatio(8), ""));
-    EXPECT_EQ(PlanText(pipeline->GetOperations()), "smooth x2, smooth x4");
+    ASSERT_TRUE(pipeline->Init(PairF(1000, 750), "photo", SRSScale::FromRatio(8), ""));
+    EXPECT_EQ(PlanText(pipeline->GetOperations()), "photo x2, photo x4");
     // Without an x1 model ratio 1 cannot be planned.
-    EXPECT_FALSE(pipeline->Init(PairF(1000, 750), "moreDetail", SRSScale::FromRatio(1), ""));
+    EXPECT_FALSE(pipeline->Init(PairF(1000, 750), "photo", SRSScale::FromRatio(1), ""));
 
     const cv::Mat image = srtest::RandomImage(1000, 750, CV_8UC3);
     const cv::Mat result = Enlarge(*pipeline, shipped.host, image, SRSScale::FromResolution(3));
-    EXPECT_EQ(PlanText(pipeline->GetOperations()), "R, smooth x4");
+    EXPECT_EQ(PlanText(pipeline->GetOperations()), "R, photo x4");
     EXPECT_EQ(result.size(), cv::Size(4096, 3072));
 }
 

@@ -500,17 +500,21 @@ TEST_F(AiPanelTest, TheInformationDialogExplainsOnlyTheStylesThatCanRun) {
         app()->setUpScale(2);
     }
     {
-        // The shipped catalogue runs "smooth" only; "moreDetail" has no model, here even with a title
-        // that has the model box offer it.
-        QJsonDocument document = QJsonDocument::fromJson(shippedCatalogue());
-        QJsonObject catalogue = document.object();
-        QJsonObject titles = catalogue["titles"].toObject();
-        titles["style_moreDetail"] = QJsonObject{{"en", QJsonArray{"Detail", "More detail"}}};
-        catalogue["titles"] = titles;
-        ASSERT_TRUE(useCatalogue(QJsonDocument(catalogue).toJson()));
+        // The shipped catalogue: "photo" and "smooth" have their networks here; "moreDetail" has a
+        // title and catalogue entries but no package on this machine, so it is not offered, at x2
+        // or at x4 (never with another style's network under its name).
+        ASSERT_TRUE(useCatalogue(shippedCatalogue()));
+        for (int upscale : {2, 4, 3000, -1}) {
+            app()->setUpScale(upscale);
+            auto panel = makePanel();
+            EXPECT_EQ(texts(panel->modelBox()->items()), (QStringList{"Verisim", "Plushline"})) << upscale;
+            EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_shipped"),
+                      (QStringList{"Verisim", "Plushline"}));
+        }
+        // A stored style without networks here falls back to the catalogue's default, and says so.
+        app()->setCurrentStyle("moreDetail");
         auto panel = makePanel();
-        EXPECT_EQ(texts(panel->modelBox()->items()), (QStringList{"Smooth", "Detail"}));
-        EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_shipped"), QStringList{"Smooth"});
+        EXPECT_EQ(readConfig().value("useModel1").toString(), "photo");
     }
 }
 

@@ -630,12 +630,13 @@ TEST_F(PlayerPanel, ACustomSizeBeyondTheTextureSideIsPlannedAndACappedOneSaysSo)
 
 namespace {
 
-// The shipped super-resolution catalogue: smooth at x1 (the restorer), x2 and x4, and its variant
-// for compressed sources at x2 and x4.
+// The shipped super-resolution catalogue: photo at x1 (the restorer), x2 and x4, and its variant
+// for degraded sources at x2 and x4; smooth the degraded-source networks.
 const char* const kShippedLikeCatalogue = R"({
-  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "smooth-jpeg"], "scale": ["x1", "x2", "x4"]},
-  "models": {"smooth_x1": ["sr_x1", "1"], "smooth_x2": ["sr_x2", "2"], "smooth_x4": ["sr_x4", "3"],
-             "smooth-jpeg_x2": ["sr_x2_jpeg", "4"], "smooth-jpeg_x4": ["sr_x4_jpeg", "5"]}
+  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "photo", "smooth", "photo-jpeg"], "scale": ["x1", "x2", "x4"]},
+  "models": {"photo_x1": ["sr_x1", "1"], "photo_x2": ["sr_x2", "2"], "photo_x4": ["sr_x4", "3"],
+             "photo-jpeg_x2": ["sr_x2_jpeg", "4"], "photo-jpeg_x4": ["sr_x4_jpeg", "5"],
+             "smooth_x1": ["sr_x1", "1"], "smooth_x2": ["sr_x2_jpeg", "4"], "smooth_x4": ["sr_x4_jpeg", "5"]}
 })";
 
 std::string PreviewPlan(NuvrelPlayerWidget* panel) {
@@ -649,11 +650,12 @@ std::string PreviewPlan(NuvrelPlayerWidget* panel) {
 }
 
 // The preview plans with the model the export will use: a JPEG saved at quality 75 gets the
-// network for compressed sources, a PNG the clean one, and 2-pass puts the restorer first with
-// the clean network after it.
+// network for degraded sources, a PNG the clean one, a PNG that was a JPEG (its blocks in the
+// pixels) the network for degraded sources, and 2-pass puts the restorer first with the clean
+// network after it.
 TEST_F(PlayerPanel, ThePreviewOfACompressedJpegPlansTheNetworkTheExportUses) {
     ASSERT_TRUE(useCatalogue(kShippedLikeCatalogue));
-    app()->setCurrentStyle("smooth");
+    app()->setCurrentStyle("photo");
     app()->setTwoPassStyle("smooth");
     app()->setUseTwoPass(false);
     app()->setUpScale(4);
@@ -674,19 +676,31 @@ TEST_F(PlayerPanel, ThePreviewOfACompressedJpegPlansTheNetworkTheExportUses) {
     ASSERT_NE(jpegCell, nullptr);
     ASSERT_NE(pngCell, nullptr);
 
+    // A held-out crop saved at quality 50 and kept as PNG: no JPEG header, blocks in its pixels.
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(".jpg",
+                             cv::imread(std::string(PM_TEST_DATA_DIR) + "/sr_validation/LadyBird_hr.png"),
+                             bytes, {cv::IMWRITE_JPEG_QUALITY, 50}));
+    const std::string fromJpeg = dir.filePath("was_jpeg.png").toStdString();
+    ASSERT_TRUE(cv::imwrite(fromJpeg, cv::imdecode(bytes, cv::IMREAD_COLOR)));
+    auto fromJpegCell = cellOf(fromJpeg);
+    ASSERT_NE(fromJpegCell, nullptr);
+
     panel->onResSelectResourceSlt(jpegCell);
-    EXPECT_EQ(PreviewPlan(panel), "smooth-jpeg x4");
+    EXPECT_EQ(PreviewPlan(panel), "photo-jpeg x4");
     panel->onResSelectResourceSlt(pngCell);
-    EXPECT_EQ(PreviewPlan(panel), "smooth x4");
+    EXPECT_EQ(PreviewPlan(panel), "photo x4");
+    panel->onResSelectResourceSlt(fromJpegCell);
+    EXPECT_EQ(PreviewPlan(panel), "photo-jpeg x4");
     panel->onResSelectResourceSlt(jpegCell);
-    EXPECT_EQ(PreviewPlan(panel), "smooth-jpeg x4");
+    EXPECT_EQ(PreviewPlan(panel), "photo-jpeg x4");
     // A change of setting plans the same picture again, with its source's choice.
     app()->setUpScale(2);
     panel->updateScalingPipeline();
-    EXPECT_EQ(PreviewPlan(panel), "smooth-jpeg x2");
+    EXPECT_EQ(PreviewPlan(panel), "photo-jpeg x2");
     app()->setUseTwoPass(true);
     panel->updateScalingPipeline();
-    EXPECT_EQ(PreviewPlan(panel), "smooth x1, smooth x2");
+    EXPECT_EQ(PreviewPlan(panel), "smooth x1, photo x2");
 
     app()->setUseTwoPass(false);
     app()->setUpScale(2);

@@ -1490,9 +1490,8 @@ TEST_F(Journey, PhotosAFolderAndADropExportToJpegAndPng) {
             const bool inAlbum = source.base == "beach" || source.base == "tower";
             EXPECT_EQ(QFileInfo(*file).dir().dirName(), inAlbum ? QString("album") : QString(step))
                 << file->toStdString();
-            CheckOutput(
-                *file, format, bits, source,
-                {"smooth", "x2", QString("%1x%2").arg(source.size.width()).arg(source.size.height())});
+            CheckOutput(*file, format, bits, source,
+                        {"photo", "x2", QString("%1x%2").arg(source.size.width()).arg(source.size.height())});
         }
     }
 }
@@ -1531,7 +1530,7 @@ TEST_F(Journey, UpscalesPresetAndCustomSizes) {
     EXPECT_EQ(code, 0);
 
     ASSERT_EQ(written["x4"].size(), 1);
-    CheckOutput(written["x4"].front(), "PNG", 8, {"scene", QSize(1200, 800)}, {"smooth", "x4", "1200x800"});
+    CheckOutput(written["x4"].front(), "PNG", 8, {"scene", QSize(1200, 800)}, {"photo", "x4", "1200x800"});
     // "1K": the picture fitted into 1024 x 1024 (the plan scales the source to a whole quarter
     // first, so the height may miss the exact aspect by a few pixels); the file has the size shown.
     ASSERT_EQ(written["1K"].size(), 1);
@@ -1542,7 +1541,7 @@ TEST_F(Journey, UpscalesPresetAndCustomSizes) {
     EXPECT_TRUE(QFileInfo(written["1K"].front()).fileName().contains("_1K_"))
         << written["1K"].front().toStdString();
     ASSERT_EQ(written["custom"].size(), 1);
-    CheckOutput(written["custom"].front(), "JPEG", 8, {"scene", QSize(450, 300)}, {"smooth", "450x300"});
+    CheckOutput(written["custom"].front(), "JPEG", 8, {"scene", QSize(450, 300)}, {"photo", "450x300"});
 }
 
 // The "smooth" style chosen in the AI panel, then face restoration on a portrait: the restored
@@ -1563,7 +1562,7 @@ TEST_F(Journey, SmoothStyleAndFaceRestorationOnAPortrait) {
         ASSERT_TRUE(addImages(portrait));
         ASSERT_TRUE(waitImages(1));
         ASSERT_TRUE(showImage(0));
-        // The style list's "Smooth" (a choice refreshes the preview even when it was current).
+        // The style list's "Plushline" (a choice refreshes the preview even when it was current).
         EXPECT_TRUE(act([] { return choose(false, QString("smooth")); }));
         EXPECT_EQ(onGui<QByteArray>([] { return CNuvrelApp::instance()->getCurrentStyle(); }),
                   QByteArray("smooth"));
@@ -1647,8 +1646,8 @@ TEST_F(Journey, TextOverlayIsDrawnIntoEveryExport) {
     ASSERT_EQ(plainJpeg.size(), 1);
     ASSERT_EQ(textPng.size(), 1) << "no PNG was written with the text";
     ASSERT_EQ(textJpeg.size(), 1) << "no JPEG was written with the text";
-    CheckOutput(textPng.front(), "PNG", 8, {"scene", QSize(640, 480)}, {"smooth", "x2", "640x480"});
-    CheckOutput(textJpeg.front(), "JPEG", 8, {"scene", QSize(640, 480)}, {"smooth", "x2", "640x480"});
+    CheckOutput(textPng.front(), "PNG", 8, {"scene", QSize(640, 480)}, {"photo", "x2", "640x480"});
+    CheckOutput(textJpeg.front(), "JPEG", 8, {"scene", QSize(640, 480)}, {"photo", "x2", "640x480"});
     const cv::Mat pngBefore = cv::imread(plainPng.front().toStdString(), cv::IMREAD_COLOR);
     const cv::Mat pngAfter = cv::imread(textPng.front().toStdString(), cv::IMREAD_COLOR);
     // Where the text is: the box of the pixels the text changed in the lossless pair.
