@@ -116,13 +116,30 @@ def jpeg(u8, quality):
         return np.asarray(im.convert("RGB"), dtype=np.uint8).copy()
 
 
-def degrade_face(rng, hr, clean_share=0.12):
+def upscaled_by_network(rng, hr, upscalers):
+    """The patch as the program's upscalers make it from a reduced source: PIL-bicubic reduction by
+    2 or 4, JPEG or not, then sr_xR (clean) or sr_xR_jpeg (JPEG)."""
+    h, w = hr.shape[:2]
+    r = 2 if rng.random() < 0.5 else 4
+    small = np.asarray(Image.fromarray(hr).resize((w // r, h // r), Image.BICUBIC), dtype=np.uint8)
+    compressed = rng.random() < 0.5
+    if compressed:
+        small = sr_common.jpeg420(small, rng.integers(50, 96))
+    x = torch.from_numpy(small.transpose(2, 0, 1).copy())[None].float() / 255.0
+    with torch.no_grad():
+        y = upscalers[(r, compressed)](x).clamp(0, 1)[0].numpy().transpose(1, 2, 0)
+    return sr_common.to_u8(y)
+
+
+def degrade_face(rng, hr, clean_share=0.12, upscalers=None, network_share=0.0):
     """A strongly degraded copy of an 8-bit RGB patch (same size): blur, down-scaling then
     up-scaling (bicubic or bilinear), noise and JPEG in random order and strength; or, for
     clean_share of the patches, the patch itself (or a fine JPEG of it)."""
     h, w = hr.shape[:2]
     if rng.random() < clean_share:
         return hr.copy() if rng.random() < 0.5 else jpeg(hr, rng.integers(90, 101))
+    if upscalers and rng.random() < network_share:
+        return upscaled_by_network(rng, hr, upscalers)
     img = Image.fromarray(hr)
     if rng.random() < 0.6:
         img = img.filter(ImageFilter.GaussianBlur(rng.uniform(0.4, 3.0)))
@@ -180,6 +197,37 @@ def face_patch(rng, faces, patch):
     return colour_jitter(rng, a) if rng.random() < 0.7 else np.ascontiguousarray(a)
 
 
+def face_pair_small(rng, faces, patch, clean_share, upscalers, network_share):
+    """(degraded, clean) patches of a face that is small in its picture (box 60-260 pixels), as the
+    face pass sees it: the picture degraded at its own size (blur, noise, JPEG, or a reduction
+    brought back by the program's networks), then both enlarged to the crop's scale by bicubic.
+    So a crop that is soft only because the face was small counts as clean."""
+    img, (bx, by, bw, bh) = faces[int(rng.integers(0, len(faces)))]
+    s_pic = rng.uniform(60, 260) / bw
+    up = FACE_WIDTH * rng.uniform(0.8, 1.25) / (bw * s_pic)
+    total = s_pic * up
+    half = FACE_WIDTH * 0.6 / total
+    cx = bx + bw / 2 + rng.uniform(-half, half)
+    cy = by + bh / 2 + rng.uniform(-half, half)
+    r = patch / total * 0.5 + 24 / s_pic
+    x0, y0 = int(max(0, cx - r)), int(max(0, cy - r))
+    x1, y1 = int(min(img.shape[1], cx + r)), int(min(img.shape[0], cy + r))
+    pw = max(16, int(round((x1 - x0) * s_pic)) // 4 * 4)
+    ph = max(16, int(round((y1 - y0) * s_pic)) // 4 * 4)
+    pic = np.asarray(Image.fromarray(img[y0:y1, x0:x1]).resize((pw, ph), Image.LANCZOS), dtype=np.uint8)
+    pic = colour_jitter(rng, pic) if rng.random() < 0.5 else pic
+    deg = degrade_face(rng, np.ascontiguousarray(pic), clean_share, upscalers, network_share)
+    size = (max(patch, int(round(pw * up))), max(patch, int(round(ph * up))))
+    big_c = np.asarray(Image.fromarray(pic).resize(size, Image.BICUBIC), dtype=np.uint8)
+    big_d = np.asarray(Image.fromarray(deg).resize(size, Image.BICUBIC), dtype=np.uint8)
+    x = int(np.clip((cx - x0) * total - patch / 2, 0, size[0] - patch))
+    y = int(np.clip((cy - y0) * total - patch / 2, 0, size[1] - patch))
+    c, d = big_c[y:y + patch, x:x + patch], big_d[y:y + patch, x:x + patch]
+    if rng.random() < 0.5:
+        c, d = c[:, ::-1], d[:, ::-1]
+    return np.ascontiguousarray(d), np.ascontiguousarray(c)
+
+
 def photo_patch(rng, photos, weights, patch):
     img = photos[rng.choice(len(photos), p=weights)]
     s = rng.uniform(0.5, 1.0)
@@ -198,13 +246,17 @@ def photo_patch(rng, photos, weights, patch):
     return np.ascontiguousarray(a)
 
 
-def sample_batch(rng, faces, photos, weights, patch, batch, face_share):
+def sample_batch(rng, faces, photos, weights, patch, batch, face_share, upscalers=None, network_share=0.0,
+                 clean_share=0.12, small_share=0.0):
     lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
     hrs = np.empty_like(lrs)
     for b in range(batch):
+        if rng.random() < small_share:
+            lrs[b], hrs[b] = face_pair_small(rng, faces, patch, clean_share, upscalers, network_share)
+            continue
         hp = face_patch(rng, faces, patch) if rng.random() < face_share else photo_patch(rng, photos, weights, patch)
         hrs[b] = hp
-        lrs[b] = degrade_face(rng, np.ascontiguousarray(hp))
+        lrs[b] = degrade_face(rng, np.ascontiguousarray(hp), clean_share, upscalers, network_share)
     to_t = lambda a: torch.from_numpy(a.transpose(0, 3, 1, 2).copy()).float() / 255.0  # noqa: E731
     return to_t(lrs), to_t(hrs)
 
@@ -259,6 +311,11 @@ def main():
     ap.add_argument("--face-share", type=float, default=0.5)
     ap.add_argument("--peak-lr", type=float, default=4e-4)
     ap.add_argument("--save-minutes", type=float, default=10.0)
+    ap.add_argument("--network-share", type=float, default=0.0,
+                    help="share of degraded patches made by the program's x2/x4 networks from a reduction")
+    ap.add_argument("--clean-share", type=float, default=0.12)
+    ap.add_argument("--small-share", type=float, default=0.0,
+                    help="share of patches from faces small in their picture (face_pair_small)")
     ap.add_argument("--deadline", help="HH:MM UTC: save and export then")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
@@ -271,6 +328,12 @@ def main():
     weights = area / area.sum()
     print(f"{len(faces)} face photographs, {len(photos)} photographs", flush=True)
 
+    upscalers = None
+    if args.network_share > 0:
+        import evaluate_real
+        models = os.path.join(sr_common.REPO, "models")
+        upscalers = {(r, j): evaluate_real.load_upscaler(os.path.join(models, f"sr_x{r}{'_jpeg' if j else ''}.onnx"), r)
+                     for r in (2, 4) for j in (False, True)}
     net = FaceUNet()
     print("parameters", sum(p.numel() for p in net.parameters()), flush=True)
     opt = torch.optim.Adam(net.parameters(), lr=args.peak_lr, betas=(0.9, 0.99))
@@ -301,13 +364,15 @@ def main():
     os.makedirs(os.path.dirname(os.path.abspath(args.ckpt)), exist_ok=True)
     start = last_save = time.time()
     running = 0.0
-    while step < args.iters:
+    iters, paced_from = args.iters, (time.time(), step)
+    while step < iters:
         if deadline and datetime.datetime.utcnow() >= deadline:
             print("deadline", flush=True)
             break
         for g in opt.param_groups:
-            g["lr"] = learning_rate(step, args.iters, args.peak_lr)
-        lr, hr = sample_batch(rng, faces, photos, weights, args.patch, args.batch, args.face_share)
+            g["lr"] = learning_rate(step, iters, args.peak_lr)
+        lr, hr = sample_batch(rng, faces, photos, weights, args.patch, args.batch, args.face_share, upscalers,
+                              args.network_share, args.clean_share, args.small_share)
         out = net(lr)
         loss = loss_fn(out, hr)
         opt.zero_grad()
@@ -315,6 +380,14 @@ def main():
         opt.step()
         step += 1
         running = 0.98 * running + 0.02 * loss.item() if step > 1 else loss.item()
+        if deadline and step % 100 == 0 and step - paced_from[1] >= 200:
+            # The schedule shrinks to what the deadline allows at the pace so far (a shared machine).
+            pace = (time.time() - paced_from[0]) / (step - paced_from[1])
+            left = (deadline - datetime.datetime.utcnow()).total_seconds() - 60
+            fitted = max(step + 1, min(args.iters, step + int(left / pace)))
+            if abs(fitted - iters) > 50:
+                iters = fitted
+                print(f"at {pace:.2f}s a step the deadline allows {iters} steps", flush=True)
         if step % 100 == 0:
             print(f"step {step} loss {running:.5f} lr {opt.param_groups[0]['lr']:.2e} "
                   f"{time.time() - start:.0f}s", flush=True)
