@@ -206,7 +206,7 @@ protected:
         return true;
     }
 
-    // The program's super-resolution catalogue in the home's model folder, its x2 model the test
+    // The program's super-resolution catalogue in the home's model folder, its x2 models the test
     // models' nearest-neighbour upscaler, packed and recorded as the build packs the shipped models:
     // a journey that enlarges a large picture then checks what it is about, not how fast this
     // machine runs the shipped network. False when the catalogue could not be laid out.
@@ -243,10 +243,18 @@ protected:
         QJsonObject catalogue = readJson(shipped + "/config.json");
         QJsonObject records = readJson(shipped + "/updateinfo.json");
         QJsonObject entries = catalogue["models"].toObject();
-        if (!entries.contains("smooth_x2") || !records.contains("smooth_x2")) return false;
-        entries["smooth_x2"] = QJsonArray{"journey_x2", md5};
+        // Every style's x2 network, whichever the picture's content chooses and whichever is the
+        // catalogue's default style.
+        int replaced = 0;
+        for (const QString& key : entries.keys()) {
+            if (!key.endsWith("_x2")) continue;
+            if (!records.contains(key)) return false;
+            entries[key] = QJsonArray{"journey_x2", md5};
+            records[key] = QJsonArray{md5, QString::number(bytes.size(), 16)};
+            ++replaced;
+        }
+        if (replaced == 0) return false;
         catalogue["models"] = entries;
-        records["smooth_x2"] = QJsonArray{md5, QString::number(bytes.size(), 16)};
         return writeJson(catalogueFolder + "/config.json", catalogue) &&
                writeJson(catalogueFolder + "/updateinfo.json", records);
     }
