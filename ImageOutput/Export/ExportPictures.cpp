@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +15,13 @@
 
 #include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
 #include "Decoder/HostImage.h"
-#include "Decoder/PictureRefusal.h"
 #include "Decoder/PixelBudget.h"
 #include "Decoder/Resource.h"
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/Export/WidePicture.h"
+#include "ImageOutput/Export/ExportGroupRoad.h"
+#include "ImageOutput/Export/ExportRenderingRoad.h"
+#include "ImageOutput/Export/ExportSource.h"
 #include "ImageOutput/ExportFile.h"
 #include "ImageOutput/ExportNameInfo.h"
 #include "ImageOutput/ExtraFormatOutput.h"
@@ -32,24 +32,17 @@
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAI/ModelSource.h"
 #include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
-#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
 #include "common/ImageAIEffects/YoloDetect/v7_face/YoloDetector_v7_face.h"
 #include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "modelmanager/ModelInfo.h"
-#include "player/ExportAISettings.h"
-#include "player/ExportAnalysis.h"
 #include "player/ExportGroup.h"
 #include "player/ExportResource.h"
 #include "player/IPlayerZELQ.h"
-#include "player/ImageAIProcessor.h"
-#include "player/OutputQueue.h"
 #include "player/host/MediaHostServices.h"
 #include "resources/Cell.h"
 #include "resources/LocalResourceFolder.h"
-#include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "utils/DirectroyOperations.h"
 #include "utils/FileOperations.h"
@@ -61,24 +54,6 @@
 extern char** environ;
 
 namespace {
-
-std::shared_ptr<Resource> ResourceOf(const std::shared_ptr<ProjectResource>& cell) {
-    if (!cell) return nullptr;
-    auto pack = cell->GetPackResource();
-    return pack ? pack->GetResource() : nullptr;
-}
-
-std::string FullPathOf(const std::shared_ptr<Resource>& resource) {
-    return resource ? resource->GetFullPath() : std::string();
-}
-
-// The planning size of a picture: its stream's size, turned for a quarter or three quarters.
-PairF SourceSize(const std::shared_ptr<Resource>& resource) {
-    auto stream = resource ? resource->GetVideoStream() : nullptr;
-    if (!stream) return PairF(0, 0);
-    if (stream->rotate % 90 == 0 && stream->rotate % 180 != 0) return PairF(stream->height, stream->width);
-    return PairF(stream->width, stream->height);
-}
 
 // Whether a PNG or JPEG file stores one grey channel. The still-image decoders hand every picture
 // on as colour and count its channels after that, so a grey source is recognised by its header.
@@ -104,74 +79,9 @@ bool StoredAsGrey(const std::string& path) {
     return false;
 }
 
-// The source's own 16-bit picture for a 16-bit PNG export (a PNG or TIFF of 16-bit samples), so
-// the enlargement carries its levels; empty for every other source and when it cannot be read now
-// (the export then carries the model's precision over the bytes, as for an 8-bit source).
-cv::Mat WideSourceOf(const std::shared_ptr<Resource>& resource) {
-    if (!std::dynamic_pointer_cast<OpenCVResource>(resource)) return {};
-    try {
-        if (const std::shared_ptr<cv::Mat> picture = OpenCVResource::DecodeWideImage(resource)) {
-            LOG_INFO("ExportPictures: %s stores 16-bit samples; the enlargement starts from them.",
-                     resource->GetFullPath().c_str());
-            return *picture;
-        }
-    } catch (const std::exception& e) {
-        LOG_WARN("ExportPictures: the 16-bit samples of %s cannot be read (%s); its bytes are used.",
-                 resource->GetFullPath().c_str(), e.what());
-    }
-    return {};
-}
-
-// Why a source gave no picture when it is still there: another picture in its place
-// (SourceChanged), or nothing a decoder reads (SourceUnreadable); `code` and `why` stay otherwise.
-void SourceProblem(const std::shared_ptr<Resource>& resource, PictureOutputError& code, std::string& why) {
-    try {
-        if (!ImageAIProcessor::DecodeResource(nullptr, resource)) {
-            code = SourceUnreadable;
-            why = "no decoder read the picture";
-        }
-    } catch (const PictureRefusal& e) {
-        code = e.GetKind() == PictureRefusal::Changed ? SourceChanged : SourceUnreadable;
-        why = e.what();
-    } catch (const std::exception& e) {
-        code = SourceUnreadable;
-        why = e.what();
-    }
-}
-
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-// Models of one effect or detector from the catalogue of its category; false with the log line.
-bool FillModels(std::vector<VideoAIEffect::Operation>& operations, const std::string& category,
-                const char* nullMessage) {
-    auto info = ImageAI::Instance().GetModelInfo(category);
-    for (auto& operation : operations) {
-        if (!operation.key || operation.key->IsEmpty()) continue;
-        std::shared_ptr<ModelFile> file = info ? info->requestModel(operation.key->name) : nullptr;
-        if (!file) {
-            LOG_ERROR("%s", nullMessage);
-            return false;
-        }
-        try {
-            operation.model = std::make_shared<ModelSource>(*operation.key, file);
-        } catch (const std::exception& e) {
-            LOG_ERROR("%s (%s)", nullMessage, e.what());
-            return false;
-        }
-    }
-    return true;
-}
-
-std::shared_ptr<FaceEnhancer> NewFaceEffect() {
-    try {
-        return std::dynamic_pointer_cast<FaceEnhancer>(FaceEnhancerResource::Shared()->CreateEffect(nullptr));
-    } catch (const std::exception& e) {
-        LOG_WARN("ExportPictures: no face effect: %s", e.what());
-        return nullptr;
-    }
 }
 
 }  // namespace
@@ -381,7 +291,10 @@ bool ExportPictures::start() {
     // The quick road's intermediate files hold bytes: a 16-bit PNG takes the rendering road, which
     // carries the enlargement's precision to the file.
     if (mFastExport && !KeepsPrecision()) {
-        mWorker = std::thread([this] { run3(); });
+        mWorker = std::thread([this] {
+            ExportGroupRoad road(*this);
+            runRoad(road);
+        });
     } else {
         if (mWriter) mWriter->stop();
         mWriter = std::make_unique<PictureOutputThread>();
@@ -421,7 +334,10 @@ bool ExportPictures::start() {
         mWriter->setProcessCallback([this](const double& value) { progress(value); });
         mWriter->setBeforeNamingHook(mBeforeNamingHook);
         mWriter->start();
-        mWorker = std::thread([this] { run2(); });
+        mWorker = std::thread([this] {
+            ExportRenderingRoad road(*this);
+            runRoad(road);
+        });
     }
     SetThreadName(mWorker.native_handle(), "ExportPictures");
     return true;
@@ -505,7 +421,8 @@ int ExportPictures::WriterPixelFormat(const std::shared_ptr<Resource>& resource,
     if (channels == 3 && resource && StoredAsGrey(resource->GetFullPath())) channels = 1;
     if (channels == 1) return 8;
     if (channels == 3) return format == 1 ? 2 : 0;
-    if (channels != 4) LOG_WARN("ExportPictures::run3() not support mOpenCVStream->Channels()=%d.", channels);
+    if (channels != 4)
+        LOG_WARN("ExportPictures::WriterPixelFormat() not support mOpenCVStream->Channels()=%d.", channels);
     return format == 1 ? 26 : 0;
 }
 
@@ -514,15 +431,15 @@ void ExportPictures::collect(std::vector<std::shared_ptr<Resource>>& pictures,
     // Every source is looked at before the run: a missing one, or one beyond what the host path
     // takes (the pixel budget, the longest side), is reported and skipped, and the others go on.
     auto take = [&](const std::shared_ptr<ProjectResource>& cell, const PictureRecord& record) {
-        auto resource = ResourceOf(cell);
-        const std::string path = FullPathOf(resource);
+        auto resource = ExportSource::ResourceOf(cell);
+        const std::string path = ExportSource::PathOf(resource);
         if (!resource || !FileOperations::Exists(path)) {
-            LOG_WARN("ExportPictures::run3() file not exist:%s", path.c_str());
+            LOG_WARN("ExportPictures::collect() file not exist:%s", path.c_str());
             mMissingFiles.push_back(path);
             reportFailure(cell, path, SourceNotFound, "the file is missing");
             return;
         }
-        const PairF size = SourceSize(resource);
+        const PairF size = ExportSource::PlanningSize(resource);
         if (!PixelBudget::FitsHost(size.x.ToInt64(), size.y.ToInt64())) {
             reportFailure(cell, path, PictureTooLarge,
                           FormatString("%lldx%lld is beyond %lld megapixels or %lld pixels a side",
@@ -560,7 +477,7 @@ void ExportPictures::collect(std::vector<std::shared_ptr<Resource>>& pictures,
     }
 }
 
-// ---- rendering path ------------------------------------------------------------------------------------
+// ---- the roads -----------------------------------------------------------------------------------------
 
 void ExportPictures::RenderProgress(double fraction, void* user) {
     auto* self = static_cast<ExportPictures*>(user);
@@ -579,240 +496,23 @@ void ExportPictures::pushError(PictureOutputError code) {
     }
 }
 
-void ExportPictures::run2() {
+void ExportPictures::runRoad(ExportRoad& road) {
     std::vector<std::shared_ptr<Resource>> pictures;
     std::vector<PictureRecord> records;
     collect(pictures, records);
     if (stopFlag) return;
-    mWriter->setTotal(static_cast<int64_t>(records.size()));
-    if (records.empty()) {
-        LOG_WARN("ExportPictures::run2() groups size =0 ");
-        // Pictures that were all skipped say so; an empty selection has nothing to find.
-        const PictureOutputError code = finalCode();
-        finishWith(code == NoError ? SourceNotFound : code);
-        return;
-    }
-    // A skipped picture is reported here and counted by the writer, in its place in the queue.
-    auto skip = [&](const PictureRecord& record, const std::string& source, PictureOutputError code,
-                    const std::string& why) {
-        reportFailure(record.cell, source, code, why);
-        auto skipped = std::make_shared<PictureOutputThread::Data>();
-        skipped->cell = record.cell;
-        skipped->sourcePath = source;
-        skipped->errorInfo = code;
-        skipped->skipped = true;
-        return mWriter->pushData(skipped);
-    };
-    bool announced = false;
-    std::shared_ptr<ProjectResource> current;
-    std::string currentPath;
     try {
-        for (size_t index = 0; index < records.size(); ++index) {
-            if (stopFlag) return;
-            const PictureRecord& record = records[index];
-            auto resource = ResourceOf(record.cell);
-            current = record.cell;
-            currentPath = FullPathOf(resource);
-            const PairF size = SourceSize(resource);
-            auto scaling = SRScalingPipeline::Create();
-            scaling->SetSourceFile(currentPath);
-            bool planned = false;
-            std::string planError = "no plan";
-            try {
-                planned = scaling->Init(size, mStyle, targetScaleRatio, mTwoPassStyle);
-            } catch (const std::exception& e) {
-                LOG_WARN("ExportPictures::run2() SRScalingPipeline init threw: %s", e.what());
-                planError = e.what();
-            }
-            auto face = NewFaceEffect();
-            if (face) {
-                face->SetEnable(mFaceEnhance);
-                face->SetFaceBlendPattern(mFaceEnhanceMode);
-            }
-            if (!planned) {
-                LOG_WARN(
-                    "ExportPictures::run2() SRScalingPipeline init fail.style=%s,curstomSize=%dx%d, "
-                    "predefinedRes=%d,targetScaleRatio=%d",
-                    mStyle.c_str(), targetScaleRatio.GetCustomSize().x.ToInt(),
-                    targetScaleRatio.GetCustomSize().y.ToInt(), targetScaleRatio.GetResolution(),
-                    targetScaleRatio.GetRatio());
-                if (!skip(record, currentPath, RenderFailed,
-                          "the enlargement could not be planned: " + planError))
-                    return;
-                continue;
-            }
-            auto nameInfoFor = [&](const PairF& outSize) {
-                ExportNameInfo info;
-                info.setNameCustomText(mCustomText);
-                info.setNameStyle(mStyle);
-                info.setNameScale(targetScaleRatio);
-                info.setNameResolution(PairF(outSize.x.ToInt(), outSize.y.ToInt()));
-                info.setName2pass(mTwoPassStyle);
-                if (mFaceEnhance)
-                    info.setNameFaceEnhance(mFaceEnhanceMode);
-                else
-                    info.setNameFaceEnhanceText("");
-                return info;
-            };
-            if (!announced) {
-                announced = true;
-                const PairF outSize = scaling->GetOutputSize();
-                auto announce = std::make_shared<PictureOutputThread::Data>();
-                announce->cell = record.cell;
-                announce->sourcePath = currentPath;
-                announce->folderName = record.folderName;
-                announce->groupFolder = record.folderDir;
-                announce->width = outSize.x.ToInt();
-                announce->height = outSize.y.ToInt();
-                announce->announceOnly = true;
-                announce->nameInfo = nameInfoFor(outSize);
-                if (!mWriter->pushData(announce)) return;
-            }
-            // The models a picture cannot do without end the run: the next picture needs them too.
-            auto endWith = [&](PictureOutputError code, const std::string& why) {
-                reportFailure(record.cell, currentPath, code, why);
-                pushError(code);
-            };
-            auto operations = scaling->CurrentOperations(gpuIndex, memory, size);
-            std::vector<VideoAIEffect::Operation> faceDetector, objectDetector, faceOperations;
-            if (mFaceEnhance) {
-                faceDetector = yolov7_face::YoloDetector_v7_face::Instance().CurrentOperations(-1, memory,
-                                                                                               PairF(-1, -1));
-                // No object-detection model listed (none ships): the face pass runs without the object
-                // check, so there is nothing to find for it.
-                if (FaceEnhancer::ObjectModelListed(ImageAI::Instance()))
-                    objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance().CurrentOperations(
-                        -1, memory, PairF(-1, -1));
-                if (face) {
-                    auto all = face->CurrentOperations(gpuIndex, memory, size);
-                    if (!all.empty()) faceOperations.push_back(all.back());
-                }
-            }
-            std::vector<ModelKey> keys;
-            for (const auto* list : {&operations, &faceDetector, &objectDetector, &faceOperations})
-                for (const auto& operation : *list)
-                    if (operation.key && !operation.key->IsEmpty()) keys.push_back(*operation.key);
-            if (keys.empty()) {
-                LOG_WARN(" ExportPictures::run2()  modelkeys 0");
-                endWith(ModelFileError, "no model fits the picture");
-                return;
-            }
-            if (!mModelDownloadCallback(keys)) {
-                LOG_WARN(" ExportPictures::run2()  modelDownload fail");
-                endWith(ModelFileError, "the models could not be had");
-                return;
-            }
-            auto setModels = [&](std::vector<VideoAIEffect::Operation>& list, const std::string& category,
-                                 const std::function<bool(std::vector<VideoAIEffect::Operation>)>& apply) {
-                if (!FillModels(list, category, " ExportPictures::run2() modelFile null")) return false;
-                if (!apply(list)) {
-                    LOG_WARN(" ExportPictures::run2()  mSRScalingPipeline->SetModels fail");
-                    return false;
-                }
-                return true;
-            };
-            bool modelsSet = setModels(operations, scaling->GetCategory(),
-                                       [&](auto list) { return scaling->SetModels(list); });
-            if (modelsSet && mFaceEnhance) {
-                modelsSet = setModels(faceDetector, "yolo", [](auto list) {
-                    return yolov7_face::YoloDetector_v7_face::Instance().SetModels(list);
-                });
-                if (modelsSet && !objectDetector.empty())
-                    modelsSet = setModels(objectDetector, "yolo", [](auto list) {
-                        return yolov8_oiv7::YoloDetector_v8_oiv7::Instance().SetModels(list);
-                    });
-                if (modelsSet && face)
-                    modelsSet = setModels(faceOperations, face->GetCategory(),
-                                          [&](auto list) { return face->SetModels(list); });
-            }
-            if (!modelsSet) {
-                endWith(ModelFileError, "the models could not be set");
-                return;
-            }
-            // A 16-bit PNG gets the enlargement's own precision, not bytes widened.
-            scaling->SetKeepPrecision(KeepsPrecision());
-            // Held until the chain's enlargement takes it (or this picture ends): one 16-bit copy of
-            // one source at a time. Face restoration changes the picture before the enlargement, at 8
-            // bits, so with it the 16 bits come from the model over the bytes, as for 8-bit sources.
-            if (KeepsPrecision() && !mFaceEnhance) scaling->SetPreciseSource(WideSourceOf(resource));
-            auto target = HostImage::Create(nullptr, "");
-            if (stopFlag) return;
-            if (!iPlayerZELQ->ExportSingle(resource, scaling, face, tBlockVeco,
-                                           &ExportPictures::RenderProgress, this, target)) {
-                LOG_WARN("ExportPictures::run2() the player refused the picture %s", currentPath.c_str());
-                endWith(RenderFailed, "the player refused the picture");
-                return;
-            }
-            // The player delivers the target however its task ends (empty when it failed or was
-            // dropped); the stop flag is read between short waits, so a stop never waits for a
-            // picture that a cancelled player will not deliver.
-            while (!target->WaitReadyFor(std::chrono::milliseconds(100))) {
-                if (stopFlag) return;
-            }
-            scaling->SetPreciseSource(cv::Mat());
-            int pixelFormat = 0, width = 0, height = 0, stride = 0;
-            uint8_t* pixels = nullptr;
-            target->GetPixelsEx(pixelFormat, pixels, width, height, stride, nullptr, nullptr);
-            if (!pixels) {
-                if (stopFlag) return;
-                LOG_WARN("ExportPictures::run2() hostImagePtr->data null.");
-                iPlayerZELQ->WaitUntilIdle();
-                // The source may have gone since it was collected, or no longer be the picture that
-                // was added, or no picture at all: named as the fast road names it.
-                const bool missing = !FileOperations::Exists(currentPath);
-                if (missing) {
-                    std::lock_guard<std::mutex> lock(mFailureMutex);
-                    mMissingFiles.push_back(currentPath);
-                }
-                PictureOutputError code = missing ? SourceNotFound : RenderFailed;
-                std::string why = missing ? "the file is missing" : "rendering gave no picture";
-                if (!missing) SourceProblem(resource, code, why);
-                if (!skip(record, currentPath, code, why)) return;
-                continue;
-            }
-            auto picture = std::make_shared<PictureOutputThread::Data>();
-            picture->hasAlpha = pixelFormat == 1;
-            picture->cell = record.cell;
-            picture->sourcePath = currentPath;
-            picture->folderName = record.folderName;
-            picture->groupFolder = record.folderDir;
-            picture->pixelFormat = WriterPixelFormat(resource, mFormat);
-            picture->width = width;
-            picture->height = height;
-            const size_t rowBytes = static_cast<size_t>(width) * (picture->hasAlpha ? 4 : 3);
-            if (stride > 0 && static_cast<size_t>(stride) == rowBytes) {
-                // The rendered picture goes to the writer as it is: the target belongs to this picture
-                // alone and the player leaves it alone once delivered, so a copy (over 100 ms for a
-                // 7680x4320 picture) would only delay the next render.
-                picture->frame = std::shared_ptr<const uint8_t>(target, pixels);
-            } else {
-                const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(stride);
-                picture->pixels.reset(static_cast<uint8_t*>(std::malloc(bytes)));
-                if (!picture->pixels) {
-                    LOG_WARN("ExportPictures::run2() out of memory for %s", picture->sourcePath.c_str());
-                    if (!skip(record, currentPath, RenderFailed, "no memory for the picture")) return;
-                    continue;
-                }
-                std::memcpy(picture->pixels.get(), pixels, bytes);
-            }
-            if (KeepsPrecision()) {
-                picture->wide = WidePicture::Merge(pixels, width, height, picture->hasAlpha ? 4 : 3,
-                                                   static_cast<size_t>(stride), scaling->TakePreciseOutput());
-                if (picture->wide.empty())
-                    LOG_WARN("ExportPictures::run2() no 16-bit result for %s: its bytes are widened",
-                             currentPath.c_str());
-            }
-            picture->nameInfo = nameInfoFor(PairF(width, height));
-            target.reset();
-            if (!mWriter->pushData(picture)) return;
+        if (!road.Plan(std::move(pictures), std::move(records))) {
+            // Pictures that were all skipped say so; an empty selection has nothing to find.
+            const PictureOutputError code = finalCode();
+            if (!stopFlag) finishWith(code == NoError ? SourceNotFound : code);
+            return;
         }
+        if (road.Make()) road.Finish();
     } catch (const std::exception& e) {
-        LOG_ERROR("ExportPictures::run2() stopped by an error: %s", e.what());
+        LOG_ERROR("ExportPictures: the %s road stopped by an error: %s", road.Name(), e.what());
         iPlayerZELQ->CancelExporting();
-        if (!stopFlag) {
-            reportFailure(current, currentPath, RenderFailed, e.what());
-            pushError(RenderFailed);
-        }
+        if (!stopFlag) road.Abort(e.what());
     }
 }
 
@@ -827,7 +527,7 @@ bool ExportPictures::AddToMap(ProjectResourceMap& map, const std::shared_ptr<Res
     }
     entry.cell = record.cell;
     if (!map.emplace(resource, entry).second) {
-        LOG_WARN("ExportPictures::run3() insert fail");
+        LOG_WARN("ExportPictures::AddToMap() insert fail");
         return false;
     }
     return true;
@@ -843,7 +543,7 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
                 std::shared_ptr<ProjectResource> named;
                 auto known = output ? map.find(output->resource) : map.end();
                 if (known != map.end()) named = known->second.cell;
-                reportFailure(named, FullPathOf(output ? output->resource : nullptr), code,
+                reportFailure(named, ExportSource::PathOf(output ? output->resource : nullptr), code,
                               "no output file could be made for it");
                 mFinishCallback(code);
             }
@@ -865,7 +565,8 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
         } else {
             std::string title = entry.folder ? entry.folder->GetTitle() : std::string();
             if (FileOperations::GetCreatableDirName(mOutputPath, title) != FileOperations::kCreatableOk) {
-                LOG_WARN(report ? "ExportPictures::run3() FileOperations::GetCreatableDirName folder  fail:%s"
+                LOG_WARN(report ? "ExportPictures::getExportFile() FileOperations::GetCreatableDirName "
+                                  "folder  fail:%s"
                                 : "ExportPictures::getExportFile() 2 FileOperations::GetCreatableDirName "
                                   "folder  fail:%s",
                          JoinPath(mOutputPath, title).c_str());
@@ -896,7 +597,7 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
         }
     }
     if (!entry.target.IsPlanned()) {
-        const std::string source = FullPathOf(ResourceOf(entry.cell));
+        const std::string source = ExportSource::PathOf(ExportSource::ResourceOf(entry.cell));
         ExportNameInfo info;
         info.setNameOriginal(FileOperations::GetBaseName(source));
         info.setNameCustomText(mCustomText);
@@ -904,7 +605,8 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
         info.setNameScale(targetScaleRatio);
         try {
             auto scaling = SRScalingPipeline::Create();
-            if (scaling->Init(SourceSize(ResourceOf(entry.cell)), mStyle, targetScaleRatio, mTwoPassStyle)) {
+            const PairF size = ExportSource::PlanningSize(ExportSource::ResourceOf(entry.cell));
+            if (scaling->Init(size, mStyle, targetScaleRatio, mTwoPassStyle)) {
                 const PairF out = scaling->GetOutputSize();
                 info.setNameResolution(PairF(out.x.ToInt(), out.y.ToInt()));
                 entry.finalSize = PairF(out.x.ToInt(), out.y.ToInt());
@@ -969,7 +671,8 @@ bool ExportPictures::prepareGroupModels(
             std::shared_ptr<Resource> named = picture;
             if (!named && !group->resources.empty()) named = group->resources.front()->resource;
             auto found = map.find(named);
-            reportFailure(found != map.end() ? found->second.cell : nullptr, FullPathOf(named), code, why);
+            reportFailure(found != map.end() ? found->second.cell : nullptr, ExportSource::PathOf(named),
+                          code, why);
             mFinishCallback(code);
         }
         return false;
@@ -992,7 +695,7 @@ bool ExportPictures::prepareGroupModels(
             }
         }
         if (!mModelDownloadCallback(keys)) {
-            LOG_WARN("ExportPictures::run3()  modelDownload fail");
+            LOG_WARN("ExportPictures::prepareGroupModels()  modelDownload fail");
             return failWith(ModelFileError, "the models could not be had");
         }
         auto yolo = ImageAI::Instance().GetModelInfo("yolo");
@@ -1001,7 +704,7 @@ bool ExportPictures::prepareGroupModels(
             if (key.IsEmpty()) continue;
             auto file = yolo ? yolo->requestModel(key.name) : nullptr;
             if (!file) {
-                LOG_WARN("ExportPictures::run3() modelFile null");
+                LOG_WARN("ExportPictures::prepareGroupModels() modelFile null");
                 return failWith(ModelFileError, "no model file for " + key.name);
             }
             VideoAIEffect::Operation operation{"yolo", std::make_shared<ModelKey>(key),
@@ -1014,7 +717,7 @@ bool ExportPictures::prepareGroupModels(
         auto info = ImageAI::Instance().GetModelInfo(group->key.category);
         auto file = info ? info->requestModel(group->key.name) : nullptr;
         if (!file) {
-            LOG_WARN("ExportPictures::run3() modelFile null");
+            LOG_WARN("ExportPictures::prepareGroupModels() modelFile null");
             return failWith(ModelFileError, "no model file for " + group->key.name);
         }
         group->model = std::make_shared<ModelSource>(group->key, file);
@@ -1024,11 +727,11 @@ bool ExportPictures::prepareGroupModels(
         if (record->step < 0 || record->image) continue;
         auto found = hostImageMap.find(record->resource);
         if (found == hostImageMap.end()) {
-            LOG_WARN("ExportPictures::run3() hostImageMap not find");
+            LOG_WARN("ExportPictures::prepareGroupModels() hostImageMap not find");
             return failWith(IntermediateMissing, "its intermediate picture is missing", record->resource);
         }
         if (!found->second || found->second->GetFilePath().empty()) {
-            LOG_WARN("ExportPictures::run3() iter->second->GetCustomDataFilePath() empty.");
+            LOG_WARN("ExportPictures::prepareGroupModels() iter->second->GetCustomDataFilePath() empty.");
             return failWith(IntermediateMissing, "its intermediate picture is missing", record->resource);
         }
         record->image = found->second;
@@ -1045,13 +748,13 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
     uint8_t* pixels = nullptr;
     output->image->GetPixelsEx(pixelFormat, pixels, width, height, stride, nullptr, nullptr);
     const bool four = pixelFormat == 1;
-    auto resource = ResourceOf(std::dynamic_pointer_cast<ProjectResource>(cell));
+    auto resource = ExportSource::ResourceOf(std::dynamic_pointer_cast<ProjectResource>(cell));
     if (!resource) resource = output->resource;
-    const std::string source = FullPathOf(resource);
+    const std::string source = ExportSource::PathOf(resource);
     const int writerFormat = WriterPixelFormat(resource, mFormat);
     const double total = mTotal;
     if (mFormat != 0 && mFormat != 1 && !ExtraFormatOutput::Handles(mFormat)) {
-        LOG_WARN("ExportPictures::run3() not support.");
+        LOG_WARN("ExportPictures::writeFinal() not support.");
         code = SaveFailed;
         return false;
     }
@@ -1063,7 +766,8 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
     PinnedSource pinned(source);
     const std::string& metadataPath = pinned.Path();
     if (!pinned.IsOpen()) {
-        LOG_WARN("ExportPictures::run3() the source %s is gone; its picture is not written", source.c_str());
+        LOG_WARN("ExportPictures::writeFinal() the source %s is gone; its picture is not written",
+                 source.c_str());
         code = SourceNotFound;
         return false;
     }
@@ -1075,8 +779,8 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
     ImageOutput& writer = mFormat == 1 ? static_cast<ImageOutput&>(png) : static_cast<ImageOutput&>(jpeg);
     const bool extra = ExtraFormatOutput::Handles(mFormat);
     if (!file.Create(target.Folder()) || (!extra && !writer.openDescriptor(file.DuplicateDescriptor()))) {
-        LOG_WARN(mFormat == 1 ? "ExportPictures::run3() PngOutput open fail. dst=%s,src=%s"
-                              : "ExportPictures::run3() JpegOutput open fail. dst=%s,src=%s",
+        LOG_WARN(mFormat == 1 ? "ExportPictures::writeFinal() PngOutput open fail. dst=%s,src=%s"
+                              : "ExportPictures::writeFinal() JpegOutput open fail. dst=%s,src=%s",
                  path.c_str(), source.c_str());
         code = SaveFailed;
         return false;
@@ -1093,7 +797,7 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
         written = ExtraFormatOutput::Write(mFormat, file.DuplicateDescriptor(), picture, mQuality, mBitDepth, mDpi,
                                            metadataPath, exif);
         if (!written) {
-            LOG_WARN("ExportPictures::run3() the %s write failed. dst=%s,src=%s", ExtraFormatOutput::Extension(mFormat),
+            LOG_WARN("ExportPictures::writeFinal() the %s write failed. dst=%s,src=%s", ExtraFormatOutput::Extension(mFormat),
                      path.c_str(), source.c_str());
             code = SaveFailed;
             return false;
@@ -1122,8 +826,8 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
     }
     const bool closed = extra || writer.close();
     if (!written || !closed) {
-        LOG_WARN(mFormat == 1 ? "ExportPictures::run3() PngOutput write fail. dst=%s,src=%s"
-                              : "ExportPictures::run3() JpegOutput write fail. dst=%s,src=%s",
+        LOG_WARN(mFormat == 1 ? "ExportPictures::writeFinal() PngOutput write fail. dst=%s,src=%s"
+                              : "ExportPictures::writeFinal() JpegOutput write fail. dst=%s,src=%s",
                  path.c_str(), source.c_str());
         code = SaveFailed;
         return false;
@@ -1136,287 +840,10 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
         return false;
     }
     if (!file.Commit(target, [&](const std::string& p) { return p != path && reserved.count(p) > 0; })) {
-        LOG_WARN("ExportPictures::run3() could not give %s its name: %s", path.c_str(), file.Error().c_str());
+        LOG_WARN("ExportPictures::writeFinal() could not give %s its name: %s", path.c_str(),
+                 file.Error().c_str());
         code = SaveFailed;
         return false;
     }
     return true;
-}
-
-void ExportPictures::run3() {
-    std::vector<std::shared_ptr<Resource>> pictures;
-    std::vector<PictureRecord> records;
-    ProjectResourceMap map;
-    UsedPaths used;
-    std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>> hostImageMap;
-    collect(pictures, records);
-    if (stopFlag) return;
-    for (size_t i = 0; i < records.size(); ++i) AddToMap(map, pictures[i], records[i]);
-    auto cellOf = [&map](const std::shared_ptr<Resource>& resource) -> std::shared_ptr<ProjectResource> {
-        auto found = map.find(resource);
-        return found != map.end() ? found->second.cell : nullptr;
-    };
-    std::shared_ptr<Resource> current;
-    try {
-        ExportAISettings settings{mStyle, targetScaleRatio, mTwoPassStyle, mFaceEnhance, mFaceEnhanceMode};
-        const ExportAnalysis analysis =
-            pictures.empty() ? ExportAnalysis()
-                             : iPlayerZELQ->AnalyzeExportingResource2(pictures, settings, gpuIndex, memory);
-        for (const auto& [resource, why] : analysis.refused)
-            reportFailure(cellOf(resource), FullPathOf(resource), RenderFailed,
-                          "it cannot be planned: " + why);
-        // The outputs each picture still has to come, so a failed picture's progress is counted done.
-        std::map<std::shared_ptr<Resource>, int64_t> remaining;
-        for (const auto& group : analysis.groups)
-            for (const auto& record : group->resources) ++remaining[record->resource];
-        std::set<std::shared_ptr<Resource>> failed;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mTotal = analysis.outputs > 0 ? static_cast<double>(analysis.outputs) : 1.0;
-            mDone = 0;
-            mNext.reset();
-            mLast.reset();
-            mMap = &map;
-            mUsed = &used;
-            mWritableFolders.clear();
-        }
-        struct Detach {
-            ExportPictures* self;
-            ~Detach() {
-                std::lock_guard<std::mutex> lock(self->mMutex);
-                self->mMap = nullptr;
-                self->mUsed = nullptr;
-                self->mLast.reset();
-                self->mNext.reset();
-            }
-        } detach{this};
-        if (analysis.groups.empty()) {
-            iPlayerZELQ->CancelExporting();
-            // Pictures that were all skipped say so; an empty selection has nothing to find.
-            const PictureOutputError code = finalCode();
-            if (!stopFlag) finishWith(code == NoError ? SourceNotFound : code);
-            return;
-        }
-        if (!analysis.groups.front()->resources.empty()) {
-            auto found = map.find(analysis.groups.front()->resources.front()->resource);
-            if (found == map.end()) {
-                LOG_WARN("ExportPictures::run3() projectResourceMap not find.");
-                mFinishCallback(SourceNotFound);
-                return;
-            }
-            mExportInfoCallback(found->second.cell, "", PairF(0, 0), {0, 0});
-        }
-        // A picture that failed is reported once; its outputs still to come count as done.
-        auto failPicture = [&](const std::shared_ptr<Resource>& resource, PictureOutputError code,
-                               const std::string& why) {
-            if (!failed.insert(resource).second) return;
-            reportFailure(cellOf(resource), FullPathOf(resource), code, why);
-            const int64_t left = remaining[resource];
-            remaining[resource] = 0;
-            const int64_t done = (mDone += left);
-            progress(static_cast<double>(done) / mTotal);
-        };
-        std::set<std::string> cleanedFolders;
-        for (const auto& group : analysis.groups) {
-            if (stopFlag) {
-                iPlayerZELQ->CancelExporting();
-                return;
-            }
-            // Later passes of a picture that failed have nothing to work on.
-            auto& list = group->resources;
-            list.erase(std::remove_if(list.begin(), list.end(),
-                                      [&](const std::shared_ptr<ExportResource>& record) {
-                                          return failed.count(record->resource) > 0;
-                                      }),
-                       list.end());
-            if (list.empty()) continue;
-            if (!prepareGroupModels(group, hostImageMap, map)) return;
-            // The group's pipeline takes its records off the list as it goes.
-            const std::vector<std::shared_ptr<ExportResource>> posted = list;
-            std::set<std::shared_ptr<ExportResource>> delivered;
-            // The queue hands the outputs back in the order they were posted.
-            size_t next = 0;
-            auto advance = [&] {
-                std::lock_guard<std::mutex> lock(mMutex);
-                ++next;
-                mNext = next < posted.size() ? posted[next] : nullptr;
-            };
-            {
-                std::lock_guard<std::mutex> lock(mMutex);
-                mNext = posted.front();
-            }
-            auto queue = iPlayerZELQ->ExportGroup(group, tBlockVeco);
-            queue->SetProgressCallback([this](double x, std::shared_ptr<ExportResource> output) {
-                std::lock_guard<std::mutex> lock(mMutex);
-                if (!mMap || !mUsed || !output || output->Failed()) return;
-                if (output != mLast) {
-                    mLast = output;
-                    if (output == mNext) {
-                        std::shared_ptr<Cell> cell;
-                        std::string path;
-                        if (!getExportFile(output, *mMap, *mUsed, false, cell, path)) return;
-                    }
-                }
-                if (output == mNext) {
-                    const double done = static_cast<double>(mDone.load());
-                    if (output->step < output->lastStep)
-                        progress(x / mTotal + done / mTotal);
-                    else
-                        progress(x / mTotal * 0.5 + done / mTotal);
-                }
-            });
-            for (;;) {
-                if (stopFlag) {
-                    iPlayerZELQ->CancelExporting();
-                    return;
-                }
-                auto output = queue->Pop();
-                if (!output) {
-                    iPlayerZELQ->CancelExporting();
-                    break;
-                }
-                delivered.insert(output);
-                current = output->resource;
-                // The records stay listed until the group ends; their pictures go as soon as each is
-                // written or handed on, so memory stays flat in the number of pictures.
-                struct DropImage {
-                    std::shared_ptr<ExportResource> record;
-                    ~DropImage() { record->image.reset(); }
-                } drop{output};
-                if (output->Failed()) {
-                    const bool missing = output->failure == ExportResource::Failure::SourceMissing;
-                    if (missing) mMissingFiles.push_back(FullPathOf(output->resource));
-                    PictureOutputError code = RenderFailed;
-                    if (missing)
-                        code = SourceNotFound;
-                    else if (output->failure == ExportResource::Failure::SourceUnreadable)
-                        code = SourceUnreadable;
-                    else if (output->failure == ExportResource::Failure::SourceChanged)
-                        code = SourceChanged;
-                    failPicture(output->resource, code, output->error);
-                    advance();
-                    continue;
-                }
-                std::shared_ptr<Cell> cell;
-                std::string path;
-                bool named = false;
-                {
-                    std::lock_guard<std::mutex> lock(mMutex);
-                    named = getExportFile(output, map, used, true, cell, path);
-                }
-                if (!named) return;
-                if (!output->image) {
-                    failPicture(output->resource, RenderFailed, "no picture came back");
-                    advance();
-                    continue;
-                }
-                // Delivered before the output is queued; still, no wait outlasts a stop. A stop asked
-                // for while this picture was made writes nothing more, even before the stop sequence
-                // has cancelled the rendering (it runs on a thread of its own).
-                while (!stopFlag && !output->image->WaitReadyFor(std::chrono::milliseconds(100))) {
-                }
-                if (stopFlag) {
-                    iPlayerZELQ->CancelExporting();
-                    return;
-                }
-                if (output->step < output->lastStep) {
-                    if (output->image->GetFilePath().empty()) {
-                        LOG_WARN("ExportPictures::run3() out->image->GetCustomDataFilePath() empty.");
-                        iPlayerZELQ->CancelExporting();
-                        if (!stopFlag) {
-                            reportFailure(cell, FullPathOf(output->resource), IntermediateMissing,
-                                          "its intermediate picture is missing");
-                            mFinishCallback(IntermediateMissing);
-                        }
-                        return;
-                    }
-                    hostImageMap[output->resource] = output->image;
-                } else {
-                    int pixelFormat = 0, width = 0, height = 0, stride = 0;
-                    uint8_t* pixels = nullptr;
-                    output->image->GetPixelsEx(pixelFormat, pixels, width, height, stride, nullptr, nullptr);
-                    if (!pixels) {
-                        if (stopFlag) {
-                            iPlayerZELQ->CancelExporting();
-                            return;
-                        }
-                        LOG_WARN("ExportPictures::run3() out->image->data null.");
-                        failPicture(output->resource, RenderFailed, "rendering gave no picture");
-                        advance();
-                        continue;
-                    }
-                    ExportTarget target;
-                    UsedPaths reserved;
-                    {
-                        std::lock_guard<std::mutex> lock(mMutex);
-                        auto entry = map.find(output->resource);
-                        if (entry != map.end()) target = entry->second.target;
-                        reserved = used;
-                    }
-                    // Temporaries that an export which died left in this folder go before the first
-                    // picture of the run lands in it.
-                    if (cleanedFolders.insert(target.Folder()).second)
-                        ExportFile::RemoveStale(target.Folder());
-                    int code = 0;
-                    if (!target.IsPlanned() || !writeFinal(output, cell, target, reserved, code)) {
-                        if (stopFlag || code == UserInterrupted) {
-                            iPlayerZELQ->CancelExporting();
-                            return;
-                        }
-                        if (code == 0) code = PathNotCreatable;
-                        // The picture is named and the run goes on: on a full disk a later, smaller
-                        // picture may still fit, and every one that does not is named with its reason.
-                        const std::string source = FullPathOf(output->resource);
-                        if (code == SourceNotFound) {
-                            std::lock_guard<std::mutex> lock(mFailureMutex);
-                            mMissingFiles.push_back(source);
-                        }
-                        failPicture(output->resource, static_cast<PictureOutputError>(code),
-                                    code == SourceNotFound ? "the file is missing"
-                                                           : "its file could not be written");
-                        advance();
-                        continue;
-                    }
-                    if (target.Path() != path) {
-                        // The name was taken meanwhile: the file has the next number.
-                        {
-                            std::lock_guard<std::mutex> lock(mMutex);
-                            auto entry = map.find(output->resource);
-                            if (entry != map.end()) {
-                                entry->second.target = target;
-                                entry->second.cachedPath = target.Path();
-                            }
-                            used.insert(target.Path());
-                        }
-                        mExportInfoCallback(cell, target.Path(),
-                                            PairF(output->size.x.ToInt(), output->size.y.ToInt()),
-                                            {output->step + 1, output->lastStep + 1});
-                    }
-                    if (target.Shortened())
-                        reportShortened(cell, FullPathOf(output->resource), target.RequestedName(),
-                                        target.Path());
-                }
-                --remaining[output->resource];
-                const int64_t done = ++mDone;
-                progress(static_cast<double>(done) / mTotal);
-                advance();
-            }
-            // A group that ended before all its pictures came back (a broken stage): each missing one
-            // is named.
-            if (!stopFlag) {
-                for (const auto& record : posted)
-                    if (!delivered.count(record))
-                        failPicture(record->resource, RenderFailed, "its group ended before it was made");
-            }
-        }
-        iPlayerZELQ->CancelExporting();
-        if (!stopFlag) finishWith(finalCode());
-    } catch (const std::exception& e) {
-        LOG_ERROR("ExportPictures::run3() stopped by an error: %s", e.what());
-        iPlayerZELQ->CancelExporting();
-        if (!stopFlag) {
-            reportFailure(cellOf(current), FullPathOf(current), RenderFailed, e.what());
-            mFinishCallback(RenderFailed);
-        }
-    }
 }

@@ -3,14 +3,14 @@
 // pictures and folders of pictures), renders each picture through super-resolution (and face
 // restoration when chosen) and writes one JPEG or PNG per picture into the output folder, a
 // folder's pictures into a sub-folder named after it. Two roads: picture by picture through the
-// player's single export and the writer thread (rendering path), or group by group through the
-// group export, each model loaded once per batch (fast path). Every callback runs on an engine
-// thread; the final code arrives once per run (after a stop: UserInterrupted). A picture that
-// cannot be exported (its source missing or unreadable, too large, failing to render) is reported
-// through the picture callback and skipped, and the run goes on; a failure that ends the run (a
-// file that cannot be written, a model that cannot be had) names its picture the same way first.
-// A run that went through with skipped pictures ends with SourcesMissing when every one was
-// missing, else PicturesSkipped.
+// player's single export and the writer thread (rendering path, ExportRenderingRoad), or group by
+// group through the group export, each model loaded once per batch (fast path, ExportGroupRoad).
+// Every callback runs on an engine thread; the final code arrives once per run (after a stop:
+// UserInterrupted). A picture that cannot be exported (its source missing or unreadable, too
+// large, failing to render) is reported through the picture callback and skipped, and the run goes
+// on; a failure that ends the run (a file that cannot be written, a model that cannot be had)
+// names its picture the same way first. A run that went through with skipped pictures ends with
+// SourcesMissing when every one was missing, else PicturesSkipped.
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +33,7 @@
 
 class BlockAttribute;
 class Cell;
+class ExportRoad;
 class HostImage;
 class IPlayerZELQ;
 class LocalResourceFolder;
@@ -170,8 +171,11 @@ public:
 private:
     // A 16-bit PNG or TIFF (format 4): the enlargement keeps its own precision for the file.
     bool KeepsPrecision() const { return (mFormat == 1 || mFormat == 4) && mBitDepth == 16; }
-    void run2();
-    void run3();
+    friend class ExportGroupRoad;
+    friend class ExportRenderingRoad;
+
+    // The worker: collects the pictures, ends an empty run, and lets the road make the rest.
+    void runRoad(ExportRoad& road);
     bool stopSequence();
     void collect(std::vector<std::shared_ptr<Resource>>& pictures, std::vector<PictureRecord>& records);
     // Writes a final output under a temporary name and gives it its name from `target` on; the

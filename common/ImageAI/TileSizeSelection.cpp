@@ -45,6 +45,235 @@ TileLayout FirstOrUniform(const std::vector<TileLayout>& layouts, int32_t width,
     return TileLayoutSearch::UniformLayout(width, height, tileWidth, tileHeight, overlap);
 }
 
+// What one plan is asked for.
+struct TileRequest {
+    std::string style;
+    int32_t scale = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t paddedWidth = 0;
+    int32_t paddedHeight = 0;
+    int32_t alignment = 0;
+    const std::vector<std::pair<int32_t, int32_t>>& supportedSizes;
+    int32_t platform = 0;
+    int32_t device = 0;
+    const DeviceMemoryInfo& memory;
+    const std::string& modelFile;
+    int32_t maxTextureSize = 0;
+    // The listed input sizes as logged.
+    std::string sizeLine;
+};
+
+void LogRequest(const TileRequest& request) {
+    const DeviceMemoryInfo& memory = request.memory;
+    auto mb = [](int64_t bytes) { return static_cast<long long>(static_cast<uint64_t>(bytes) >> 20); };
+    LOG_INFO(
+        "[ImageAI]CalculateTileSize HostMem(CPU): %lldMB/%lldMB, DeviceDedicatedMem(GPU): %lldMB/%lldMB, "
+        "DeviceSharedMem(GPU): %lldMB/%lldMB.",
+        mb(memory.hostUsed), mb(memory.hostTotal), mb(memory.dedicatedUsed), mb(memory.dedicatedTotal),
+        mb(memory.sharedUsed), mb(memory.sharedTotal));
+    LOG_INFO("%s", request.sizeLine.c_str());
+    LOG_INFO("[ImageAI]CalculateTileSize Platform:%s, SrcSize:%dx%d, Device:%d, Style:%s, Scale:%d.",
+             GetPlatformName(request.platform).c_str(), request.width, request.height, request.device,
+             request.style.c_str(), request.scale);
+}
+
+// The user's fixed tile size, aligned for the scale: false when none is set or the model does not
+// take it.
+bool FixedTileSize(const TileRequest& request, int32_t& fixedWidth, int32_t& fixedHeight) {
+    if (!ReadFixedTileSize(fixedWidth, fixedHeight, request.maxTextureSize)) return false;
+    LOG_INFO("[ImageAI]User has set the custom Tile Size: %dx%d", fixedWidth, fixedHeight);
+    const int32_t alignedWidth = AlignUp(fixedWidth, request.alignment);
+    const int32_t alignedHeight = AlignUp(fixedHeight, request.alignment);
+    if (alignedWidth != fixedWidth || alignedHeight != fixedHeight)
+        LOG_INFO("[ImageAI]User custom tile size(%dx%d) Align to Tile Size(%dx%d)", fixedWidth, fixedHeight,
+                 alignedWidth, alignedHeight);
+    fixedWidth = alignedWidth;
+    fixedHeight = alignedHeight;
+    const auto& sizes = request.supportedSizes;
+    const bool anySize = (request.platform == 0 || request.platform == 2) && sizes.empty();
+    if (!anySize &&
+        std::find(sizes.begin(), sizes.end(), std::make_pair(fixedWidth, fixedHeight)) == sizes.end()) {
+        LOG_WARN(
+            "[ImageAI]User custom aligned tile size(%dx%d) Could not found in exist model supported "
+            "resolution list.",
+            fixedWidth, fixedHeight);
+        return false;
+    }
+    return true;
+}
+
+// The edge the tile-size table gives for `available` megabytes, logged with the table's name.
+int32_t TableEdge(const TileRequest& request, int64_t available) {
+    std::string tableName;
+    const TileSizeTable table =
+        tilesize_vram_map::ForModel(request.platform, request.style, request.modelFile,
+                                    request.device == -1 ? "cpu" : "gpu", request.scale, &tableName);
+    const int32_t edge = tilesize_vram_map::ReadEdge(table, available);
+    LOG_INFO("[ImageAI]CalculateTileSize table %s (model file \"%s\"): edge %d for %lldMB.",
+             tableName.c_str(), request.modelFile.c_str(), edge, static_cast<long long>(available));
+    return edge;
+}
+
+// Windows of the picture for a model's measured reach (see CalculateTileSize): false, with nothing
+// chosen, when no window within the bounds holds more than the reach.
+bool WindowPlan(const TileRequest& request, int32_t reach, int32_t runsAtOnce, TileLayout& chosen,
+                int32_t& plannedRuns) {
+    const int64_t imageBytes = static_cast<int64_t>(request.scale + 1) * request.width * request.height * 4;
+    const int64_t available =
+        TileSizeSelection::AvailableMemoryMB(request.platform, request.device, request.memory, imageBytes);
+    int32_t edge = TableEdge(request, available);
+    int32_t maximum = -1;
+    ReadMaximumTileSize(maximum, request.maxTextureSize);
+    if (maximum > 64 && maximum < edge) edge = maximum;
+    edge = std::min(edge, request.maxTextureSize);
+    // The table's edge stands for an area: a run's memory follows its pixel count, so a window may
+    // take any shape of at most edge x edge pixels. Long windows cut the overlap where the
+    // picture's own edges need none (a 1920-pixel row of windows has seams only between them).
+    const int64_t maxArea = static_cast<int64_t>(edge) * edge;
+    int32_t maxWidth = std::min(request.maxTextureSize, maximum > 64 ? maximum : request.maxTextureSize);
+    int32_t maxHeight = maxWidth;
+    // The size the model was keyed with (the window of the plan made then) bounds the windows too.
+    if (!request.supportedSizes.empty()) {
+        int32_t keyedWidth = 0;
+        int32_t keyedHeight = 0;
+        for (const auto& [w, h] : request.supportedSizes) {
+            keyedWidth = std::max(keyedWidth, w);
+            keyedHeight = std::max(keyedHeight, h);
+        }
+        maxWidth = std::min(maxWidth, keyedWidth);
+        maxHeight = std::min(maxHeight, keyedHeight);
+    }
+    // Windows that run together share the area: their memory together stays that of one run.
+    // The grid is chosen for the lanes too: with an odd count the last window runs alone, and a
+    // run alone takes about as long as one of two at once, so the other lane's threads wait.
+    const int32_t width = request.width;
+    const int32_t height = request.height;
+    plannedRuns = std::max(1, runsAtOnce);
+    chosen = TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxWidth, maxHeight,
+                                                  maxArea / plannedRuns, plannedRuns);
+    if (chosen.tiles.empty() && plannedRuns > 1) {
+        LOG_INFO("[ImageAI]CalculateTileSize no window within a %d-th of %lld pixels; one run at a time",
+                 plannedRuns, static_cast<long long>(maxArea));
+        plannedRuns = 1;
+        chosen = TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxWidth, maxHeight, maxArea);
+    }
+    if (chosen.tiles.empty()) {
+        LOG_WARN(
+            "[ImageAI]CalculateTileSize no window of at most %dx%d and %lld pixels holds more than the "
+            "reach %d; tiles are framed and blended instead",
+            maxWidth, maxHeight, static_cast<long long>(maxArea), reach);
+        return false;
+    }
+    LOG_INFO(
+        "[ImageAI]CalculateTileSize windows for the model's reach of %d pixels: %d x %d of %dx%d, "
+        "%d at a time, model input %.3f of the picture.",
+        reach, chosen.countX, chosen.countY, chosen.tileWidth, chosen.tileHeight, plannedRuns,
+        static_cast<double>(chosen.tiles.size()) * chosen.tileWidth * chosen.tileHeight /
+            (static_cast<double>(width) * height));
+    return true;
+}
+
+// Framed tiles of the user's fixed size.
+TileLayout FixedPlan(const TileRequest& request, int32_t fixedWidth, int32_t fixedHeight) {
+    const int32_t overlap =
+        std::max(8, static_cast<int32_t>(std::trunc(0.1 * std::min(fixedWidth, fixedHeight))));
+    const auto layouts =
+        TileLayoutSearch::SearchListedSizes(request.paddedWidth, request.paddedHeight, request.alignment,
+                                            {{fixedWidth, fixedHeight}}, overlap - 5, overlap + 5);
+    return FirstOrUniform(layouts, request.paddedWidth, request.paddedHeight, fixedWidth, fixedHeight,
+                          overlap);
+}
+
+// Framed tiles of any size for a model that takes any: the padded picture whole when it fits the
+// edge, else the first generated layout within it.
+TileLayout AnySizePlan(const TileRequest& request, int32_t edge, int32_t maximum) {
+    if (maximum > 64 && maximum < edge) edge = maximum;
+    const int32_t alignment = request.alignment;
+    const int32_t alignedWidth = AlignUp(request.paddedWidth, alignment);
+    const int32_t alignedHeight = AlignUp(request.paddedHeight, alignment);
+    if (alignedWidth <= edge && alignedHeight <= edge) {
+        TileLayout whole;
+        whole.tileWidth = alignedWidth;
+        whole.tileHeight = alignedHeight;
+        whole.tiles = {TileRect{0, 0, alignedWidth, alignedHeight}};
+        return whole;
+    }
+    const int32_t overlap = std::max(8, static_cast<int32_t>(std::trunc(0.1 * edge)));
+    const int32_t lower = overlap - 5;
+    int32_t upper = overlap + 5;
+    std::vector<TileLayout> layouts;
+    // Past the edge every bound gives the same search, so the widening stops there.
+    while (true) {
+        layouts = TileLayoutSearch::SearchGeneratedSizes(request.paddedWidth, request.paddedHeight, alignment,
+                                                         edge, lower, upper, false, true);
+        if (!layouts.empty() || upper > edge) break;
+        upper += alignment;
+    }
+    const int32_t fallbackEdge = std::max(kSmallestTile, edge / alignment * alignment);
+    return FirstOrUniform(layouts, request.paddedWidth, request.paddedHeight, fallbackEdge, fallbackEdge,
+                          overlap);
+}
+
+// Framed tiles of the sizes the model lists: one listed size covering the padded picture within
+// the edge, else a layout of the largest listed sizes within it (the smallest when none is).
+TileLayout ListedSizePlan(const TileRequest& request, int32_t edge, int32_t maximum) {
+    const auto& supportedSizes = request.supportedSizes;
+    std::vector<std::pair<int32_t, int32_t>> candidates = supportedSizes;
+    auto exceeds = [](int32_t limit) {
+        return [limit](const std::pair<int32_t, int32_t>& size) {
+            return size.first > limit || size.second > limit;
+        };
+    };
+    if (maximum > 64) std::erase_if(candidates, exceeds(maximum));
+    std::erase_if(candidates, exceeds(edge));
+    std::sort(candidates.begin(), candidates.end(), std::greater<>());
+    if (candidates.empty()) {
+        auto smallest = *std::min_element(supportedSizes.begin(), supportedSizes.end());
+        candidates = {smallest};
+        edge = std::max(smallest.first, smallest.second);
+    }
+    const std::pair<int32_t, int32_t>* cover = nullptr;
+    for (const auto& size : candidates) {
+        if (size.first > edge || size.second > edge || size.first < request.paddedWidth ||
+            size.second < request.paddedHeight)
+            break;
+        cover = &size;
+    }
+    if (cover != nullptr) {
+        TileLayout whole;
+        whole.tileWidth = cover->first;
+        whole.tileHeight = cover->second;
+        whole.tiles = {TileRect{0, 0, cover->first, cover->second}};
+        return whole;
+    }
+    const auto layouts = TileLayoutSearch::SearchListedSizes(request.paddedWidth, request.paddedHeight,
+                                                             request.alignment, candidates, 65, 75);
+    const auto& first = candidates.front();
+    return FirstOrUniform(layouts, request.paddedWidth, request.paddedHeight, first.first, first.second,
+                          std::min(first.first, first.second) / 10);
+}
+
+// Framed tiles from the tile-size table's edge for the free memory.
+TileLayout TablePlan(const TileRequest& request) {
+    const int64_t imageBytes =
+        static_cast<int64_t>(request.scale + 1) * request.paddedWidth * request.paddedHeight * 4;
+    const int64_t available =
+        TileSizeSelection::AvailableMemoryMB(request.platform, request.device, request.memory, imageBytes);
+    const int32_t platform = request.platform;
+    if (platform == 0 || platform == 2 || platform == 3) {
+        const char* kind = request.device == -1 ? "CPU" : (request.device == -2 ? "NPU" : "GPU");
+        LOG_INFO("[ImageAI]Real %s %s available memory for inference: %lldMB",
+                 GetPlatformName(platform).c_str(), kind, static_cast<long long>(available));
+        if (platform == 0) LOG_INFO("%s", request.sizeLine.c_str());
+    }
+    const int32_t edge = TableEdge(request, available);
+    int32_t maximum = -1;
+    ReadMaximumTileSize(maximum, request.maxTextureSize);
+    if (request.supportedSizes.empty()) return AnySizePlan(request, edge, maximum);
+    return ListedSizePlan(request, edge, maximum);
+}
+
 }  // namespace
 
 bool ReadFixedTileSize(int32_t& width, int32_t& height, int32_t maxTextureSize) {
@@ -125,201 +354,44 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
                                           int32_t runsAtOnce) {
     auto styleOption = params.options.find("style");
     if (styleOption == params.options.end()) return false;
-    const std::string& style = styleOption->second;
-    const int32_t scale = params.GetScale();
-    const int32_t width = sourceSize.x.ToInt();
-    const int32_t height = sourceSize.y.ToInt();
-    const int32_t paddedWidth = width + kPadding;
-    const int32_t paddedHeight = height + kPadding;
-    const int32_t alignment = TileAlignmentOf(scale);
-
-    auto mb = [](int64_t bytes) { return static_cast<long long>(static_cast<uint64_t>(bytes) >> 20); };
-    LOG_INFO(
-        "[ImageAI]CalculateTileSize HostMem(CPU): %lldMB/%lldMB, DeviceDedicatedMem(GPU): %lldMB/%lldMB, "
-        "DeviceSharedMem(GPU): %lldMB/%lldMB.",
-        mb(memory.hostUsed), mb(memory.hostTotal), mb(memory.dedicatedUsed), mb(memory.dedicatedTotal),
-        mb(memory.sharedUsed), mb(memory.sharedTotal));
+    TileRequest request{styleOption->second,
+                        params.GetScale(),
+                        sourceSize.x.ToInt(),
+                        sourceSize.y.ToInt(),
+                        0,
+                        0,
+                        0,
+                        supportedSizes,
+                        platform,
+                        device,
+                        memory,
+                        modelFile,
+                        maxTextureSize,
+                        {}};
+    request.paddedWidth = request.width + kPadding;
+    request.paddedHeight = request.height + kPadding;
+    request.alignment = TileAlignmentOf(request.scale);
     std::string sizeText;
     for (const auto& [w, h] : supportedSizes) sizeText += FormatString("[%dx%d] ", w, h);
-    const std::string sizeLine = FormatString("[ImageAI]CalculateTileSize input resolutionVec(%d) list: %s.",
-                                              static_cast<int>(supportedSizes.size()), sizeText.c_str());
-    LOG_INFO("%s", sizeLine.c_str());
-    LOG_INFO("[ImageAI]CalculateTileSize Platform:%s, SrcSize:%dx%d, Device:%d, Style:%s, Scale:%d.",
-             GetPlatformName(platform).c_str(), width, height, device, style.c_str(), scale);
+    request.sizeLine = FormatString("[ImageAI]CalculateTileSize input resolutionVec(%d) list: %s.",
+                                    static_cast<int>(supportedSizes.size()), sizeText.c_str());
+    LogRequest(request);
 
     warmUpFirstTile = device >= 0 && WholeMB(memory.dedicatedTotal) <= 2048;
 
-    TileLayout chosen;
     int32_t fixedWidth = 0;
     int32_t fixedHeight = 0;
-    bool fixed = ReadFixedTileSize(fixedWidth, fixedHeight, maxTextureSize);
-    if (fixed) {
-        LOG_INFO("[ImageAI]User has set the custom Tile Size: %dx%d", fixedWidth, fixedHeight);
-        const int32_t alignedWidth = AlignUp(fixedWidth, alignment);
-        const int32_t alignedHeight = AlignUp(fixedHeight, alignment);
-        if (alignedWidth != fixedWidth || alignedHeight != fixedHeight)
-            LOG_INFO("[ImageAI]User custom tile size(%dx%d) Align to Tile Size(%dx%d)", fixedWidth,
-                     fixedHeight, alignedWidth, alignedHeight);
-        fixedWidth = alignedWidth;
-        fixedHeight = alignedHeight;
-        const bool anySize = (platform == 0 || platform == 2) && supportedSizes.empty();
-        if (!anySize && std::find(supportedSizes.begin(), supportedSizes.end(),
-                                  std::make_pair(fixedWidth, fixedHeight)) == supportedSizes.end()) {
-            LOG_WARN(
-                "[ImageAI]User custom aligned tile size(%dx%d) Could not found in exist model supported "
-                "resolution list.",
-                fixedWidth, fixedHeight);
-            fixed = false;
-        }
-    }
-
+    const bool fixed = FixedTileSize(request, fixedWidth, fixedHeight);
     // A model file whose reach was measured runs as windows of the picture that overlap by twice that
     // reach: each output byte comes from a window holding all it depends on, so the tiles neither
     // need a frame nor blend, and the model sees barely more pixels than the picture has. A fixed
     // tile size from the settings keeps the framed plan of that size.
     int32_t reach = fixed ? -1 : tilesize_vram_map::ModelReach(modelFile);
     int32_t plannedRuns = 1;
-    if (reach >= 0) {
-        const int64_t imageBytes = static_cast<int64_t>(scale + 1) * width * height * 4;
-        const int64_t available = AvailableMemoryMB(platform, device, memory, imageBytes);
-        std::string tableName;
-        const TileSizeTable table = tilesize_vram_map::ForModel(
-            platform, style, modelFile, device == -1 ? "cpu" : "gpu", scale, &tableName);
-        int32_t edge = tilesize_vram_map::ReadEdge(table, available);
-        LOG_INFO("[ImageAI]CalculateTileSize table %s (model file \"%s\"): edge %d for %lldMB.",
-                 tableName.c_str(), modelFile.c_str(), edge, static_cast<long long>(available));
-        int32_t maximum = -1;
-        ReadMaximumTileSize(maximum, maxTextureSize);
-        if (maximum > 64 && maximum < edge) edge = maximum;
-        edge = std::min(edge, maxTextureSize);
-        // The table's edge stands for an area: a run's memory follows its pixel count, so a window may
-        // take any shape of at most edge x edge pixels. Long windows cut the overlap where the
-        // picture's own edges need none (a 1920-pixel row of windows has seams only between them).
-        const int64_t maxArea = static_cast<int64_t>(edge) * edge;
-        int32_t maxWidth = std::min(maxTextureSize, maximum > 64 ? maximum : maxTextureSize);
-        int32_t maxHeight = maxWidth;
-        // The size the model was keyed with (the window of the plan made then) bounds the windows too.
-        if (!supportedSizes.empty()) {
-            int32_t keyedWidth = 0;
-            int32_t keyedHeight = 0;
-            for (const auto& [w, h] : supportedSizes) {
-                keyedWidth = std::max(keyedWidth, w);
-                keyedHeight = std::max(keyedHeight, h);
-            }
-            maxWidth = std::min(maxWidth, keyedWidth);
-            maxHeight = std::min(maxHeight, keyedHeight);
-        }
-        // Windows that run together share the area: their memory together stays that of one run.
-        // The grid is chosen for the lanes too: with an odd count the last window runs alone, and a
-        // run alone takes about as long as one of two at once, so the other lane's threads wait.
-        plannedRuns = std::max(1, runsAtOnce);
-        chosen = TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxWidth, maxHeight,
-                                                      maxArea / plannedRuns, plannedRuns);
-        if (chosen.tiles.empty() && plannedRuns > 1) {
-            LOG_INFO("[ImageAI]CalculateTileSize no window within a %d-th of %lld pixels; one run at a time",
-                     plannedRuns, static_cast<long long>(maxArea));
-            plannedRuns = 1;
-            chosen = TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxWidth, maxHeight, maxArea);
-        }
-        if (chosen.tiles.empty()) {
-            LOG_WARN(
-                "[ImageAI]CalculateTileSize no window of at most %dx%d and %lld pixels holds more than the "
-                "reach %d; tiles are framed and blended instead",
-                maxWidth, maxHeight, static_cast<long long>(maxArea), reach);
-            reach = -1;
-        } else {
-            LOG_INFO(
-                "[ImageAI]CalculateTileSize windows for the model's reach of %d pixels: %d x %d of %dx%d, "
-                "%d at a time, model input %.3f of the picture.",
-                reach, chosen.countX, chosen.countY, chosen.tileWidth, chosen.tileHeight, plannedRuns,
-                static_cast<double>(chosen.tiles.size()) * chosen.tileWidth * chosen.tileHeight /
-                    (static_cast<double>(width) * height));
-        }
-    }
+    TileLayout chosen;
+    if (reach >= 0 && !WindowPlan(request, reach, runsAtOnce, chosen, plannedRuns)) reach = -1;
+    if (reach < 0) chosen = fixed ? FixedPlan(request, fixedWidth, fixedHeight) : TablePlan(request);
 
-    if (reach < 0 && fixed) {
-        const int32_t overlap =
-            std::max(8, static_cast<int32_t>(std::trunc(0.1 * std::min(fixedWidth, fixedHeight))));
-        const auto layouts = TileLayoutSearch::SearchListedSizes(
-            paddedWidth, paddedHeight, alignment, {{fixedWidth, fixedHeight}}, overlap - 5, overlap + 5);
-        chosen = FirstOrUniform(layouts, paddedWidth, paddedHeight, fixedWidth, fixedHeight, overlap);
-    } else if (reach < 0) {
-        const int64_t imageBytes = static_cast<int64_t>(scale + 1) * paddedWidth * paddedHeight * 4;
-        const int64_t available = AvailableMemoryMB(platform, device, memory, imageBytes);
-        if (platform == 0 || platform == 2 || platform == 3) {
-            const char* kind = device == -1 ? "CPU" : (device == -2 ? "NPU" : "GPU");
-            LOG_INFO("[ImageAI]Real %s %s available memory for inference: %lldMB",
-                     GetPlatformName(platform).c_str(), kind, static_cast<long long>(available));
-            if (platform == 0) LOG_INFO("%s", sizeLine.c_str());
-        }
-        std::string tableName;
-        const TileSizeTable table = tilesize_vram_map::ForModel(platform, style, modelFile,
-                                                                device == -1 ? "cpu" : "gpu", scale, &tableName);
-        int32_t edge = tilesize_vram_map::ReadEdge(table, available);
-        LOG_INFO("[ImageAI]CalculateTileSize table %s (model file \"%s\"): edge %d for %lldMB.", tableName.c_str(),
-                 modelFile.c_str(), edge, static_cast<long long>(available));
-
-        int32_t maximum = -1;
-        ReadMaximumTileSize(maximum, maxTextureSize);
-        if (supportedSizes.empty()) {
-            if (maximum > 64 && maximum < edge) edge = maximum;
-            const int32_t alignedWidth = AlignUp(paddedWidth, alignment);
-            const int32_t alignedHeight = AlignUp(paddedHeight, alignment);
-            if (alignedWidth <= edge && alignedHeight <= edge) {
-                chosen.tileWidth = alignedWidth;
-                chosen.tileHeight = alignedHeight;
-                chosen.tiles = {TileRect{0, 0, alignedWidth, alignedHeight}};
-            } else {
-                const int32_t overlap = std::max(8, static_cast<int32_t>(std::trunc(0.1 * edge)));
-                const int32_t lower = overlap - 5;
-                int32_t upper = overlap + 5;
-                std::vector<TileLayout> layouts;
-                // Past the edge every bound gives the same search, so the widening stops there.
-                while (true) {
-                    layouts = TileLayoutSearch::SearchGeneratedSizes(paddedWidth, paddedHeight, alignment,
-                                                                     edge, lower, upper, false, true);
-                    if (!layouts.empty() || upper > edge) break;
-                    upper += alignment;
-                }
-                const int32_t fallbackEdge = std::max(kSmallestTile, edge / alignment * alignment);
-                chosen =
-                    FirstOrUniform(layouts, paddedWidth, paddedHeight, fallbackEdge, fallbackEdge, overlap);
-            }
-        } else {
-            std::vector<std::pair<int32_t, int32_t>> candidates = supportedSizes;
-            auto exceeds = [](int32_t limit) {
-                return [limit](const std::pair<int32_t, int32_t>& size) {
-                    return size.first > limit || size.second > limit;
-                };
-            };
-            if (maximum > 64) std::erase_if(candidates, exceeds(maximum));
-            std::erase_if(candidates, exceeds(edge));
-            std::sort(candidates.begin(), candidates.end(), std::greater<>());
-            if (candidates.empty()) {
-                auto smallest = *std::min_element(supportedSizes.begin(), supportedSizes.end());
-                candidates = {smallest};
-                edge = std::max(smallest.first, smallest.second);
-            }
-            const std::pair<int32_t, int32_t>* cover = nullptr;
-            for (const auto& size : candidates) {
-                if (size.first > edge || size.second > edge || size.first < paddedWidth ||
-                    size.second < paddedHeight)
-                    break;
-                cover = &size;
-            }
-            if (cover != nullptr) {
-                chosen.tileWidth = cover->first;
-                chosen.tileHeight = cover->second;
-                chosen.tiles = {TileRect{0, 0, cover->first, cover->second}};
-            } else {
-                const auto layouts = TileLayoutSearch::SearchListedSizes(paddedWidth, paddedHeight, alignment,
-                                                                         candidates, 65, 75);
-                const auto& first = candidates.front();
-                chosen = FirstOrUniform(layouts, paddedWidth, paddedHeight, first.first, first.second,
-                                        std::min(first.first, first.second) / 10);
-            }
-        }
-    }
     tileWidth = chosen.tileWidth;
     tileHeight = chosen.tileHeight;
     tiles = std::move(chosen.tiles);
@@ -330,7 +402,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
 }
 
 std::string TileSizeSelection::ModelFileOf(ModelInfo* catalogue, const ModelParams& params,
-                                          const std::string& keyName) {
+                                           const std::string& keyName) {
     if (catalogue == nullptr) return std::string();
     if (!keyName.empty()) return catalogue->getModelFile(keyName);
     std::string key;

@@ -101,142 +101,24 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
         cv::resize(raw, detection, input.size(), 0, 0, options.resizeInterpolation);
     else
         detection = input;
-    const int width = detection.cols;
-    const int height = detection.rows;
 
     CacheLock cacheLock(host);
     CHECK_FATAL(cacheLock.cache != nullptr, "SuperResolutionZELQAI got none cache.");
     inputPlanes = &cacheLock.cache->inputPlanes;
     outputPlanes = &cacheLock.cache->outputPlanes;
 
-    // Faces. A failed run would leave another picture's faces published, so it ends the pass.
-    if (!faceDetector.Detect(detection, kFaceThreshold)) {
-        LOG_ERROR("[FaceEnhancer]Face detection failed; the picture is left unchanged.");
-        return Outcome::NoPicture;
-    }
-    const auto faceGroups = faceDetector.GetResult();
-    if (faceGroups.empty()) {
-        LOG_WARN("[FaceEnhancer]Yolov7Face detect object count is empty.");
-        result = input.clone();
-        return Outcome::Done;
-    }
-    const auto& faces = faceGroups.front()->items;
+    // A failed run would leave another picture's faces published, so it ends the pass.
+    Detections faces;
+    if (!DetectFaces(detection, faces)) return Outcome::NoPicture;
     if (faces.empty()) {
-        LOG_WARN("[FaceEnhancer]Yolov7Face detect face count is empty.");
         result = input.clone();
         return Outcome::Done;
     }
-    LOG_INFO("Yolov7-face Detect Result Count :%5d\nDetect Result:", static_cast<int>(faces.size()));
-    for (size_t i = 0; i < faces.size(); ++i) {
-        const cv::Rect box = PixelBox(*faces[i], width, height);
-        LOG_INFO("  [%2d]Socre: %.2f%%, Rect(%d %d %d %d)", static_cast<int>(i),
-                 static_cast<double>(faces[i]->score) * 100, box.x, box.y, box.width, box.height);
-    }
-
-    // Objects: a face keeps the first excluding code any group gives it.
-    std::vector<int> codes(faces.size(), -1);
-    if (options.useObjectDetector) {
-        std::vector<std::shared_ptr<YoloGroup>> objectGroups;
-        if (objectDetector.Detect(detection, kObjectThreshold))
-            objectGroups = objectDetector.GetResult();
-        else
-            LOG_WARN("[FaceEnhancer]Object detection failed; no face is excluded.");
-        if (objectGroups.empty()) {
-            LOG_WARN("[FaceEnhancer]Yolov8Oiv7 detect object count is empty.");
-        } else if (objectGroups.front()->items.empty()) {
-            LOG_WARN("[FaceEnhancer]Yolov8Oiv7 detect face count is empty.");
-        } else {
-            LOG_INFO("Yolov8-oiv7 Detect Result Count :%5d\nDetect Result:",
-                     static_cast<int>(objectGroups.front()->items.size()));
-            int index = 0;
-            for (const auto& group : objectGroups) {
-                for (const auto& item : group->items) {
-                    const cv::Rect box = PixelBox(*item, width, height);
-                    LOG_INFO("  [%2d]GroupID: %d,  Socre: %.2f%%, Rect(%d %d %d %d)", index++, group->group,
-                             static_cast<double>(item->score) * 100, box.x, box.y, box.width, box.height);
-                }
-            }
-        }
-        for (const auto& group : objectGroups) {
-            for (size_t i = 0; i < faces.size(); ++i) {
-                int answer = -1;
-                const cv::Vec4d face = Normalised(*faces[i]);
-                for (size_t j = 0; j < group->items.size(); ++j) {
-                    const cv::Vec4d object = Normalised(*group->items[j]);
-                    const double ratio = OverlapRatio(face, object);
-                    const bool similar = ratio >= options.overlapThreshold;
-                    LOG_INFO(
-                        "[%d]Yolov7Rect(%.4f %.4f %.4f %.4f) vs [%d]Yolov8Rect(%.4f %.4f %.4f %.4f), "
-                        "%s(ovr:%.2f%%)",
-                        static_cast<int>(i), face[0], face[1], face[2], face[3], static_cast<int>(j),
-                        object[0], object[1], object[2], object[3],
-                        similar ? "Face Objects Similar!" : "Face Objects NOT Similar!", ratio * 100);
-                    if (similar) answer = group->group;
-                }
-                if (!Excluding(codes[i]) && answer != -1) codes[i] = answer;
-            }
-        }
-    }
-
-    int platform = 0;
-    const ModelKey loaded = host.GetLoadedModel(&platform);
-    const auto style = loaded.params.options.find("style");
-    LOG_INFO("Face Enhancer Filter: ");
-    LOG_INFO("Input Size   :%5d x%5d", width, height);
-    LOG_INFO("Model Key    :%s", loaded.name.c_str());
-    LOG_INFO("Model Style  :%s", style == loaded.params.options.end() ? "" : style->second.c_str());
-    LOG_INFO("Model Scale  :%d", loaded.scale);
-    LOG_INFO("Model Size   :%5d x%5d\n", loaded.width, loaded.height);
-
-    // Selection.
+    const std::vector<int> codes = options.useObjectDetector ? ObjectCodes(options, detection, faces)
+                                                             : std::vector<int>(faces.size(), -1);
+    LogLoadedModel(detection.size());
     std::vector<FaceRecord> records;
-    for (size_t i = 0; i < faces.size(); ++i) {
-        if (Excluding(codes[i])) continue;
-        if (!runFlag.load()) {
-            LOG_INFO("filter was canceled by user.");
-            return Outcome::NoPicture;
-        }
-        const cv::Rect box = PixelBox(*faces[i], width, height);
-        if (options.afterProcess) {
-            if (box.width > options.maxFaceSize || box.height > options.maxFaceSize) continue;
-            LOG_INFO("[FaceEnhancer]It is a %s Process, Face Rect[%d %d %d %d]", "After", box.x, box.y,
-                     box.width, box.height);
-        } else {
-            const double s = options.targetScale;
-            if (!(s * box.width > options.maxFaceSize || s * box.height > options.maxFaceSize)) continue;
-            LOG_INFO("[FaceEnhancer]It is a %s Process, Face TargetRect[%d %d %d %d]", "Before",
-                     static_cast<int>(s * box.x), static_cast<int>(s * box.y),
-                     static_cast<int>(s * box.width), static_cast<int>(s * box.height));
-        }
-        FaceRecord record;
-        record.score = faces[i]->score;
-        record.box = cv::Rect2f(static_cast<float>(box.x), static_cast<float>(box.y),
-                                static_cast<float>(box.width), static_cast<float>(box.height));
-        const auto* face = dynamic_cast<const Yolov7FaceItem*>(faces[i].get());
-        if (!face) continue;
-        for (size_t k = 0; k < 5; ++k) {
-            record.landmarks[k] =
-                cv::Point2f(static_cast<float>(width * static_cast<double>(face->landmarks[k].point.x)),
-                            static_cast<float>(height * static_cast<double>(face->landmarks[k].point.y)));
-        }
-        try {
-            const std::vector<cv::Point2f> from(record.landmarks.begin(), record.landmarks.end());
-            const std::vector<cv::Point2f> to(FaceTemplate().begin(), FaceTemplate().end());
-            cv::Mat inliers;
-            record.forward =
-                FaceOpenCVModules::EstimateAffinePartial2D(from, to, inliers, cv::LMEDS, 3, 2000, 0.99, 10);
-            if (record.forward.empty()) {
-                LOG_WARN("[FaceEnhancer]Face %d skipped: its landmarks give no alignment.",
-                         static_cast<int>(i));
-                continue;
-            }
-            cv::invertAffineTransform(record.forward, record.inverse);
-        } catch (const cv::Exception& error) {
-            LOG_WARN("[FaceEnhancer]Face %d skipped: %s", static_cast<int>(i), error.what());
-            continue;
-        }
-        records.push_back(std::move(record));
-    }
+    if (!SelectFaces(options, faces, codes, detection.size(), records)) return Outcome::NoPicture;
 
     // A failed load would leave a detector's model in the engine for the face runs.
     if (!host.LoadModel(options.modelSource)) {
@@ -245,65 +127,222 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
         return Outcome::NoPicture;
     }
     result = input.clone();
-
     const int total = static_cast<int>(records.size());
     for (int n = 1; n <= total; ++n) {
         if (!runFlag.load()) {
             LOG_INFO("filter was canceled by user.");
             return Outcome::Failed;
         }
-        const auto start = Clock::now();
-        const FaceRecord& record = records[static_cast<size_t>(n - 1)];
-        const cv::Rect box(static_cast<int>(record.box.x), static_cast<int>(record.box.y),
-                           static_cast<int>(record.box.width), static_cast<int>(record.box.height));
-        Timing timing;
-        bool inferred = false;
-        try {
-            cv::Mat crop;
-            const int interpolation = static_cast<int64_t>(box.width) * box.height > kFaceSize * kFaceSize
-                                          ? options.shrinkInterpolation
-                                          : options.resizeInterpolation;
-            cv::warpAffine(detection, crop, record.forward, cv::Size(kFaceSize, kFaceSize), interpolation,
-                           cv::BORDER_REPLICATE);
-            cv::Mat restored = cv::Mat::zeros(kFaceSize, kFaceSize, crop.type());
-            inferred = InferFace(crop, restored, timing);
-            if (inferred) {
-                switch (options.faceBlendPattern) {
-                    case 0:
-                        SoftMaskPaste(options, records, static_cast<size_t>(n - 1), restored, result);
-                        break;
-                    case 1:
-                        SeamlessClonePaste(options, record, restored, result);
-                        break;
-                    case 2:
-                        break;
-                    default:
-                        LOG_ERROR("[FaceEnhancer]Face blend pattern unknown");
-                        return Outcome::Failed;
-                }
-            }
-        } catch (const cv::Exception& error) {
-            LOG_WARN("[FaceEnhancer]inference face (%d/%d) skipped: %s", n, total, error.what());
-            continue;
-        }
-        const int64_t elapsed = Milliseconds(start, Clock::now());
-        if (inferred) {
-            LOG_INFO(
-                "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference success, infer: %ldms, "
-                "hwc2chw: "
-                "%ldms, chw2hwc: %ldms, total: %ldms",
-                n, total, box.x, box.y, box.width, box.height, static_cast<long>(timing.infer),
-                static_cast<long>(timing.hwc2chw), static_cast<long>(timing.chw2hwc),
-                static_cast<long>(elapsed));
-        } else {
-            LOG_WARN(
-                "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference failed, infer: %ldms, hwc2chw: "
-                "%ldms, chw2hwc: %ldms, total: %ldms",
-                n, total, box.x, box.y, box.width, box.height, static_cast<long>(timing.infer),
-                static_cast<long>(timing.hwc2chw), 0L, static_cast<long>(elapsed));
-        }
+        if (!RestoreFace(options, detection, records, static_cast<size_t>(n - 1), result))
+            return Outcome::Failed;
     }
     return Outcome::Done;
+}
+
+bool FaceRestorationPass::DetectFaces(const cv::Mat& detection, Detections& faces) {
+    if (!faceDetector.Detect(detection, kFaceThreshold)) {
+        LOG_ERROR("[FaceEnhancer]Face detection failed; the picture is left unchanged.");
+        return false;
+    }
+    const auto faceGroups = faceDetector.GetResult();
+    if (faceGroups.empty()) {
+        LOG_WARN("[FaceEnhancer]Yolov7Face detect object count is empty.");
+        return true;
+    }
+    faces = faceGroups.front()->items;
+    if (faces.empty()) {
+        LOG_WARN("[FaceEnhancer]Yolov7Face detect face count is empty.");
+        return true;
+    }
+    LOG_INFO("Yolov7-face Detect Result Count :%5d\nDetect Result:", static_cast<int>(faces.size()));
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const cv::Rect box = PixelBox(*faces[i], detection.cols, detection.rows);
+        LOG_INFO("  [%2d]Socre: %.2f%%, Rect(%d %d %d %d)", static_cast<int>(i),
+                 static_cast<double>(faces[i]->score) * 100, box.x, box.y, box.width, box.height);
+    }
+    return true;
+}
+
+std::vector<std::shared_ptr<YoloGroup>> FaceRestorationPass::DetectObjects(const cv::Mat& detection) {
+    std::vector<std::shared_ptr<YoloGroup>> objectGroups;
+    if (objectDetector.Detect(detection, kObjectThreshold))
+        objectGroups = objectDetector.GetResult();
+    else
+        LOG_WARN("[FaceEnhancer]Object detection failed; no face is excluded.");
+    if (objectGroups.empty()) {
+        LOG_WARN("[FaceEnhancer]Yolov8Oiv7 detect object count is empty.");
+    } else if (objectGroups.front()->items.empty()) {
+        LOG_WARN("[FaceEnhancer]Yolov8Oiv7 detect face count is empty.");
+    } else {
+        LOG_INFO("Yolov8-oiv7 Detect Result Count :%5d\nDetect Result:",
+                 static_cast<int>(objectGroups.front()->items.size()));
+        int index = 0;
+        for (const auto& group : objectGroups) {
+            for (const auto& item : group->items) {
+                const cv::Rect box = PixelBox(*item, detection.cols, detection.rows);
+                LOG_INFO("  [%2d]GroupID: %d,  Socre: %.2f%%, Rect(%d %d %d %d)", index++, group->group,
+                         static_cast<double>(item->score) * 100, box.x, box.y, box.width, box.height);
+            }
+        }
+    }
+    return objectGroups;
+}
+
+std::vector<int> FaceRestorationPass::ObjectCodes(const Options& options, const cv::Mat& detection,
+                                                  const Detections& faces) {
+    // A face keeps the first excluding code any group gives it.
+    std::vector<int> codes(faces.size(), -1);
+    for (const auto& group : DetectObjects(detection)) {
+        for (size_t i = 0; i < faces.size(); ++i) {
+            int answer = -1;
+            const cv::Vec4d face = Normalised(*faces[i]);
+            for (size_t j = 0; j < group->items.size(); ++j) {
+                const cv::Vec4d object = Normalised(*group->items[j]);
+                const double ratio = OverlapRatio(face, object);
+                const bool similar = ratio >= options.overlapThreshold;
+                LOG_INFO(
+                    "[%d]Yolov7Rect(%.4f %.4f %.4f %.4f) vs [%d]Yolov8Rect(%.4f %.4f %.4f %.4f), "
+                    "%s(ovr:%.2f%%)",
+                    static_cast<int>(i), face[0], face[1], face[2], face[3], static_cast<int>(j), object[0],
+                    object[1], object[2], object[3],
+                    similar ? "Face Objects Similar!" : "Face Objects NOT Similar!", ratio * 100);
+                if (similar) answer = group->group;
+            }
+            if (!Excluding(codes[i]) && answer != -1) codes[i] = answer;
+        }
+    }
+    return codes;
+}
+
+void FaceRestorationPass::LogLoadedModel(const cv::Size& input) {
+    int platform = 0;
+    const ModelKey loaded = host.GetLoadedModel(&platform);
+    const auto style = loaded.params.options.find("style");
+    LOG_INFO("Face Enhancer Filter: ");
+    LOG_INFO("Input Size   :%5d x%5d", input.width, input.height);
+    LOG_INFO("Model Key    :%s", loaded.name.c_str());
+    LOG_INFO("Model Style  :%s", style == loaded.params.options.end() ? "" : style->second.c_str());
+    LOG_INFO("Model Scale  :%d", loaded.scale);
+    LOG_INFO("Model Size   :%5d x%5d\n", loaded.width, loaded.height);
+}
+
+bool FaceRestorationPass::SelectFaces(const Options& options, const Detections& faces,
+                                      const std::vector<int>& codes, const cv::Size& size,
+                                      std::vector<FaceRecord>& records) {
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (Excluding(codes[i])) continue;
+        if (!runFlag.load()) {
+            LOG_INFO("filter was canceled by user.");
+            return false;
+        }
+        const cv::Rect box = PixelBox(*faces[i], size.width, size.height);
+        if (!SizeWanted(options, box)) continue;
+        FaceRecord record;
+        record.score = faces[i]->score;
+        record.box = cv::Rect2f(static_cast<float>(box.x), static_cast<float>(box.y),
+                                static_cast<float>(box.width), static_cast<float>(box.height));
+        const auto* face = dynamic_cast<const Yolov7FaceItem*>(faces[i].get());
+        if (!face) continue;
+        if (AlignFace(static_cast<int>(i), *face, size, record)) records.push_back(std::move(record));
+    }
+    return true;
+}
+
+bool FaceRestorationPass::SizeWanted(const Options& options, const cv::Rect& box) {
+    // An "after" run restores the faces the "before" run left: those small enough after the scaling.
+    if (options.afterProcess) {
+        if (box.width > options.maxFaceSize || box.height > options.maxFaceSize) return false;
+        LOG_INFO("[FaceEnhancer]It is a %s Process, Face Rect[%d %d %d %d]", "After", box.x, box.y, box.width,
+                 box.height);
+        return true;
+    }
+    const double s = options.targetScale;
+    if (!(s * box.width > options.maxFaceSize || s * box.height > options.maxFaceSize)) return false;
+    LOG_INFO("[FaceEnhancer]It is a %s Process, Face TargetRect[%d %d %d %d]", "Before",
+             static_cast<int>(s * box.x), static_cast<int>(s * box.y), static_cast<int>(s * box.width),
+             static_cast<int>(s * box.height));
+    return true;
+}
+
+bool FaceRestorationPass::AlignFace(int index, const Yolov7FaceItem& face, const cv::Size& size,
+                                    FaceRecord& record) {
+    for (size_t k = 0; k < 5; ++k) {
+        record.landmarks[k] =
+            cv::Point2f(static_cast<float>(size.width * static_cast<double>(face.landmarks[k].point.x)),
+                        static_cast<float>(size.height * static_cast<double>(face.landmarks[k].point.y)));
+    }
+    try {
+        const std::vector<cv::Point2f> from(record.landmarks.begin(), record.landmarks.end());
+        const std::vector<cv::Point2f> to(FaceTemplate().begin(), FaceTemplate().end());
+        cv::Mat inliers;
+        record.forward =
+            FaceOpenCVModules::EstimateAffinePartial2D(from, to, inliers, cv::LMEDS, 3, 2000, 0.99, 10);
+        if (record.forward.empty()) {
+            LOG_WARN("[FaceEnhancer]Face %d skipped: its landmarks give no alignment.", index);
+            return false;
+        }
+        cv::invertAffineTransform(record.forward, record.inverse);
+    } catch (const cv::Exception& error) {
+        LOG_WARN("[FaceEnhancer]Face %d skipped: %s", index, error.what());
+        return false;
+    }
+    return true;
+}
+
+bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& detection,
+                                      const std::vector<FaceRecord>& records, size_t index, cv::Mat& result) {
+    const int n = static_cast<int>(index) + 1;
+    const int total = static_cast<int>(records.size());
+    const auto start = Clock::now();
+    const FaceRecord& record = records[index];
+    const cv::Rect box(static_cast<int>(record.box.x), static_cast<int>(record.box.y),
+                       static_cast<int>(record.box.width), static_cast<int>(record.box.height));
+    Timing timing;
+    bool inferred = false;
+    try {
+        cv::Mat crop;
+        const int interpolation = static_cast<int64_t>(box.width) * box.height > kFaceSize * kFaceSize
+                                      ? options.shrinkInterpolation
+                                      : options.resizeInterpolation;
+        cv::warpAffine(detection, crop, record.forward, cv::Size(kFaceSize, kFaceSize), interpolation,
+                       cv::BORDER_REPLICATE);
+        cv::Mat restored = cv::Mat::zeros(kFaceSize, kFaceSize, crop.type());
+        inferred = InferFace(crop, restored, timing);
+        if (inferred) {
+            switch (options.faceBlendPattern) {
+                case 0:
+                    SoftMaskPaste(options, records, index, restored, result);
+                    break;
+                case 1:
+                    SeamlessClonePaste(options, record, restored, result);
+                    break;
+                case 2:
+                    break;
+                default:
+                    LOG_ERROR("[FaceEnhancer]Face blend pattern unknown");
+                    return false;
+            }
+        }
+    } catch (const cv::Exception& error) {
+        LOG_WARN("[FaceEnhancer]inference face (%d/%d) skipped: %s", n, total, error.what());
+        return true;
+    }
+    const int64_t elapsed = Milliseconds(start, Clock::now());
+    if (inferred) {
+        LOG_INFO(
+            "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference success, infer: %ldms, "
+            "hwc2chw: "
+            "%ldms, chw2hwc: %ldms, total: %ldms",
+            n, total, box.x, box.y, box.width, box.height, static_cast<long>(timing.infer),
+            static_cast<long>(timing.hwc2chw), static_cast<long>(timing.chw2hwc), static_cast<long>(elapsed));
+    } else {
+        LOG_WARN(
+            "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference failed, infer: %ldms, hwc2chw: "
+            "%ldms, chw2hwc: %ldms, total: %ldms",
+            n, total, box.x, box.y, box.width, box.height, static_cast<long>(timing.infer),
+            static_cast<long>(timing.hwc2chw), 0L, static_cast<long>(elapsed));
+    }
+    return true;
 }
 
 bool FaceRestorationPass::InferFace(const cv::Mat& crop, cv::Mat& restored, Timing& timing) {

@@ -18,6 +18,9 @@
 class ImageAI;
 class IYoloDetector;
 class ModelSource;
+class YoloItem;
+class Yolov7FaceItem;
+struct YoloGroup;
 
 class FaceRestorationPass {
 public:
@@ -65,6 +68,27 @@ private:
         int64_t chw2hwc = 0;
     };
 
+    using Detections = std::vector<std::shared_ptr<YoloItem>>;
+
+    // The steps of a run. The faces found (none when the detector found none); false when the
+    // detection failed.
+    bool DetectFaces(const cv::Mat& detection, Detections& faces);
+    std::vector<std::shared_ptr<YoloGroup>> DetectObjects(const cv::Mat& detection);
+    // Per face the object code that leaves it out (animal, food or utensils, electronic device), or
+    // another code or -1.
+    std::vector<int> ObjectCodes(const Options& options, const cv::Mat& detection, const Detections& faces);
+    void LogLoadedModel(const cv::Size& input);
+    // The faces of this run aligned onto the template; false when the run was cancelled.
+    bool SelectFaces(const Options& options, const Detections& faces, const std::vector<int>& codes,
+                     const cv::Size& size, std::vector<FaceRecord>& records);
+    // Whether a face of this box is restored by this run (the "before" run takes the large ones).
+    static bool SizeWanted(const Options& options, const cv::Rect& box);
+    // False, logged, when the landmarks give no alignment.
+    static bool AlignFace(int index, const Yolov7FaceItem& face, const cv::Size& size, FaceRecord& record);
+    // Restores face `index` into `result` (a face that fails is logged and left); false when the
+    // blend pattern is unknown.
+    bool RestoreFace(const Options& options, const cv::Mat& detection, const std::vector<FaceRecord>& records,
+                     size_t index, cv::Mat& result);
     bool InferFace(const cv::Mat& crop, cv::Mat& restored, Timing& timing);
     void SoftMaskPaste(const Options& options, const std::vector<FaceRecord>& records, size_t index,
                        const cv::Mat& restored, cv::Mat& result);

@@ -1456,6 +1456,31 @@ TEST_F(ExportFailures, AnOversizedPictureInABatchOfThreeIsSkippedAndNamed) {
     }
 }
 
+// An enlargement no network can plan (a style the catalogue does not have): each road names every
+// picture once as not rendered, asks for no model, writes nothing and ends as a run of skipped
+// pictures, not as a failed one.
+TEST_F(ExportFailures, PicturesTheEnlargementCannotPlanAreSkippedAndNamedOnBothRoads) {
+    MakeFolderOf(2);
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "rendering");
+        Prepare(fast, 1);
+        engine->setStyle("noSuchStyle");
+        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(reports->WaitCodes(1, 60s)) << "the run never ended";
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{PicturesSkipped});
+        EXPECT_EQ(reports->Failures(), (std::vector<std::pair<std::string, PictureOutputError>>{
+                                           {paths[0], RenderFailed}, {paths[1], RenderFailed}}));
+        EXPECT_EQ(reports->failedCells.size(), 2u);
+        EXPECT_TRUE(reports->downloads.empty());
+        EXPECT_TRUE(AllFiles(out).empty()) << ::testing::PrintToString(AllFiles(out));
+        const auto progress = reports->Progress();
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 1.0);
+        engine.reset();
+    }
+}
+
 // A single picture deleted after it was added, before the run or while it runs: skipped and named
 // as missing, the others written, and neither road waits for it (the rendering road used to wait
 // for ever; the fast road ended the batch with the wrong code and the wrong picture).
