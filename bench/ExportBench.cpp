@@ -245,8 +245,12 @@ CliFigures CliRun(const std::string& cli, const std::vector<std::string>& files,
     std::string command = "env PIXELMEND_DATA_DIR=" + quoted((work / "cli-data").string()) +
                           " DISPLAY= " + quoted(cli) + " enhance --json --scale 2 --style smooth -o " +
                           quoted((work / "cli-out").string());
-    command +=
-        format == 0 ? " --format jpg --quality 100" : " --format png --compression " + std::to_string(level);
+    if (format == 0) {
+        command += " --format jpg --quality 100";
+    } else {
+        command += " --format png --compression ";
+        command += std::to_string(level);
+    }
     for (const auto& file : files) command += " " + quoted(file);
     command += " 2>/dev/null";
     const auto spawned = Clock::now();
