@@ -251,7 +251,10 @@ CliFigures CliRun(const std::string& cli, const std::vector<std::string>& files,
         command += " --format png --compression ";
         command += std::to_string(level);
     }
-    for (const auto& file : files) command += " " + quoted(file);
+    for (const auto& file : files) {
+        command += ' ';
+        command += quoted(file);
+    }
     command += " 2>/dev/null";
     const auto spawned = Clock::now();
     FILE* pipe = ::popen(command.c_str(), "r");
