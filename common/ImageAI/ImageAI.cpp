@@ -517,6 +517,22 @@ bool ImageAI::KeepLoadedModel(IImageAIInference* replacement) {
     return true;
 }
 
+std::shared_ptr<IImageAIInference> ImageAI::MakeEngine(int platform) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    auto module = platforms.find(platform);
+    if (module == platforms.end() || !module->second->initModule || !module->second->releaseModule) return nullptr;
+    IImageAIInference* engine = nullptr;
+    try {
+        engine = module->second->initModule();
+    } catch (...) {
+        LOG_WARN("[ImageAI]InitModule threw: %s", CurrentExceptionText().c_str());
+    }
+    if (engine == nullptr) return nullptr;
+    // The module object keeps the plug-in's library loaded as long as this engine lives.
+    std::shared_ptr<PlatformModule> keep = module->second;
+    return std::shared_ptr<IImageAIInference>(engine, [keep](IImageAIInference* made) { keep->releaseModule(made); });
+}
+
 bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
     // Runs in flight end before the engine's model changes under them.
     std::unique_lock<std::shared_mutex> noRuns(runLock);

@@ -74,6 +74,10 @@ public:
     // Releases the loaded model and those kept set up beside it.
     void ReleaseModel();
     std::string GetLastMessage();
+    // A new engine of a loaded platform's plug-in, outside the host's loaded and kept models (the
+    // check of a user's model file runs on it); null without that plug-in. Released through the
+    // plug-in; the caller drops it before the host unloads its engines.
+    std::shared_ptr<IImageAIInference> MakeEngine(int platform);
     // Re-makes the source for another device (same model file); false for a null source.
     bool RebindModelSource(std::shared_ptr<ModelSource>& source, int device);
     // The instruction sets LoadModel's choice of a package's float or int8 entry goes by; read from
