@@ -1,6 +1,7 @@
 #include "common/ImageAI/CustomModelCatalogue.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/ImageAI/CustomModelCheck.h"
 #include "modelmanager/CustomOnnxModelManager.h"
@@ -116,9 +117,19 @@ std::string CustomModelCatalogue::getDefaultValue(const std::string& option) {
 bool CustomModelCatalogue::isModelPresent(const std::string& key) {
     auto found = entries.find(key);
     if (found == entries.end()) return base ? base->isModelPresent(key) : false;
-    std::string bytes;
-    if (!CustomModelCheck::ReadFile(found->second.file, bytes)) return false;
-    return CustomModelCheck::Sha256(bytes) == found->second.sha256;
+    const std::filesystem::path path = std::filesystem::u8path(found->second.file);
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return false;
+    const int64_t time = std::filesystem::last_write_time(path, error).time_since_epoch().count();
+    if (error) return false;
+    Digest& known = digests[found->second.file];
+    if (known.sha256.empty() || known.size != size || known.time != time) {
+        std::string bytes;
+        if (!CustomModelCheck::ReadFile(found->second.file, bytes)) return false;
+        known = Digest{size, time, CustomModelCheck::Sha256(bytes)};
+    }
+    return known.sha256 == found->second.sha256;
 }
 
 const CustomModelEntry* CustomModelCatalogue::customEntry(const std::string& key) const {

@@ -7,6 +7,7 @@
 // that would shadow a catalogue style are left out. The caller serialises access, as for every
 // catalogue.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,4 +53,11 @@ private:
     // The usable custom entries by key.
     std::map<std::string, CustomModelEntry> entries;
     std::string refusal;
+    // Digests by file, kept while the file's size and time stay: the styles are listed often.
+    struct Digest {
+        uintmax_t size = 0;
+        int64_t time = 0;
+        std::string sha256;
+    };
+    std::map<std::string, Digest> digests;
 };
