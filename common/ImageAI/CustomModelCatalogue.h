@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "modelmanager/CustomModelEntry.h"
+#include "modelmanager/CustomModelSource.h"
 #include "modelmanager/ModelInfo.h"
 
 class CustomOnnxModelManager;
 
-class CustomModelCatalogue : public ModelInfo {
+class CustomModelCatalogue : public ModelInfo, public CustomModelSource {
 public:
     CustomModelCatalogue(std::shared_ptr<ModelInfo> catalogue, std::shared_ptr<CustomOnnxModelManager> list);
     ~CustomModelCatalogue() override;
@@ -34,11 +35,11 @@ public:
     bool isModelPresent(const std::string& key) override;
 
     // The facts of a custom key; null for the catalogue's keys.
-    const CustomModelEntry* customEntry(const std::string& key) const;
+    const CustomModelEntry* customEntry(const std::string& key) const override;
     // The custom models listed (without those left out).
-    std::vector<CustomModelEntry> customEntries() const;
+    std::vector<CustomModelEntry> customEntries() const override;
     // Why the last custom request gave nothing; empty after one that succeeded.
-    std::string lastRefusal() const { return refusal; }
+    std::string lastRefusal() const override { return refusal; }
     // Reads the custom list again (after a model was added or removed).
     void reload();
 

@@ -280,6 +280,14 @@ void ImageAI::InitModels(const std::map<std::string, ModelCategoryInfo>& categor
     }
 }
 
+void ImageAI::RefreshModels() {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (categoryTable.empty()) return;
+    const std::map<std::string, ModelCategoryInfo> categories = categoryTable;
+    categoryTable.clear();
+    InitModels(categories);
+}
+
 std::shared_ptr<ModelInfo> ImageAI::GetModelInfo(const std::string& category) {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     auto found = categoryTable.find(category);

@@ -39,6 +39,9 @@ public:
 
     void LoadInferenceLibraries(std::vector<int> platforms) override;
     void InitModels(const std::map<std::string, ModelCategoryInfo>& categories) override;
+    // Reads the models of the categories it holds again: a catalogue whose keys changed in place
+    // (the user's own models added or removed) is otherwise the same category source.
+    void RefreshModels();
     std::shared_ptr<ModelInfo> GetModelInfo(const std::string& category) override;
     std::vector<std::string> GetCategories() override;
     std::vector<std::string> GetOptionNames(const std::string& category) override;

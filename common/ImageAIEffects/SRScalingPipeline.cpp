@@ -15,7 +15,7 @@
 
 #include "frames/CVFrame.h"
 #include "frames/FilteringProgress.h"
-#include "common/ImageAI/CustomModelCatalogue.h"
+#include "modelmanager/CustomModelSource.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/ConsumingResize.h"
 #include "common/ImageAIEffects/HiddenColourFill.h"
@@ -67,7 +67,7 @@ std::vector<int> ScalesAboveOne(const std::set<int>& scales) {
 // model's scales (a missing pass refuses the style).
 std::set<int> StyleScales(IImageAI& host, const std::string& category, const std::string& style) {
     std::set<int> scales;
-    const auto* custom = dynamic_cast<const CustomModelCatalogue*>(host.GetModelInfo(category).get());
+    const auto* custom = dynamic_cast<const CustomModelSource*>(host.GetModelInfo(category).get());
     if (custom == nullptr) return scales;
     const auto entries = custom->customEntries();
     if (std::none_of(entries.begin(), entries.end(),

@@ -9,7 +9,7 @@
 #include <omp.h>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/CustomModelCatalogue.h"
+#include "modelmanager/CustomModelSource.h"
 #include "common/ImageAI/IImageAI.h"
 #include "common/ImageAI/TileSizeSelection.h"
 #include "common/ImageAI/VideoAICache.h"
@@ -240,7 +240,7 @@ bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vect
         // A user's model brings the reach measured when it was added, and its fixed input size
         // bounds the windows (its wrapper pads smaller ones).
         int32_t knownReach = -1;
-        if (const auto* custom = dynamic_cast<const CustomModelCatalogue*>(catalogue.get())) {
+        if (const auto* custom = dynamic_cast<const CustomModelSource*>(catalogue.get())) {
             if (const CustomModelEntry* entry = custom->customEntry(key.name)) {
                 knownReach = entry->reach;
                 if (entry->fixedWidth > 0) candidates = {{entry->fixedWidth, entry->fixedHeight}};
