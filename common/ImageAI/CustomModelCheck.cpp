@@ -164,11 +164,11 @@ OnnxImageGraph::Conventions CustomModelCheck::ConventionsOf(const CustomModelEnt
 bool CustomModelCheck::PreparedBytes(const CustomModelEntry& entry, std::string& bytes, std::string& reason) {
     std::string file;
     if (!ReadFile(entry.file, file)) {
-        reason = TrQ("The model file %1 cannot be read.").arg(QString::fromStdString(entry.file)).toStdString();
+        reason = TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model file %1 cannot be read.")).arg(QString::fromStdString(entry.file)).toStdString();
         return false;
     }
     if (Sha256(file) != entry.sha256) {
-        reason = TrQ("The model file %1 has changed since it was added; add it again to use it.")
+        reason = TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model file %1 has changed since it was added; add it again to use it."))
                      .arg(QString::fromStdString(entry.file))
                      .toStdString();
         return false;
@@ -185,27 +185,27 @@ bool CustomModelCheck::PreparedBytes(const CustomModelEntry& entry, std::string&
 CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const std::string& name) {
     std::string bytes;
     if (!ReadFile(path, bytes))
-        return Refuse(Refusal::Unreadable, TrQ("The file %1 cannot be read.").arg(QString::fromStdString(path)));
+        return Refuse(Refusal::Unreadable, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The file %1 cannot be read.")).arg(QString::fromStdString(path)));
 
     std::unique_ptr<OnnxImageGraph> graph;
     try {
         graph = std::make_unique<OnnxImageGraph>(bytes);
     } catch (const OnnxImageGraph::ReadError& error) {
         if (error.truncated)
-            return Refuse(Refusal::Truncated, TrQ("The file is cut short or damaged: it is not a complete ONNX model."));
-        return Refuse(Refusal::NotOnnx, TrQ("The file is not an ONNX model."));
+            return Refuse(Refusal::Truncated, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The file is cut short or damaged: it is not a complete ONNX model.")));
+        return Refuse(Refusal::NotOnnx, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The file is not an ONNX model.")));
     }
     if (graph->Inputs().size() != 1)
-        return Refuse(Refusal::Inputs, TrQ("The model has %1 inputs; a super-resolution model has one image input.")
+        return Refuse(Refusal::Inputs, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model has %1 inputs; a super-resolution model has one image input."))
                                            .arg(graph->Inputs().size()));
     if (graph->Outputs().size() != 1)
-        return Refuse(Refusal::Outputs, TrQ("The model has %1 outputs; a super-resolution model has one image output.")
+        return Refuse(Refusal::Outputs, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model has %1 outputs; a super-resolution model has one image output."))
                                             .arg(graph->Outputs().size()));
     const OnnxImageGraph::Value& input = graph->Inputs().front();
     const OnnxImageGraph::Value& output = graph->Outputs().front();
     if (!input.hasShape || input.dims.size() != 4)
-        return Refuse(Refusal::NotImage, TrQ("The model's input is not an image (4 dimensions: batch, channels, "
-                                             "height, width, or batch, height, width, channels)."));
+        return Refuse(Refusal::NotImage, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model's input is not an image (4 dimensions: batch, channels, "
+                                             "height, width, or batch, height, width, channels).")));
 
     CustomModelEntry entry;
     entry.name = name;
@@ -224,15 +224,15 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
     const int64_t channels = entry.channelsLast ? dims[3] : dims[1];
     if (channels != 3 && channels != -1)
         return Refuse(Refusal::Channels,
-                      TrQ("The model takes %1 channels; it must take 3 (red, green, blue).").arg(channels));
+                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model takes %1 channels; it must take 3 (red, green, blue).")).arg(channels));
     const int64_t inHeight = entry.channelsLast ? dims[1] : dims[2];
     const int64_t inWidth = entry.channelsLast ? dims[2] : dims[3];
     if ((inWidth > 0) != (inHeight > 0))
-        return Refuse(Refusal::NotImage, TrQ("The model fixes only one of its input's sides; it needs both open or both fixed."));
+        return Refuse(Refusal::NotImage, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model fixes only one of its input's sides; it needs both open or both fixed.")));
     if (inWidth > 0) {
         if (inWidth < 8 || inHeight < 8 || inWidth > 4096 || inHeight > 4096)
             return Refuse(Refusal::NotImage,
-                          TrQ("The model's fixed input size %1x%2 is not usable (8 to 4096 pixels a side).")
+                          TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model's fixed input size %1x%2 is not usable (8 to 4096 pixels a side)."))
                               .arg(inWidth)
                               .arg(inHeight));
         entry.fixedWidth = static_cast<int>(inWidth);
@@ -241,7 +241,7 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
     auto typeOk = [](int type) { return type == OnnxImageGraph::kFloat || type == OnnxImageGraph::kFloat16; };
     if (!typeOk(input.elementType) || !typeOk(output.elementType) || input.elementType != output.elementType)
         return Refuse(Refusal::ElementType,
-                      TrQ("The model's input and output must both be float32 or both float16 (ONNX types %1 and %2).")
+                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model's input and output must both be float32 or both float16 (ONNX types %1 and %2)."))
                           .arg(input.elementType)
                           .arg(output.elementType));
     entry.float16 = input.elementType == OnnxImageGraph::kFloat16;
@@ -267,7 +267,7 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
     entry.conventionsFrom = rangeKnown && orderKnown ? "metadata" : (rangeKnown || orderKnown ? "metadata, probe" : "probe");
 
     std::shared_ptr<IImageAIInference> engine = host.MakeEngine(0);
-    if (!engine) return Refuse(Refusal::RuntimeRefused, TrQ("No ONNX Runtime engine is loaded to check the model."));
+    if (!engine) return Refuse(Refusal::RuntimeRefused, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "No ONNX Runtime engine is loaded to check the model.")));
     engine->SetThreadCount(0);
 
     // Loads the model with the given conventions (no fixed-size wrapping: probes run at its size).
@@ -278,7 +278,7 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
         try {
             wrapped = graph->Wrap(conventions);
         } catch (const std::exception& error) {
-            refused = Refuse(Refusal::OperatorSet, TrQ("The model cannot be converted: %1").arg(error.what()));
+            refused = Refuse(Refusal::OperatorSet, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model cannot be converted: %1")).arg(error.what()));
             return false;
         }
         bool loaded = false;
@@ -291,7 +291,7 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
         }
         if (!loaded)
             refused = Refuse(Refusal::RuntimeRefused,
-                             TrQ("ONNX Runtime cannot load the model: %1").arg(QString::fromStdString(message)));
+                             TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "ONNX Runtime cannot load the model: %1")).arg(QString::fromStdString(message)));
         return loaded;
     };
 
@@ -309,17 +309,17 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
         const std::vector<float> picture = TestPicture(w, h);
         RunResult run = RunOnce(*engine, picture, w, h);
         if (!run.ok)
-            return Refuse(Refusal::RunFailed, TrQ("The model fails on a %1x%2 picture: %3")
+            return Refuse(Refusal::RunFailed, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model fails on a %1x%2 picture: %3"))
                                                   .arg(w)
                                                   .arg(h)
                                                   .arg(QString::fromStdString(run.message)));
         if (run.channels != 3)
             return Refuse(Refusal::Channels,
-                          TrQ("The model gives %1 channels; it must give 3 (red, green, blue).").arg(run.channels));
+                          TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model gives %1 channels; it must give 3 (red, green, blue).")).arg(run.channels));
         if (!AllFinite(run.planes))
-            return Refuse(Refusal::NonFinite, TrQ("The model gives values that are not numbers or infinite."));
+            return Refuse(Refusal::NonFinite, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model gives values that are not numbers or infinite.")));
         if (run.width % w != 0 || run.height % h != 0)
-            return Refuse(Refusal::ScaleNotInteger, TrQ("The model turns %1x%2 pixels into %3x%4: not a whole scale.")
+            return Refuse(Refusal::ScaleNotInteger, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model turns %1x%2 pixels into %3x%4: not a whole scale."))
                                                         .arg(w)
                                                         .arg(h)
                                                         .arg(run.width)
@@ -328,11 +328,11 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
         const int sy = run.height / h;
         if (sx != sy || (scale != 0 && sx != scale))
             return Refuse(Refusal::ScaleUnequal,
-                          TrQ("The model enlarges by %1 across and %2 down; both must be the same.").arg(sx).arg(sy));
+                          TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model enlarges by %1 across and %2 down; both must be the same.")).arg(sx).arg(sy));
         scale = sx;
     }
     if (scale < 1 || scale > 8)
-        return Refuse(Refusal::ScaleOutOfRange, TrQ("The model's scale %1 is outside 1 to 8.").arg(scale));
+        return Refuse(Refusal::ScaleOutOfRange, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model's scale %1 is outside 1 to 8.")).arg(scale));
     entry.scale = scale;
 
     // Range and order not stated: the hypothesis that best gives back a picture from its reduction.
@@ -387,12 +387,12 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
     const std::vector<float> timing = TestPicture(timeWidth, timeHeight);
     RunResult warm = RunOnce(*engine, timing, timeWidth, timeHeight);
     if (!warm.ok)
-        return Refuse(Refusal::RunFailed, TrQ("The model fails on a %1x%2 picture: %3")
+        return Refuse(Refusal::RunFailed, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model fails on a %1x%2 picture: %3"))
                                               .arg(timeWidth)
                                               .arg(timeHeight)
                                               .arg(QString::fromStdString(warm.message)));
     if (!AllFinite(warm.planes))
-        return Refuse(Refusal::NonFinite, TrQ("The model gives values that are not numbers or infinite."));
+        return Refuse(Refusal::NonFinite, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model gives values that are not numbers or infinite.")));
     const auto started = std::chrono::steady_clock::now();
     RunResult timed = RunOnce(*engine, timing, timeWidth, timeHeight);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -421,8 +421,8 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
     Outcome outcome;
     outcome.entry = entry;
     if (entry.secondsPerMegapixel > limits.slowSecondsPerMegapixel)
-        outcome.warning = TrQ("The model is slow: %1 s per output megapixel on this computer (more than %2 s); "
-                              "large pictures will take long.")
+        outcome.warning = TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model is slow: %1 s per output megapixel on this computer (more than %2 s); "
+                              "large pictures will take long."))
                               .arg(entry.secondsPerMegapixel, 0, 'f', 1)
                               .arg(limits.slowSecondsPerMegapixel, 0, 'f', 0)
                               .toStdString();
