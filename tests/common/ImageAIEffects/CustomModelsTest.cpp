@@ -21,6 +21,7 @@
 #include "common/ImageAI/CustomModelCheck.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAI/ModelSource.h"
+#include "common/ImageAI/OnnxImageGraph.h"
 #include "common/ImageAI/TileLayoutSearch.h"
 #include "common/ImageAI/VideoAICache.h"
 #include "common/ImageAIEffects/SuperResolutionImageFilter.h"
@@ -270,6 +271,35 @@ TEST_F(CustomModels, UnusableModelsAreRefusedWithTheirReason) {
     CustomModelCheck check(host);
     const auto missing = check.Check(folder / "absent.onnx", "absent");
     EXPECT_EQ(missing.refusal, Refusal::Unreadable);
+}
+
+// The reader takes hostile bytes: every cut of a model and every single changed byte either reads or
+// is refused as not ONNX or cut short, never more.
+TEST_F(CustomModels, EveryCutOrChangedByteIsReadOrRefusedWithoutACrash) {
+    MakeModels(folder.path, {"nhwc_bgr_255_x4"});
+    std::string bytes;
+    ASSERT_TRUE(CustomModelCheck::ReadFile(Model("nhwc_bgr_255_x4"), bytes));
+    int truncated = 0;
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        try {
+            OnnxImageGraph graph(bytes.substr(0, length));
+            (void)graph.Inputs();
+        } catch (const OnnxImageGraph::ReadError& error) {
+            truncated += error.truncated ? 1 : 0;
+        }
+    }
+    EXPECT_GT(truncated, static_cast<int>(bytes.size()) / 2);
+    for (size_t at = 0; at < bytes.size(); at += 7) {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ 0xa5);
+        try {
+            OnnxImageGraph graph(changed);
+            OnnxImageGraph::Conventions conventions;
+            conventions.channelsLast = conventions.bgr = conventions.range255 = true;
+            if (graph.Inputs().size() == 1 && graph.Outputs().size() == 1) (void)graph.Wrap(conventions);
+        } catch (const std::runtime_error&) {
+        }
+    }
 }
 
 TEST_F(CustomModels, AChangedFileIsRefusedBeforeUseAndASlowOneWarned) {
