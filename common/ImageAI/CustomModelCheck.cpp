@@ -1,10 +1,10 @@
 #include "common/ImageAI/CustomModelCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 

@@ -48,7 +48,7 @@ void NuvrelSetWidget::subDialogSizeChange() {
     mScrollArea->setGeometry(1, lineY + 1, w - 3, h - lineY - 2);
     const int pageWidth = mScrollArea->width();
     mGeneral->setGeometry(0, 0, pageWidth, scaledLength(756, s));
-    mCustomModels->setGeometry(0, mGeneral->height(), pageWidth, scaledLength(220, s));
+    mCustomModels->setGeometry(0, mGeneral->height(), pageWidth, scaledLength(240, s));
     const int pages = mCustomModels->y() + mCustomModels->height();
     mContainer->setGeometry(0, 0, pageWidth, std::max(pages, mScrollArea->height()));
 }

@@ -35,6 +35,8 @@ SetCustomModelsWidget::SetCustomModelsWidget(const AppSettings& settings, QWidge
         "QListWidget::item:selected {background: rgb(40,141,255); color: white;}"));
     createTextButton(this, &mAdd, tr("Add model…"));
     createTextButton(this, &mRemove, tr("Remove"));
+    // Greyed while no model is chosen (the kit's disabled text is white, brighter than the enabled).
+    mRemove->setBtnTextColor(QColor("#288dff"), QColor("#73bfff"), QColor("#085cbb"), QColor(110, 110, 110), true);
     mMessage = new CTextLabel(this, QString(), QString(), QString());
     mMessage->setTextPixSize(12, false);
     connect(mAdd, &CTextButton::clicked, this, &SetCustomModelsWidget::onAddClicked);
@@ -114,6 +116,9 @@ int SetCustomModelsWidget::neededHeight() const {
 
 void SetCustomModelsWidget::upControlDpi() {
     const double s = getScale();
+    QFont font = mList->font();
+    font.setPixelSize(scaledLength(13, s));
+    mList->setFont(font);
     mAdd->updateUI(s);
     mRemove->updateUI(s);
     mMessage->updateUI(s);
