@@ -62,7 +62,8 @@ bool CustomModelEntry::FromJson(const rapidjson::Value& value) {
     integer("height", read.fixedHeight);
     integer("reach", read.reach);
     auto speed = value.FindMember("secondsPerMegapixel");
-    if (speed != value.MemberEnd() && speed->value.IsNumber()) read.secondsPerMegapixel = speed->value.GetDouble();
+    if (speed != value.MemberEnd() && speed->value.IsNumber())
+        read.secondsPerMegapixel = speed->value.GetDouble();
     if (read.name.empty() || read.scale < 1 || read.scale > 8) return false;
     read.channelsLast = layout == "NHWC";
     read.float16 = type == "float16";

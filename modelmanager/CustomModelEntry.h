@@ -9,18 +9,18 @@
 #include <rapidjson/document.h>
 
 struct CustomModelEntry {
-    std::string name;       // as the user named it; the style value is StyleOf(name)
-    std::string file;       // full path of the model file
-    std::string sha256;     // lower-case hexadecimal digest of the file when it was added
-    int scale = 1;          // 1..8, equal in both directions
-    bool channelsLast = false;  // NHWC (else NCHW)
-    bool float16 = false;       // input and output float16 (else float32)
-    bool range255 = false;      // values 0..255 (else 0..1)
-    bool bgr = false;           // channel order BGR (else RGB)
+    std::string name;             // as the user named it; the style value is StyleOf(name)
+    std::string file;             // full path of the model file
+    std::string sha256;           // lower-case hexadecimal digest of the file when it was added
+    int scale = 1;                // 1..8, equal in both directions
+    bool channelsLast = false;    // NHWC (else NCHW)
+    bool float16 = false;         // input and output float16 (else float32)
+    bool range255 = false;        // values 0..255 (else 0..1)
+    bool bgr = false;             // channel order BGR (else RGB)
     std::string conventionsFrom;  // "metadata", "probe" or both, as found
-    int fixedWidth = 0;   // the model's one input size; 0 for open sizes
+    int fixedWidth = 0;           // the model's one input size; 0 for open sizes
     int fixedHeight = 0;
-    int reach = -1;       // input pixels a change reaches; -1 when unbounded or unmeasured
+    int reach = -1;                  // input pixels a change reaches; -1 when unbounded or unmeasured
     double secondsPerMegapixel = 0;  // per output megapixel, on this machine when added
 
     // The model key: style value, "_x", scale.

@@ -46,12 +46,14 @@ CustomModelCatalogue::~CustomModelCatalogue() = default;
 void CustomModelCatalogue::collect() {
     entries.clear();
     if (!custom) return;
-    const std::vector<std::string> styles = base ? base->getOptionValues("style") : std::vector<std::string>();
+    const std::vector<std::string> styles =
+        base ? base->getOptionValues("style") : std::vector<std::string>();
     for (const CustomModelEntry& entry : custom->entries()) {
         const std::string style = CustomModelEntry::StyleOf(entry.name);
         if (std::find(styles.begin(), styles.end(), style) != styles.end()) {
-            LOG_WARN("[CustomModels]The custom model \"%s\" is left out: the catalogue has a style of that name",
-                     entry.name.c_str());
+            LOG_WARN(
+                "[CustomModels]The custom model \"%s\" is left out: the catalogue has a style of that name",
+                entry.name.c_str());
             continue;
         }
         entries[entry.Key()] = entry;

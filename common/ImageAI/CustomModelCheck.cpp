@@ -34,12 +34,14 @@ Outcome Refuse(Refusal refusal, const QString& reason) {
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); }), text.end());
+    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); }),
+               text.end());
     return text;
 }
 
 // The first metadata value among `keys` (case-insensitive names), lower-case without spaces.
-std::string MetadataValue(const std::map<std::string, std::string>& metadata, const std::vector<std::string>& keys) {
+std::string MetadataValue(const std::map<std::string, std::string>& metadata,
+                          const std::vector<std::string>& keys) {
     for (const auto& [key, value] : metadata)
         for (const std::string& wanted : keys)
             if (Lower(key) == wanted) return Lower(value);
@@ -99,7 +101,8 @@ std::vector<float> TestPicture(int width, int height) {
             const double u = static_cast<double>(x) / std::max(1, width - 1);
             const double v = static_cast<double>(y) / std::max(1, height - 1);
             const double stripes = ((x / 3 + y / 5) % 2 == 0) ? 0.15 : 0.0;
-            const double rgb[3] = {0.15 + 0.7 * u + stripes, 0.3 + 0.3 * std::sin(6.0 * v) * u + 0.5 * stripes,
+            const double rgb[3] = {0.15 + 0.7 * u + stripes,
+                                   0.3 + 0.3 * std::sin(6.0 * v) * u + 0.5 * stripes,
                                    0.85 - 0.7 * u + 0.2 * v};
             for (int c = 0; c < 3; ++c)
                 planes[(static_cast<size_t>(c) * height + y) * width + x] =
@@ -120,7 +123,8 @@ std::vector<float> Shrink(const std::vector<float>& planes, int width, int heigh
                 double sum = 0;
                 for (int dy = 0; dy < scale; ++dy)
                     for (int dx = 0; dx < scale; ++dx)
-                        sum += planes[(static_cast<size_t>(c) * height + y * scale + dy) * width + x * scale + dx];
+                        sum += planes[(static_cast<size_t>(c) * height + y * scale + dy) * width + x * scale +
+                                      dx];
                 small[(static_cast<size_t>(c) * h + y) * w + x] = static_cast<float>(sum / (scale * scale));
             }
     return small;
@@ -164,11 +168,15 @@ OnnxImageGraph::Conventions CustomModelCheck::ConventionsOf(const CustomModelEnt
 bool CustomModelCheck::PreparedBytes(const CustomModelEntry& entry, std::string& bytes, std::string& reason) {
     std::string file;
     if (!ReadFile(entry.file, file)) {
-        reason = TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model file %1 cannot be read.")).arg(QString::fromStdString(entry.file)).toStdString();
+        reason = TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model file %1 cannot be read."))
+                     .arg(QString::fromStdString(entry.file))
+                     .toStdString();
         return false;
     }
     if (Sha256(file) != entry.sha256) {
-        reason = TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model file %1 has changed since it was added; add it again to use it."))
+        reason = TrQ(QT_TRANSLATE_NOOP(
+                         "CustomModelCheck",
+                         "The model file %1 has changed since it was added; add it again to use it."))
                      .arg(QString::fromStdString(entry.file))
                      .toStdString();
         return false;
@@ -185,27 +193,42 @@ bool CustomModelCheck::PreparedBytes(const CustomModelEntry& entry, std::string&
 CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const std::string& name) {
     std::string bytes;
     if (!ReadFile(path, bytes))
-        return Refuse(Refusal::Unreadable, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The file %1 cannot be read.")).arg(QString::fromStdString(path)));
+        return Refuse(Refusal::Unreadable,
+                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The file %1 cannot be read."))
+                          .arg(QString::fromStdString(path)));
 
     std::unique_ptr<OnnxImageGraph> graph;
     try {
         graph = std::make_unique<OnnxImageGraph>(bytes);
     } catch (const OnnxImageGraph::ReadError& error) {
         if (error.truncated)
-            return Refuse(Refusal::Truncated, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The file is cut short or damaged: it is not a complete ONNX model.")));
-        return Refuse(Refusal::NotOnnx, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The file is not an ONNX model.")));
+            return Refuse(
+                Refusal::Truncated,
+                TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                      "The file is cut short or damaged: it is not a complete ONNX model.")));
+        return Refuse(Refusal::NotOnnx,
+                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The file is not an ONNX model.")));
     }
     if (graph->Inputs().size() != 1)
-        return Refuse(Refusal::Inputs, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model has %1 inputs; a super-resolution model has one image input."))
-                                           .arg(graph->Inputs().size()));
+        return Refuse(
+            Refusal::Inputs,
+            TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                  "The model has %1 inputs; a super-resolution model has one image input."))
+                .arg(graph->Inputs().size()));
     if (graph->Outputs().size() != 1)
-        return Refuse(Refusal::Outputs, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model has %1 outputs; a super-resolution model has one image output."))
-                                            .arg(graph->Outputs().size()));
+        return Refuse(
+            Refusal::Outputs,
+            TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                  "The model has %1 outputs; a super-resolution model has one image output."))
+                .arg(graph->Outputs().size()));
     const OnnxImageGraph::Value& input = graph->Inputs().front();
     const OnnxImageGraph::Value& output = graph->Outputs().front();
     if (!input.hasShape || input.dims.size() != 4)
-        return Refuse(Refusal::NotImage, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model's input is not an image (4 dimensions: batch, channels, "
-                                             "height, width, or batch, height, width, channels).")));
+        return Refuse(
+            Refusal::NotImage,
+            TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                  "The model's input is not an image (4 dimensions: batch, channels, "
+                                  "height, width, or batch, height, width, channels).")));
 
     CustomModelEntry entry;
     entry.name = name;
@@ -223,31 +246,44 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
         entry.channelsLast = dims[3] == 3 && dims[1] != 3;
     const int64_t channels = entry.channelsLast ? dims[3] : dims[1];
     if (channels != 3 && channels != -1)
-        return Refuse(Refusal::Channels,
-                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model takes %1 channels; it must take 3 (red, green, blue).")).arg(channels));
+        return Refuse(
+            Refusal::Channels,
+            TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                  "The model takes %1 channels; it must take 3 (red, green, blue)."))
+                .arg(channels));
     const int64_t inHeight = entry.channelsLast ? dims[1] : dims[2];
     const int64_t inWidth = entry.channelsLast ? dims[2] : dims[3];
     if ((inWidth > 0) != (inHeight > 0))
-        return Refuse(Refusal::NotImage, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model fixes only one of its input's sides; it needs both open or both fixed.")));
+        return Refuse(
+            Refusal::NotImage,
+            TrQ(QT_TRANSLATE_NOOP(
+                "CustomModelCheck",
+                "The model fixes only one of its input's sides; it needs both open or both fixed.")));
     if (inWidth > 0) {
         if (inWidth < 8 || inHeight < 8 || inWidth > 4096 || inHeight > 4096)
-            return Refuse(Refusal::NotImage,
-                          TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model's fixed input size %1x%2 is not usable (8 to 4096 pixels a side)."))
-                              .arg(inWidth)
-                              .arg(inHeight));
+            return Refuse(
+                Refusal::NotImage,
+                TrQ(QT_TRANSLATE_NOOP(
+                        "CustomModelCheck",
+                        "The model's fixed input size %1x%2 is not usable (8 to 4096 pixels a side)."))
+                    .arg(inWidth)
+                    .arg(inHeight));
         entry.fixedWidth = static_cast<int>(inWidth);
         entry.fixedHeight = static_cast<int>(inHeight);
     }
     auto typeOk = [](int type) { return type == OnnxImageGraph::kFloat || type == OnnxImageGraph::kFloat16; };
     if (!typeOk(input.elementType) || !typeOk(output.elementType) || input.elementType != output.elementType)
         return Refuse(Refusal::ElementType,
-                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model's input and output must both be float32 or both float16 (ONNX types %1 and %2)."))
+                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                            "The model's input and output must both be float32 or both "
+                                            "float16 (ONNX types %1 and %2)."))
                           .arg(input.elementType)
                           .arg(output.elementType));
     entry.float16 = input.elementType == OnnxImageGraph::kFloat16;
 
     // Conventions the metadata states; the rest is probed.
-    const std::string range = MetadataValue(graph->Metadata(), {"pixel_range", "value_range", "input_range", "range"});
+    const std::string range =
+        MetadataValue(graph->Metadata(), {"pixel_range", "value_range", "input_range", "range"});
     const std::string order =
         MetadataValue(graph->Metadata(), {"channel_order", "color_order", "colour_order", "channels"});
     bool rangeKnown = true;
@@ -264,10 +300,14 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
         entry.bgr = false;
     else
         orderKnown = false;
-    entry.conventionsFrom = rangeKnown && orderKnown ? "metadata" : (rangeKnown || orderKnown ? "metadata, probe" : "probe");
+    entry.conventionsFrom =
+        rangeKnown && orderKnown ? "metadata" : (rangeKnown || orderKnown ? "metadata, probe" : "probe");
 
     std::shared_ptr<IImageAIInference> engine = host.MakeEngine(0);
-    if (!engine) return Refuse(Refusal::RuntimeRefused, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "No ONNX Runtime engine is loaded to check the model.")));
+    if (!engine)
+        return Refuse(Refusal::RuntimeRefused,
+                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                            "No ONNX Runtime engine is loaded to check the model.")));
     engine->SetThreadCount(0);
 
     // Loads the model with the given conventions (no fixed-size wrapping: probes run at its size).
@@ -278,7 +318,9 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
         try {
             wrapped = graph->Wrap(conventions);
         } catch (const std::exception& error) {
-            refused = Refuse(Refusal::OperatorSet, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model cannot be converted: %1")).arg(error.what()));
+            refused = Refuse(Refusal::OperatorSet,
+                             TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model cannot be converted: %1"))
+                                 .arg(error.what()));
             return false;
         }
         bool loaded = false;
@@ -290,8 +332,10 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
             message = error.what();
         }
         if (!loaded)
-            refused = Refuse(Refusal::RuntimeRefused,
-                             TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "ONNX Runtime cannot load the model: %1")).arg(QString::fromStdString(message)));
+            refused =
+                Refuse(Refusal::RuntimeRefused,
+                       TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "ONNX Runtime cannot load the model: %1"))
+                           .arg(QString::fromStdString(message)));
         return loaded;
     };
 
@@ -309,30 +353,45 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
         const std::vector<float> picture = TestPicture(w, h);
         RunResult run = RunOnce(*engine, picture, w, h);
         if (!run.ok)
-            return Refuse(Refusal::RunFailed, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model fails on a %1x%2 picture: %3"))
-                                                  .arg(w)
-                                                  .arg(h)
-                                                  .arg(QString::fromStdString(run.message)));
+            return Refuse(Refusal::RunFailed,
+                          TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model fails on a %1x%2 picture: %3"))
+                              .arg(w)
+                              .arg(h)
+                              .arg(QString::fromStdString(run.message)));
         if (run.channels != 3)
-            return Refuse(Refusal::Channels,
-                          TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model gives %1 channels; it must give 3 (red, green, blue).")).arg(run.channels));
+            return Refuse(
+                Refusal::Channels,
+                TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                      "The model gives %1 channels; it must give 3 (red, green, blue)."))
+                    .arg(run.channels));
         if (!AllFinite(run.planes))
-            return Refuse(Refusal::NonFinite, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model gives values that are not numbers or infinite.")));
+            return Refuse(Refusal::NonFinite,
+                          TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                                "The model gives values that are not numbers or infinite.")));
         if (run.width % w != 0 || run.height % h != 0)
-            return Refuse(Refusal::ScaleNotInteger, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model turns %1x%2 pixels into %3x%4: not a whole scale."))
-                                                        .arg(w)
-                                                        .arg(h)
-                                                        .arg(run.width)
-                                                        .arg(run.height));
+            return Refuse(
+                Refusal::ScaleNotInteger,
+                TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                      "The model turns %1x%2 pixels into %3x%4: not a whole scale."))
+                    .arg(w)
+                    .arg(h)
+                    .arg(run.width)
+                    .arg(run.height));
         const int sx = run.width / w;
         const int sy = run.height / h;
         if (sx != sy || (scale != 0 && sx != scale))
-            return Refuse(Refusal::ScaleUnequal,
-                          TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model enlarges by %1 across and %2 down; both must be the same.")).arg(sx).arg(sy));
+            return Refuse(
+                Refusal::ScaleUnequal,
+                TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                      "The model enlarges by %1 across and %2 down; both must be the same."))
+                    .arg(sx)
+                    .arg(sy));
         scale = sx;
     }
     if (scale < 1 || scale > 8)
-        return Refuse(Refusal::ScaleOutOfRange, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model's scale %1 is outside 1 to 8.")).arg(scale));
+        return Refuse(
+            Refusal::ScaleOutOfRange,
+            TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model's scale %1 is outside 1 to 8.")).arg(scale));
     entry.scale = scale;
 
     // Range and order not stated: the hypothesis that best gives back a picture from its reduction.
@@ -387,12 +446,15 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
     const std::vector<float> timing = TestPicture(timeWidth, timeHeight);
     RunResult warm = RunOnce(*engine, timing, timeWidth, timeHeight);
     if (!warm.ok)
-        return Refuse(Refusal::RunFailed, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model fails on a %1x%2 picture: %3"))
-                                              .arg(timeWidth)
-                                              .arg(timeHeight)
-                                              .arg(QString::fromStdString(warm.message)));
+        return Refuse(Refusal::RunFailed,
+                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model fails on a %1x%2 picture: %3"))
+                          .arg(timeWidth)
+                          .arg(timeHeight)
+                          .arg(QString::fromStdString(warm.message)));
     if (!AllFinite(warm.planes))
-        return Refuse(Refusal::NonFinite, TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model gives values that are not numbers or infinite.")));
+        return Refuse(Refusal::NonFinite,
+                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                            "The model gives values that are not numbers or infinite.")));
     const auto started = std::chrono::steady_clock::now();
     RunResult timed = RunOnce(*engine, timing, timeWidth, timeHeight);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -400,7 +462,8 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
     entry.secondsPerMegapixel = timed.ok ? seconds / megapixels : 0;
 
     int limit = limits.reachLimit;
-    if (entry.fixedWidth > 0) limit = std::min(limit, (std::min(entry.fixedWidth, entry.fixedHeight) - 1) / 4);
+    if (entry.fixedWidth > 0)
+        limit = std::min(limit, (std::min(entry.fixedWidth, entry.fixedHeight) - 1) / 4);
     entry.reach = -1;
     if (limit >= 1) {
         const ReachProbe::Run run = [&engine](const std::vector<uint8_t>& pixels, int width, int height,
@@ -408,7 +471,8 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
             std::vector<float> input(static_cast<size_t>(3) * width * height);
             for (int i = 0; i < width * height; ++i)
                 for (int c = 0; c < 3; ++c)
-                    input[static_cast<size_t>(c) * width * height + i] = pixels[static_cast<size_t>(i) * 3 + c] / 255.0f;
+                    input[static_cast<size_t>(c) * width * height + i] =
+                        pixels[static_cast<size_t>(i) * 3 + c] / 255.0f;
             RunResult result = RunOnce(*engine, input, width, height);
             if (!result.ok || result.channels != 3) return false;
             planes = std::move(result.planes);
@@ -421,10 +485,13 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
     Outcome outcome;
     outcome.entry = entry;
     if (entry.secondsPerMegapixel > limits.slowSecondsPerMegapixel)
-        outcome.warning = TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model is slow: %1 s per output megapixel on this computer (more than %2 s); "
-                              "large pictures will take long."))
-                              .arg(entry.secondsPerMegapixel, 0, 'f', 1)
-                              .arg(limits.slowSecondsPerMegapixel, 0, 'f', 0)
-                              .toStdString();
+        outcome.warning =
+            TrQ(QT_TRANSLATE_NOOP(
+                    "CustomModelCheck",
+                    "The model is slow: %1 s per output megapixel on this computer (more than %2 s); "
+                    "large pictures will take long."))
+                .arg(entry.secondsPerMegapixel, 0, 'f', 1)
+                .arg(limits.slowSecondsPerMegapixel, 0, 'f', 0)
+                .toStdString();
     return outcome;
 }

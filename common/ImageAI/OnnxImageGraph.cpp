@@ -51,8 +51,9 @@ public:
                 Skip(4);
                 break;
             default:
-                throw ReadError("the file is not an ONNX model (wire type " + std::to_string(field.wireType) + ")",
-                                false);
+                throw ReadError(
+                    "the file is not an ONNX model (wire type " + std::to_string(field.wireType) + ")",
+                    false);
         }
         field.stop = pos;
         return field;
@@ -99,7 +100,8 @@ OnnxImageGraph::Value ReadValue(const std::string& data, const Field& info) {
             Reader tensorReader(data, tensor.begin, tensor.end);
             while (!tensorReader.Done()) {
                 const Field part = tensorReader.Next();
-                if (part.number == 1 && part.wireType == 0) value.elementType = static_cast<int>(part.integer);
+                if (part.number == 1 && part.wireType == 0)
+                    value.elementType = static_cast<int>(part.integer);
                 if (part.number != 2 || part.wireType != 2) continue;
                 value.hasShape = true;
                 value.dims.clear();
@@ -111,7 +113,8 @@ OnnxImageGraph::Value ReadValue(const std::string& data, const Field& info) {
                     Reader dimReader(data, dim.begin, dim.end);
                     while (!dimReader.Done()) {
                         const Field entry = dimReader.Next();
-                        if (entry.number == 1 && entry.wireType == 0) size = static_cast<int64_t>(entry.integer);
+                        if (entry.number == 1 && entry.wireType == 0)
+                            size = static_cast<int64_t>(entry.integer);
                     }
                     value.dims.push_back(size > 0 ? size : -1);
                 }
@@ -295,8 +298,8 @@ std::string OnnxImageGraph::Wrap(const Conventions& c) const {
     if (inputs.size() != 1 || outputs.size() != 1)
         throw std::runtime_error("the model needs one image input and one output");
     const bool fixed = c.fixedWidth > 0 && c.fixedHeight > 0;
-    const bool changes = c.channelsLast || c.inputType != kFloat || c.outputType != kFloat || c.range255 || c.bgr ||
-                         fixed;
+    const bool changes =
+        c.channelsLast || c.inputType != kFloat || c.outputType != kFloat || c.range255 || c.bgr || fixed;
     if (!changes) return bytes;
     if (operatorSet < 7)
         throw std::runtime_error("its operator set " + std::to_string(operatorSet) +
@@ -330,10 +333,12 @@ std::string OnnxImageGraph::Wrap(const Conventions& c) const {
         PutBytes(constants, 5, Int64Tensor(prefix + "starts", {0, 0}));
         PutBytes(nodesBefore, 1, Node("Shape", {current}, prefix + "shape"));
         PutBytes(nodesBefore, 1,
-                 Node("Gather", {prefix + "shape", prefix + "spatial"}, prefix + "size", {IntAttribute("axis", 0)}));
+                 Node("Gather", {prefix + "shape", prefix + "spatial"}, prefix + "size",
+                      {IntAttribute("axis", 0)}));
         PutBytes(nodesBefore, 1, Node("Sub", {prefix + "fixed", prefix + "size"}, prefix + "missing"));
         PutBytes(nodesBefore, 1,
-                 Node("Concat", {prefix + "zeros", prefix + "missing"}, prefix + "pads", {IntAttribute("axis", 0)}));
+                 Node("Concat", {prefix + "zeros", prefix + "missing"}, prefix + "pads",
+                      {IntAttribute("axis", 0)}));
         // Zeros, as the model's own first convolutions pad its edges.
         add(nodesBefore, "Pad", {current, prefix + "pads"}, {StringAttribute("mode", "constant")}, next());
     }
@@ -345,7 +350,8 @@ std::string OnnxImageGraph::Wrap(const Conventions& c) const {
         PutBytes(constants, 5, Int64Tensor(prefix + "reverse", {2, 1, 0}));
         add(nodesBefore, "Gather", {current, prefix + "reverse"}, {IntAttribute("axis", 1)}, next());
     }
-    if (c.channelsLast) add(nodesBefore, "Transpose", {current}, {IntsAttribute("perm", {0, 2, 3, 1})}, next());
+    if (c.channelsLast)
+        add(nodesBefore, "Transpose", {current}, {IntsAttribute("perm", {0, 2, 3, 1})}, next());
     if (c.inputType != kFloat) add(nodesBefore, "Cast", {current}, {IntAttribute("to", c.inputType)}, next());
     // The last conversion's result is the model's own input.
     add(nodesBefore, "Identity", {current}, {}, inputName);
@@ -353,12 +359,14 @@ std::string OnnxImageGraph::Wrap(const Conventions& c) const {
     // Output side: the model's output -> {1, 3, H, W} RGB 0..1 floats.
     current = outputName;
     if (c.outputType != kFloat) add(nodesAfter, "Cast", {current}, {IntAttribute("to", kFloat)}, next());
-    if (c.channelsLast) add(nodesAfter, "Transpose", {current}, {IntsAttribute("perm", {0, 3, 1, 2})}, next());
+    if (c.channelsLast)
+        add(nodesAfter, "Transpose", {current}, {IntsAttribute("perm", {0, 3, 1, 2})}, next());
     if (c.bgr) add(nodesAfter, "Gather", {current, prefix + "reverse"}, {IntAttribute("axis", 1)}, next());
     if (c.range255) add(nodesAfter, "Div", {current, prefix + "255"}, {}, next());
     if (fixed) {
         PutBytes(nodesAfter, 1, Node("Mul", {prefix + "size", prefix + "scale"}, prefix + "ends"));
-        add(nodesAfter, "Slice", {current, prefix + "starts", prefix + "ends", prefix + "spatial"}, {}, next());
+        add(nodesAfter, "Slice", {current, prefix + "starts", prefix + "ends", prefix + "spatial"}, {},
+            next());
     }
     add(nodesAfter, "Identity", {current}, {}, prefix + "output");
 

@@ -28,7 +28,7 @@ public:
 
     struct Value {
         std::string name;
-        int elementType = 0;         // 0 when the value declares no tensor type
+        int elementType = 0;  // 0 when the value declares no tensor type
         bool hasShape = false;
         std::vector<int64_t> dims;  // -1 for a named or open dimension
     };

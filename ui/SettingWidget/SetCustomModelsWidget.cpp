@@ -17,7 +17,8 @@ namespace {
 // "x2 · NCHW · float32 · values 0..1 · RGB · 40x48" as the list shows a model's facts.
 QString Facts(const CustomModelEntry& entry) {
     QStringList parts;
-    parts << QStringLiteral("x%1").arg(entry.scale) << (entry.channelsLast ? QStringLiteral("NHWC") : QStringLiteral("NCHW"))
+    parts << QStringLiteral("x%1").arg(entry.scale)
+          << (entry.channelsLast ? QStringLiteral("NHWC") : QStringLiteral("NCHW"))
           << (entry.float16 ? QStringLiteral("float16") : QStringLiteral("float32"))
           << (entry.range255 ? QStringLiteral("0..255") : QStringLiteral("0..1"))
           << (entry.bgr ? QStringLiteral("BGR") : QStringLiteral("RGB"));
@@ -27,7 +28,8 @@ QString Facts(const CustomModelEntry& entry) {
 
 }  // namespace
 
-SetCustomModelsWidget::SetCustomModelsWidget(const AppSettings& settings, QWidget* parent, const QString& title)
+SetCustomModelsWidget::SetCustomModelsWidget(const AppSettings& settings, QWidget* parent,
+                                             const QString& title)
     : SetBaseControl(settings, parent, title) {
     mList = new QListWidget(this);
     mList->setStyleSheet(QStringLiteral(
@@ -36,7 +38,8 @@ SetCustomModelsWidget::SetCustomModelsWidget(const AppSettings& settings, QWidge
     createTextButton(this, &mAdd, tr("Add model…"));
     createTextButton(this, &mRemove, tr("Remove"));
     // Greyed while no model is chosen (the kit's disabled text is white, brighter than the enabled).
-    mRemove->setBtnTextColor(QColor("#288dff"), QColor("#73bfff"), QColor("#085cbb"), QColor(110, 110, 110), true);
+    mRemove->setBtnTextColor(QColor("#288dff"), QColor("#73bfff"), QColor("#085cbb"), QColor(110, 110, 110),
+                             true);
     mMessage = new CTextLabel(this, QString(), QString(), QString());
     mMessage->setTextPixSize(12, false);
     connect(mAdd, &CTextButton::clicked, this, &SetCustomModelsWidget::onAddClicked);
@@ -48,13 +51,14 @@ SetCustomModelsWidget::SetCustomModelsWidget(const AppSettings& settings, QWidge
 void SetCustomModelsWidget::reloadList() {
     mList->clear();
     for (const CustomModelEntry& entry : SettingsServices::current().customModels()) {
-        auto* item = new QListWidgetItem(
-            tr("%1 (%2)").arg(QString::fromStdString(entry.name), Facts(entry)), mList);
+        auto* item =
+            new QListWidgetItem(tr("%1 (%2)").arg(QString::fromStdString(entry.name), Facts(entry)), mList);
         item->setData(Qt::UserRole, QString::fromStdString(CustomModelEntry::StyleOf(entry.name)));
         item->setToolTip(QString::fromStdString(entry.file));
     }
     if (mList->count() == 0) {
-        auto* item = new QListWidgetItem(tr("No models of your own yet: add an ONNX super-resolution model."), mList);
+        auto* item =
+            new QListWidgetItem(tr("No models of your own yet: add an ONNX super-resolution model."), mList);
         item->setFlags(Qt::NoItemFlags);
     }
     mRemove->setEnabled(false);
@@ -64,7 +68,8 @@ bool SetCustomModelsWidget::addModelFile(const QString& path, const QString& nam
     const CustomModelCheck::Outcome outcome =
         SettingsServices::current().addCustomModel(path.toStdString(), name.trimmed().toStdString());
     if (!outcome.Usable()) {
-        showMessage(tr("\"%1\" was not added: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(outcome.reason)),
+        showMessage(tr("\"%1\" was not added: %2")
+                        .arg(QFileInfo(path).fileName(), QString::fromStdString(outcome.reason)),
                     true);
         return false;
     }
@@ -94,12 +99,13 @@ bool SetCustomModelsWidget::removeChosen() {
 }
 
 void SetCustomModelsWidget::onAddClicked() {
-    const QString path = SystemHelpers::getOpenFileName(tr("Choose an ONNX super-resolution model"), QString(),
-                                                        tr("ONNX models (*.onnx);;All files (*)"));
+    const QString path = SystemHelpers::getOpenFileName(tr("Choose an ONNX super-resolution model"),
+                                                        QString(), tr("ONNX models (*.onnx);;All files (*)"));
     if (path.isEmpty()) return;
     bool accepted = false;
-    const QString name = QInputDialog::getText(this, tr("Add model…"), tr("Name shown in the AI panel:"),
-                                               QLineEdit::Normal, QFileInfo(path).completeBaseName(), &accepted);
+    const QString name =
+        QInputDialog::getText(this, tr("Add model…"), tr("Name shown in the AI panel:"), QLineEdit::Normal,
+                              QFileInfo(path).completeBaseName(), &accepted);
     if (!accepted || name.trimmed().isEmpty()) return;
     addModelFile(path, name);
 }

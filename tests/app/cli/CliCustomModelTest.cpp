@@ -25,8 +25,8 @@ const std::string kCli = PM_CLI_PROGRAM;
 class CliCustomModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string command = std::string(PM_PYTHON3) + " " + PM_CUSTOM_MODEL_SCRIPT + " " + folder.path +
-                                    " nchw_rgb_255_x2 nhwc_bgr_255_x4 two_inputs four_channels";
+        const std::string command = std::string(PM_PYTHON3) + " " + PM_CUSTOM_MODEL_SCRIPT + " " +
+                                    folder.path + " nchw_rgb_255_x2 nhwc_bgr_255_x4 two_inputs four_channels";
         ASSERT_EQ(std::system(command.c_str()), 0);
         cv::Mat picture(48, 64, CV_8UC3);
         cv::RNG rng(5);
@@ -36,8 +36,8 @@ protected:
     }
 
     int Run(const std::vector<std::string>& extra, std::string& output, std::string& errors) {
-        std::vector<std::string> arguments{"enhance", folder / "in.png", "-o", folder / "out", "--data-dir",
-                                           folder / "data"};
+        std::vector<std::string> arguments{"enhance",      folder / "in.png", "-o",
+                                           folder / "out", "--data-dir",      folder / "data"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return CliProcess::Run(kCli, arguments, output, errors);
     }
@@ -56,13 +56,15 @@ protected:
             "from PIL import Image, ImageChops, ImageStat\n"
             "out = Image.open(sys.argv[1]).convert('RGB')\n"
             "src = Image.open(sys.argv[2]).convert('RGB')\n"
-            "near = src.resize((src.width * int(sys.argv[3]), src.height * int(sys.argv[3])), Image.NEAREST)\n"
+            "near = src.resize((src.width * int(sys.argv[3]), src.height * int(sys.argv[3])), "
+            "Image.NEAREST)\n"
             "d = ImageStat.Stat(ImageChops.difference(out, near)).mean if out.size == near.size else [999]\n"
             "print(out.width, out.height, int(max(d) < int(sys.argv[4])))\n";
         std::string said;
         std::string complaints;
-        EXPECT_EQ(CliProcess::Run(PM_PYTHON3, {"-c", script, outputs.front().string(), folder / "in.png",
-                                               std::to_string(scale), std::to_string(limit)},
+        EXPECT_EQ(CliProcess::Run(PM_PYTHON3,
+                                  {"-c", script, outputs.front().string(), folder / "in.png",
+                                   std::to_string(scale), std::to_string(limit)},
                                   said, complaints),
                   0)
             << complaints;

@@ -51,7 +51,8 @@ cv::Mat Picture(int width, int height) {
     rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
     cv::GaussianBlur(picture, picture, cv::Size(5, 5), 1.2);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) picture.at<cv::Vec3b>(y, x)[0] = cv::saturate_cast<uint8_t>(x * 255 / width);
+        for (int x = 0; x < width; ++x)
+            picture.at<cv::Vec3b>(y, x)[0] = cv::saturate_cast<uint8_t>(x * 255 / width);
     return picture;
 }
 
@@ -81,8 +82,8 @@ cv::Mat DirectRun(const std::string& path, const cv::Mat& rgb, const CustomModel
                                                      : (static_cast<size_t>(channel) * h + y) * w + x;
                 values[at] = v;
             }
-    const std::vector<int64_t> shape = facts.channelsLast ? std::vector<int64_t>{1, h, w, 3}
-                                                          : std::vector<int64_t>{1, 3, h, w};
+    const std::vector<int64_t> shape =
+        facts.channelsLast ? std::vector<int64_t>{1, h, w, 3} : std::vector<int64_t>{1, 3, h, w};
     Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
     std::vector<uint16_t> halves;
     Ort::Value input{nullptr};
@@ -91,7 +92,8 @@ cv::Mat DirectRun(const std::string& path, const cv::Mat& rgb, const CustomModel
         input = Ort::Value::CreateTensor(memory, halves.data(), halves.size() * 2, shape.data(), shape.size(),
                                          ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT16);
     } else {
-        input = Ort::Value::CreateTensor<float>(memory, values.data(), values.size(), shape.data(), shape.size());
+        input =
+            Ort::Value::CreateTensor<float>(memory, values.data(), values.size(), shape.data(), shape.size());
     }
     Ort::AllocatorWithDefaultOptions allocator;
     auto inName = session.GetInputNameAllocated(0, allocator);
@@ -112,7 +114,8 @@ cv::Mat DirectRun(const std::string& path, const cv::Mat& rgb, const CustomModel
                 float v = facts.float16 ? FromHalf(outputs[0].GetTensorData<uint16_t>()[at])
                                         : outputs[0].GetTensorData<float>()[at];
                 if (facts.range255) v /= 255.0f;
-                result.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+                result.at<cv::Vec3b>(y, x)[c] =
+                    cv::saturate_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
             }
     return result;
 }
@@ -144,16 +147,20 @@ protected:
         auto list = std::make_shared<CustomOnnxModelManager>();
         list->addEntry(entry);
         list->save();
-        auto catalogue = std::make_shared<CustomModelCatalogue>(nullptr, std::make_shared<CustomOnnxModelManager>());
+        auto catalogue =
+            std::make_shared<CustomModelCatalogue>(nullptr, std::make_shared<CustomOnnxModelManager>());
         host.InitModels({{"super_resolution", {"super_resolution", 0, catalogue}}});
         return catalogue;
     }
 
-    ::testing::AssertionResult Load(const std::shared_ptr<CustomModelCatalogue>& catalogue, const CustomModelEntry& entry) {
+    ::testing::AssertionResult Load(const std::shared_ptr<CustomModelCatalogue>& catalogue,
+                                    const CustomModelEntry& entry) {
         ModelParams params;
         params.category = "super_resolution";
-        params.options = {{"style", CustomModelEntry::StyleOf(entry.name)}, {"scale", "x" + std::to_string(entry.scale)}};
-        const ModelKey key = host.MakeModelKey(nullptr, params, PairF(64, 64), -1, scaletest::RoomyHost(), false);
+        params.options = {{"style", CustomModelEntry::StyleOf(entry.name)},
+                          {"scale", "x" + std::to_string(entry.scale)}};
+        const ModelKey key =
+            host.MakeModelKey(nullptr, params, PairF(64, 64), -1, scaletest::RoomyHost(), false);
         if (key.IsEmpty()) return ::testing::AssertionFailure() << "no key for " << entry.Key();
         auto file = catalogue->requestModel(key.name);
         if (!file) return ::testing::AssertionFailure() << catalogue->lastRefusal();
@@ -225,12 +232,15 @@ TEST_F(CustomModels, EachIsCheckedWithItsConventionsAndRunsAsOnnxRuntimeRunsTheF
 
         // Small windows laid for the measured reach: the bytes of the whole run.
         if (c.fixedWidth == 0) {
-            const TileLayout layout = TileLayoutSearch::WindowLayout(picture.cols, picture.rows, entry.reach, 40, 32);
+            const TileLayout layout =
+                TileLayoutSearch::WindowLayout(picture.cols, picture.rows, entry.reach, 40, 32);
             ASSERT_GT(layout.tiles.size(), 4u);
-            cv::Mat tiled(picture.rows * entry.scale, picture.cols * entry.scale, CV_8UC3, cv::Scalar(1, 2, 3));
+            cv::Mat tiled(picture.rows * entry.scale, picture.cols * entry.scale, CV_8UC3,
+                          cv::Scalar(1, 2, 3));
             TiledInference run(host, enabled);
             auto cache = std::make_shared<VideoAICache>();
-            ASSERT_TRUE(run.inference_full_image(cache, nullptr, picture, tiled, entry.scale, layout.tiles, entry.reach));
+            ASSERT_TRUE(run.inference_full_image(cache, nullptr, picture, tiled, entry.scale, layout.tiles,
+                                                 entry.reach));
             EXPECT_EQ(run.FailedTiles(), 0);
             EXPECT_LE(LargestDifference(tiled, expected), 1.0);
         }

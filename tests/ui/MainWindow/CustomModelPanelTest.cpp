@@ -17,10 +17,10 @@
 #include "interface/ConfigWin.h"
 #include "platform/component/CTextButton.h"
 #include "platform/component/CTextLabel.h"
+#include "ui/CScrollArea.h"
 #include "ui/MainWindow/CSuperAiCombox.h"
 #include "ui/MainWindow/NuvrelProInfo.h"
 #include "ui/MainWindow/NuvrelSuperAiControl.h"
-#include "ui/CScrollArea.h"
 #include "ui/SettingWidget/NuvrelSetWidget.h"
 #include "ui/SettingWidget/SetCustomModelsWidget.h"
 
@@ -85,12 +85,14 @@ TEST_F(CustomModelPanel, AModelAddedInTheSettingsIsAStyleOfTheAiPanel) {
 
     // A refused model: its reason, nothing listed.
     EXPECT_FALSE(page->addModelFile(folder.filePath("two_inputs.onnx"), "Broken"));
-    EXPECT_TRUE(page->messageLabel()->getText().contains("2 inputs")) << page->messageLabel()->getText().toStdString();
+    EXPECT_TRUE(page->messageLabel()->getText().contains("2 inputs"))
+        << page->messageLabel()->getText().toStdString();
 
     ASSERT_TRUE(page->addModelFile(folder.filePath("nchw_rgb_01_x2.onnx"), "Tiny Net"))
         << page->messageLabel()->getText().toStdString();
     ASSERT_EQ(page->list()->count(), 1);
-    EXPECT_TRUE(page->list()->item(0)->text().startsWith("Tiny Net (x2")) << page->list()->item(0)->text().toStdString();
+    EXPECT_TRUE(page->list()->item(0)->text().startsWith("Tiny Net (x2"))
+        << page->list()->item(0)->text().toStdString();
     EXPECT_TRUE(page->messageLabel()->getText().contains("offered as a style"));
     // The list file is written: a new settings window lists it too.
     EXPECT_TRUE(QFile::exists(dataFolder() + "/CommomModel/super_resolution/custom/onnx.config"));
