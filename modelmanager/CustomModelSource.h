@@ -11,8 +11,8 @@
 class CustomModelSource {
 public:
     virtual ~CustomModelSource();
-    // The facts of a custom key; null for other keys.
-    virtual const CustomModelEntry* customEntry(const std::string& key) const = 0;
+    // The facts of a custom key (a copy: the list may change meanwhile); false for other keys.
+    virtual bool customEntry(const std::string& key, CustomModelEntry& entry) const = 0;
     virtual std::vector<CustomModelEntry> customEntries() const = 0;
     virtual std::string lastRefusal() const = 0;
 };

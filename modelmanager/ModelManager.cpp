@@ -209,48 +209,64 @@ std::vector<std::string> ModelManager::getOptionValues(const std::string& name) 
 }
 
 void ModelManager::setCustomModels(std::shared_ptr<ModelInfo> custom) {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
-    customModels = std::move(custom);
-}
-
-std::vector<CustomModelEntry> ModelManager::usableCustomEntries() {
+    // Which custom styles the catalogue leaves free is settled here, once: the accessors below take
+    // only the custom lock, never the manager's, which a request may hold through a download.
     std::vector<CustomModelEntry> usable;
-    const auto* facts = dynamic_cast<const CustomModelSource*>(customModels.get());
-    if (facts == nullptr) return usable;
-    const std::vector<std::string> styles = ModelInfoJson::getOptionValues("style");
-    for (const CustomModelEntry& entry : facts->customEntries())
-        if (std::find(styles.begin(), styles.end(), CustomModelEntry::StyleOf(entry.name)) == styles.end())
-            usable.push_back(entry);
-    return usable;
+    if (const auto* facts = dynamic_cast<const CustomModelSource*>(custom.get())) {
+        std::vector<std::string> styles;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex);
+            styles = ModelInfoJson::getOptionValues("style");
+        }
+        for (const CustomModelEntry& entry : facts->customEntries()) {
+            if (std::find(styles.begin(), styles.end(), CustomModelEntry::StyleOf(entry.name)) == styles.end())
+                usable.push_back(entry);
+            else
+                LOG_WARN("[ModelManager]the custom model %s is left out: the catalogue has its style", entry.name.c_str());
+        }
+    }
+    std::lock_guard<std::mutex> lock(customMutex);
+    customModels = std::move(custom);
+    customUsable = std::move(usable);
 }
 
-std::shared_ptr<ModelInfo> ModelManager::customFor(const std::string& key) {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
-    if (!customModels || models.count(key) != 0) return nullptr;
-    for (const CustomModelEntry& entry : usableCustomEntries())
+std::vector<CustomModelEntry> ModelManager::usableCustomEntries() const {
+    std::lock_guard<std::mutex> lock(customMutex);
+    return customUsable;
+}
+
+std::shared_ptr<ModelInfo> ModelManager::customFor(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(customMutex);
+    for (const CustomModelEntry& entry : customUsable)
         if (entry.Key() == key) return customModels;
     return nullptr;
 }
 
-const CustomModelEntry* ModelManager::customEntry(const std::string& key) const {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
-    const auto* facts = dynamic_cast<const CustomModelSource*>(customModels.get());
-    return facts == nullptr || models.count(key) != 0 ? nullptr : facts->customEntry(key);
+bool ModelManager::customEntry(const std::string& key, CustomModelEntry& entry) const {
+    std::lock_guard<std::mutex> lock(customMutex);
+    for (const CustomModelEntry& usable : customUsable) {
+        if (usable.Key() != key) continue;
+        entry = usable;
+        return true;
+    }
+    return false;
 }
 
 std::vector<CustomModelEntry> ModelManager::customEntries() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
-    return const_cast<ModelManager*>(this)->usableCustomEntries();
+    return usableCustomEntries();
 }
 
 std::string ModelManager::lastRefusal() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
-    const auto* facts = dynamic_cast<const CustomModelSource*>(customModels.get());
+    std::shared_ptr<ModelInfo> custom;
+    {
+        std::lock_guard<std::mutex> lock(customMutex);
+        custom = customModels;
+    }
+    const auto* facts = dynamic_cast<const CustomModelSource*>(custom.get());
     return facts == nullptr ? std::string() : facts->lastRefusal();
 }
 
 std::string ModelManager::getTitle(const std::string& name, const std::string& prefix, const std::string& variant) {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
     if (prefix == "style")
         for (const CustomModelEntry& entry : usableCustomEntries())
             if (CustomModelEntry::StyleOf(entry.name) == name) return entry.name;

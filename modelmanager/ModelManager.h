@@ -57,7 +57,7 @@ public:
     // and presence checks, never a download. A custom style named as a catalogue style is left out.
     // Null removes them.
     void setCustomModels(std::shared_ptr<ModelInfo> custom);
-    const CustomModelEntry* customEntry(const std::string& key) const override;
+    bool customEntry(const std::string& key, CustomModelEntry& entry) const override;
     std::vector<CustomModelEntry> customEntries() const override;
     std::string lastRefusal() const override;
 
@@ -118,11 +118,15 @@ private:
     bool unpackInto(const std::shared_ptr<RealModelFile>& file, const std::string& path);
 
     // The custom catalogue when `key` is one of its keys (not shadowed by a catalogue style).
-    std::shared_ptr<ModelInfo> customFor(const std::string& key);
-    std::vector<CustomModelEntry> usableCustomEntries();
+    std::shared_ptr<ModelInfo> customFor(const std::string& key) const;
+    std::vector<CustomModelEntry> usableCustomEntries() const;
 
-    mutable std::recursive_mutex mutex;
+    std::recursive_mutex mutex;
+    // Guards the two below; taken alone, never while waiting for `mutex`.
+    mutable std::mutex customMutex;
     std::shared_ptr<ModelInfo> customModels;
+    // The custom entries whose style the catalogue does not have (settled by setCustomModels).
+    std::vector<CustomModelEntry> customUsable;
     bool valid = false;
     std::shared_ptr<ModelFile> currentModel;
     std::unique_ptr<ModelCrcCheck> crcRecords;

@@ -92,11 +92,16 @@ std::shared_ptr<ModelFile> CustomModelCatalogue::requestModel(const std::string&
     auto found = entries.find(key);
     if (found == entries.end()) return base ? base->requestModel(key) : nullptr;
     std::string bytes;
-    if (!CustomModelCheck::PreparedBytes(found->second, bytes, refusal)) {
-        LOG_ERROR("[CustomModels]%s: %s", key.c_str(), refusal.c_str());
+    std::string reason;
+    const bool prepared = CustomModelCheck::PreparedBytes(found->second, bytes, reason);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        refusal = reason;
+    }
+    if (!prepared) {
+        LOG_ERROR("[CustomModels]%s: %s", key.c_str(), reason.c_str());
         return nullptr;
     }
-    refusal.clear();
     return std::make_shared<PreparedModelFile>(key, std::move(bytes));
 }
 
@@ -125,18 +130,30 @@ bool CustomModelCatalogue::isModelPresent(const std::string& key) {
     if (error) return false;
     const int64_t time = std::filesystem::last_write_time(path, error).time_since_epoch().count();
     if (error) return false;
-    Digest& known = digests[found->second.file];
-    if (known.sha256.empty() || known.size != size || known.time != time) {
-        std::string bytes;
-        if (!CustomModelCheck::ReadFile(found->second.file, bytes)) return false;
-        known = Digest{size, time, CustomModelCheck::Sha256(bytes)};
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto known = digests.find(found->second.file);
+        if (known != digests.end() && known->second.size == size && known->second.time == time)
+            return known->second.sha256 == found->second.sha256;
     }
-    return known.sha256 == found->second.sha256;
+    std::string bytes;
+    if (!CustomModelCheck::ReadFile(found->second.file, bytes)) return false;
+    const Digest digest{size, time, CustomModelCheck::Sha256(bytes)};
+    std::lock_guard<std::mutex> lock(mutex);
+    digests[found->second.file] = digest;
+    return digest.sha256 == found->second.sha256;
 }
 
-const CustomModelEntry* CustomModelCatalogue::customEntry(const std::string& key) const {
+bool CustomModelCatalogue::customEntry(const std::string& key, CustomModelEntry& entry) const {
     auto found = entries.find(key);
-    return found == entries.end() ? nullptr : &found->second;
+    if (found == entries.end()) return false;
+    entry = found->second;
+    return true;
+}
+
+std::string CustomModelCatalogue::lastRefusal() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return refusal;
 }
 
 std::vector<CustomModelEntry> CustomModelCatalogue::customEntries() const {

@@ -4,12 +4,14 @@
 // style of its own at the model's scale. A custom model's file is checked against the digest taken
 // when it was added before it is handed out (CustomModelCheck::PreparedBytes) and handed out behind
 // the engines' convention; a changed or missing file gives no model, its reason kept. Custom styles
-// that would shadow a catalogue style are left out. The caller serialises access, as for every
-// catalogue.
+// that would shadow a catalogue style are left out. Requests and presence checks may come from
+// several threads (the window's panel and loading threads); reload and the base's own are the
+// caller's to serialise.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,11 +37,11 @@ public:
     bool isModelPresent(const std::string& key) override;
 
     // The facts of a custom key; null for the catalogue's keys.
-    const CustomModelEntry* customEntry(const std::string& key) const override;
+    bool customEntry(const std::string& key, CustomModelEntry& entry) const override;
     // The custom models listed (without those left out).
     std::vector<CustomModelEntry> customEntries() const override;
     // Why the last custom request gave nothing; empty after one that succeeded.
-    std::string lastRefusal() const override { return refusal; }
+    std::string lastRefusal() const override;
     // Reads the custom list again (after a model was added or removed).
     void reload();
 
@@ -53,6 +55,8 @@ private:
     std::shared_ptr<CustomOnnxModelManager> custom;
     // The usable custom entries by key.
     std::map<std::string, CustomModelEntry> entries;
+    // Guards the refusal and the digests.
+    mutable std::mutex mutex;
     std::string refusal;
     // Digests by file, kept while the file's size and time stay: the styles are listed often.
     struct Digest {

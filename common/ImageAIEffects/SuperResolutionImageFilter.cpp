@@ -241,9 +241,10 @@ bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vect
         // bounds the windows (its wrapper pads smaller ones).
         int32_t knownReach = -1;
         if (const auto* custom = dynamic_cast<const CustomModelSource*>(catalogue.get())) {
-            if (const CustomModelEntry* entry = custom->customEntry(key.name)) {
-                knownReach = entry->reach;
-                if (entry->fixedWidth > 0) candidates = {{entry->fixedWidth, entry->fixedHeight}};
+            CustomModelEntry entry;
+            if (custom->customEntry(key.name, entry)) {
+                knownReach = entry.reach;
+                if (entry.fixedWidth > 0) candidates = {{entry.fixedWidth, entry.fixedHeight}};
             }
         }
         // Two windows at once on an engine that takes them (each with half the area, see
