@@ -1,6 +1,7 @@
 #include "app/AppSettingsServices.h"
 
 #include "app/CNuvrelApp.h"
+#include "app/services/AppModelServices.h"
 #include "modelmanager/ModelManager.h"
 
 int AppSettingsServices::showMessage(const QString& title, const QString& text, const QString& info,
@@ -55,4 +56,25 @@ void AppSettingsServices::notify(Notice notice) {
             emit mApp.sendAiModelProChagned();
             break;
     }
+}
+
+std::vector<CustomModelEntry> AppSettingsServices::customModels() {
+    AppModelServices* models = mApp.getModelServices();
+    return models ? models->customModels() : std::vector<CustomModelEntry>();
+}
+
+CustomModelCheck::Outcome AppSettingsServices::addCustomModel(const std::string& path, const std::string& name) {
+    AppModelServices* models = mApp.getModelServices();
+    if (!models) return SettingsServices::addCustomModel(path, name);
+    CustomModelCheck::Outcome outcome = models->addCustomModel(path, name);
+    // The AI panel lists the styles again.
+    if (outcome.Usable()) emit mApp.sendAiModelProChagned();
+    return outcome;
+}
+
+bool AppSettingsServices::removeCustomModel(const std::string& style) {
+    AppModelServices* models = mApp.getModelServices();
+    const bool removed = models && models->removeCustomModel(style);
+    if (removed) emit mApp.sendAiModelProChagned();
+    return removed;
 }

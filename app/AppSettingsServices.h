@@ -22,6 +22,9 @@ public:
                      const QString& eventTag) override;
     void openSupportMail() override;
     void notify(Notice notice) override;
+    std::vector<CustomModelEntry> customModels() override;
+    CustomModelCheck::Outcome addCustomModel(const std::string& path, const std::string& name) override;
+    bool removeCustomModel(const std::string& style) override;
 
 private:
     CNuvrelApp& mApp;

@@ -160,6 +160,7 @@ DeviceMemoryInfo CNuvrelApp::getGpuMemoryInfo() {
 // ---- Model management ----
 
 void CNuvrelApp::loadModelManagers() {
+    mModelServices->setCommonModelFolder(getUpdateDataDir());
     mModelServices->installModelApplication();
     mModelServices->loadModelManagers();
     mEssentialFiles = mModelServices->hasEssentialFiles();

@@ -188,6 +188,7 @@ std::vector<std::string> ModelManager::getOptions() {
 
 std::string ModelManager::getModelFile(const std::string& key) {
     std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (auto custom = customFor(key)) return custom->getModelFile(key);
     return ModelInfoJson::getModelFile(key);
 }
 
@@ -198,17 +199,96 @@ std::vector<std::string> ModelManager::getOptionValues(const std::string& name) 
         values.erase(std::remove_if(values.begin(), values.end(),
                                     [](const std::string& v) { return v.find("v2") != std::string::npos; }),
                      values.end());
+    for (const CustomModelEntry& entry : usableCustomEntries()) {
+        std::string value;
+        if (name == "style") value = CustomModelEntry::StyleOf(entry.name);
+        if (name == "scale") value = std::string("x").append(std::to_string(entry.scale));
+        if (!value.empty() && std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+    }
     return values;
+}
+
+void ModelManager::setCustomModels(std::shared_ptr<ModelInfo> custom) {
+    // Which custom styles the catalogue leaves free is settled here, once: the accessors below take
+    // only the custom lock, never the manager's, which a request may hold through a download.
+    std::vector<CustomModelEntry> usable;
+    if (const auto* facts = dynamic_cast<const CustomModelSource*>(custom.get())) {
+        std::vector<std::string> styles;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex);
+            styles = ModelInfoJson::getOptionValues("style");
+        }
+        for (const CustomModelEntry& entry : facts->customEntries()) {
+            if (std::find(styles.begin(), styles.end(), CustomModelEntry::StyleOf(entry.name)) == styles.end())
+                usable.push_back(entry);
+            else
+                LOG_WARN("[ModelManager]the custom model %s is left out: the catalogue has its style", entry.name.c_str());
+        }
+    }
+    std::lock_guard<std::mutex> lock(customMutex);
+    customModels = std::move(custom);
+    customUsable = std::move(usable);
+}
+
+std::vector<CustomModelEntry> ModelManager::usableCustomEntries() const {
+    std::lock_guard<std::mutex> lock(customMutex);
+    return customUsable;
+}
+
+std::shared_ptr<ModelInfo> ModelManager::customFor(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(customMutex);
+    for (const CustomModelEntry& entry : customUsable)
+        if (entry.Key() == key) return customModels;
+    return nullptr;
+}
+
+bool ModelManager::customEntry(const std::string& key, CustomModelEntry& entry) const {
+    std::lock_guard<std::mutex> lock(customMutex);
+    for (const CustomModelEntry& usable : customUsable) {
+        if (usable.Key() != key) continue;
+        entry = usable;
+        return true;
+    }
+    return false;
+}
+
+std::vector<CustomModelEntry> ModelManager::customEntries() const {
+    return usableCustomEntries();
+}
+
+std::string ModelManager::lastRefusal() const {
+    std::shared_ptr<ModelInfo> custom;
+    {
+        std::lock_guard<std::mutex> lock(customMutex);
+        custom = customModels;
+    }
+    const auto* facts = dynamic_cast<const CustomModelSource*>(custom.get());
+    return facts == nullptr ? std::string() : facts->lastRefusal();
+}
+
+std::string ModelManager::getTitle(const std::string& name, const std::string& prefix, const std::string& variant) {
+    if (prefix == "style")
+        for (const CustomModelEntry& entry : usableCustomEntries())
+            if (CustomModelEntry::StyleOf(entry.name) == name) return entry.name;
+    return ModelInfoJson::getTitle(name, prefix, variant);
 }
 
 std::vector<std::string> ModelManager::getModels() {
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    if (IModelApplication::Current()->UseLocalModelOnly()) return listLocalModels(false);
-    std::vector<std::string> keys = ModelInfoJson::getModels();
-    if (!IModelApplication::Current()->ShowV2Model())
-        keys.erase(std::remove_if(keys.begin(), keys.end(),
-                                  [](const std::string& k) { return StylePart(k).find("v2") != std::string::npos; }),
-                   keys.end());
+    std::vector<std::string> keys;
+    if (IModelApplication::Current()->UseLocalModelOnly()) {
+        keys = listLocalModels(false);
+    } else {
+        keys = ModelInfoJson::getModels();
+        if (!IModelApplication::Current()->ShowV2Model())
+            keys.erase(std::remove_if(keys.begin(), keys.end(),
+                                      [](const std::string& k) { return StylePart(k).find("v2") != std::string::npos; }),
+                       keys.end());
+    }
+    // The user's own models are files on this machine: listed whatever the setting.
+    for (const CustomModelEntry& entry : usableCustomEntries()) keys.push_back(entry.Key());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
 }
 
@@ -219,6 +299,7 @@ std::string ModelManager::getDefaultValue(const std::string& option) {
 
 bool ModelManager::isModelPresent(const std::string& key) {
     std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (auto custom = customFor(key)) return custom->isModelPresent(key);
     if (hiddenV2(key)) return false;
     const std::string path = packagePathLocked(key);
     return !path.empty() && diropt::Exists(path);
@@ -267,7 +348,7 @@ std::string ModelManager::recordedCrc(const std::string& key) {
 
 bool ModelManager::isKnownKey(const std::string& key) {
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    if (models.count(key)) return true;
+    if (models.count(key) || customFor(key)) return true;
     LOG_INFO("[ModelManager]the model key is invalid...");
     return false;
 }
@@ -314,6 +395,8 @@ std::vector<std::string> ModelManager::listModelsToDownload(const std::vector<st
 
 std::vector<std::string> ModelManager::listScales(const std::string& name) {
     std::set<std::string> scales;
+    for (const CustomModelEntry& entry : customEntries())
+        if (CustomModelEntry::StyleOf(entry.name) == name) scales.insert(std::string("x").append(std::to_string(entry.scale)));
     for (const std::string& key : allModelKeys()) {
         if (key.size() <= name.size() || key.compare(0, name.size(), name) != 0) continue;
         const std::string scale = key.substr(name.size() + 1, 2);
@@ -472,6 +555,12 @@ bool ModelManager::unpackInto(const std::shared_ptr<RealModelFile>& file, const 
 
 std::shared_ptr<ModelFile> ModelManager::requestModel(const std::string& key) {
     LOG_INFO("[ModelManager]request model start: %s", key.c_str());
+    // A user's model is its file as it was added, never a download.
+    if (auto custom = customFor(key)) {
+        std::shared_ptr<ModelFile> file = custom->requestModel(key);
+        lastError = file ? 0 : static_cast<int>(ModelError::LoadFailed);
+        return file;
+    }
     busy = true;
     setLoadingFile(nullptr);
     cancelRequested = false;

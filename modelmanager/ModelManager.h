@@ -18,6 +18,7 @@
 
 #include "modelmanager/ModelCrcCheck.h"
 #include "modelmanager/ModelDownloadTask.h"
+#include "modelmanager/CustomModelSource.h"
 #include "modelmanager/ModelInfoJson.h"
 
 class RealModelFile;
@@ -26,7 +27,7 @@ enum ModelError { None = 0, DownloadFailed = 1, LoadFailed = 2, InvalidKey = 3 }
 // Model errors cross threads in queued signals.
 Q_DECLARE_METATYPE(ModelError)
 
-class ModelManager : public QObject, public ModelInfoJson {
+class ModelManager : public QObject, public ModelInfoJson, public CustomModelSource {
     Q_OBJECT
 public:
     ModelManager(const std::string& category, bool load, QObject* parent = nullptr);
@@ -48,6 +49,17 @@ public:
     // The key's package is in the model folder (whatever its records say).
     bool isModelPresent(const std::string& key) override;
     rapidjson::Value Serialize(rapidjson::Document& document) override;
+    // A custom style's title is the name its user gave it.
+    std::string getTitle(const std::string& name, const std::string& prefix, const std::string& variant) override;
+
+    // The user's own models beside the catalogue: `custom` lists custom keys only (and tells their
+    // facts as a CustomModelSource); its keys join the styles, scales and keys, and answer requests
+    // and presence checks, never a download. A custom style named as a catalogue style is left out.
+    // Null removes them.
+    void setCustomModels(std::shared_ptr<ModelInfo> custom);
+    bool customEntry(const std::string& key, CustomModelEntry& entry) const override;
+    std::vector<CustomModelEntry> customEntries() const override;
+    std::string lastRefusal() const override;
 
     bool isValid() const { return valid; }
     int getLastError() const { return lastError; }
@@ -105,7 +117,16 @@ private:
     void setLoadingFile(std::shared_ptr<RealModelFile> file);
     bool unpackInto(const std::shared_ptr<RealModelFile>& file, const std::string& path);
 
+    // The custom catalogue when `key` is one of its keys (not shadowed by a catalogue style).
+    std::shared_ptr<ModelInfo> customFor(const std::string& key) const;
+    std::vector<CustomModelEntry> usableCustomEntries() const;
+
     std::recursive_mutex mutex;
+    // Guards the two below; taken alone, never while waiting for `mutex`.
+    mutable std::mutex customMutex;
+    std::shared_ptr<ModelInfo> customModels;
+    // The custom entries whose style the catalogue does not have (settled by setCustomModels).
+    std::vector<CustomModelEntry> customUsable;
     bool valid = false;
     std::shared_ptr<ModelFile> currentModel;
     std::unique_ptr<ModelCrcCheck> crcRecords;

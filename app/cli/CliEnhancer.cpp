@@ -36,10 +36,13 @@
 #include "app/cli/CliOptions.h"
 #include "app/cli/CliReporter.h"
 #include "app/context/IAppContext.h"
+#include "common/ImageAI/CustomModelCatalogue.h"
+#include "common/ImageAI/CustomModelCheck.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ConfigModelApplication.h"
+#include "modelmanager/CustomOnnxModelManager.h"
 #include "modelmanager/ModelInfoJson.h"
 #include "platform/log/CLog.h"
 #include "player/PlayerZELQ.h"
@@ -313,6 +316,8 @@ int CliEnhancer::SetUp(std::string& message) {
     // next picture: one runtime session per model for the run.
     settings->SetInt("INFERENCE_KEPT_MODELS", 3);
     auto modelApplication = std::make_shared<ConfigModelApplication>(settings);
+    // The user's own models are listed where the window lists them (--style names them).
+    modelApplication->SetCommonModelFolder(data + "/CommomModel");
     ConfigModelApplication::HardwareFacts facts;
     facts.hardwareName = "CPU";
     modelApplication->SetHardwareFacts(facts);
@@ -328,12 +333,41 @@ int CliEnhancer::SetUp(std::string& message) {
     models = std::make_unique<AIModelManager>();
     try {
         models->createModelManagers(QStringLiteral("CPU"), kCategories);
-        const auto managers = models->getModelManagers();
+        auto managers = models->getModelManagers();
         if (managers.find("super_resolution") == managers.end()) {
             message = "no super-resolution models: neither the program's model folder nor " + modelPath +
                       " holds a catalogue";
             return CliOptions::kCannotRun;
         }
+        // The user's own models (the window's list, and --model) beside the catalogue's.
+        auto list = std::make_shared<CustomOnnxModelManager>();
+        if (!options.model.empty()) {
+            CustomModelCheck check(host);
+            const CustomModelCheck::Outcome outcome =
+                check.Check(options.model, fs::path(options.model).stem().string());
+            if (!outcome.Usable()) {
+                message = "the model " + options.model + " cannot be used: " + outcome.reason;
+                return CliOptions::kUsageError;
+            }
+            if (!outcome.warning.empty()) std::fprintf(stderr, "pixelmend-cli: %s\n", outcome.warning.c_str());
+            list->addEntry(outcome.entry);
+            modelStyle = CustomModelEntry::StyleOf(outcome.entry.name);
+            modelScale = outcome.entry.scale;
+        }
+        auto& superResolution = managers["super_resolution"];
+        auto catalogue = std::make_shared<CustomModelCatalogue>(superResolution.manager, list);
+        if (!options.model.empty()) {
+            bool listed = false;
+            for (const CustomModelEntry& entry : catalogue->customEntries())
+                listed = listed || CustomModelEntry::StyleOf(entry.name) == modelStyle;
+            if (!listed) {
+                message = "the model " + options.model + " is named as the catalogue's style \"" + modelStyle +
+                          "\": rename the file";
+                return CliOptions::kUsageError;
+            }
+        }
+        superResolution.manager = catalogue;
+        customModels = catalogue;
         host.InitModels(managers);
     } catch (const std::exception& error) {
         // The check's own words are in the log line above; here is where the models were looked for.
@@ -372,7 +406,8 @@ bool CliEnhancer::ChooseSettings(std::string& message) {
             target = SRSScale::FromResolution(options.preset);
         } else {
             target = SRSScale::FromRatio(1);
-            target.SetRatio(options.scale);
+            // A user's model enlarges by its own scale unless a scale was asked for.
+            target.SetRatio(!options.scaleGiven && modelScale > 0 ? modelScale : options.scale);
         }
     } catch (const std::exception&) {
         message =
@@ -397,7 +432,23 @@ bool CliEnhancer::ChooseSettings(std::string& message) {
                   " (styles with networks: " + (offered.empty() ? std::string("none") : Join(offered)) + ")";
         return false;
     };
-    if (options.styleGiven) {
+    // A user's model named by --style (or given by --model) whose file changed since it was added
+    // says so, rather than that its style has no network.
+    const std::string wanted = !modelStyle.empty() ? modelStyle : options.style;
+    if (customModels && !wanted.empty()) {
+        for (const CustomModelEntry& entry : customModels->customEntries()) {
+            if (CustomModelEntry::StyleOf(entry.name) != wanted || customModels->isModelPresent(entry.Key())) continue;
+            std::string bytes;
+            std::string reason;
+            if (!CustomModelCheck::PreparedBytes(entry, bytes, reason)) {
+                message = "the model \"" + entry.name + "\" cannot be used: " + reason;
+                return false;
+            }
+        }
+    }
+    if (!modelStyle.empty()) {
+        if (!choose(modelStyle, runnable, "at " + scales, style)) return false;
+    } else if (options.styleGiven) {
         if (!choose(options.style, runnable, "at " + scales, style)) return false;
     } else {
         style = SRScalingPipeline::DefaultStyle(host, "super_resolution");

@@ -22,6 +22,7 @@
 #include "utils/PluginHostInterface.h"
 
 class AIModelManager;
+class CustomModelCatalogue;
 class CJsonConfigurations;
 class CliDecoders;
 class CliManifest;
@@ -108,5 +109,9 @@ private:
     char* qtArgv[2] = {qtName, nullptr};
     std::unique_ptr<QApplication> application;
     std::unique_ptr<AIModelManager> models;
+    // The super-resolution catalogue with the user's models; the style and scale of --model.
+    std::shared_ptr<CustomModelCatalogue> customModels;
+    std::string modelStyle;
+    int modelScale = 0;
     std::unique_ptr<PlayerZELQ> player;
 };

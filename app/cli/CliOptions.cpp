@@ -73,8 +73,12 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
         ->check(CLI::IsMember({"1K", "2K", "4K", "8K"}, CLI::ignore_case));
     enhance
         ->add_option("--style", style,
-                     "Super-resolution style: one the model catalogue has networks for at the scale")
+                     "Super-resolution style: one the model catalogue has networks for at the scale, or "
+                     "the name of a model added in the window's settings")
         ->default_str(defaultStyle);
+    enhance->add_option("--model", model,
+                        "A super-resolution model of your own (an ONNX file): checked, then run in place of a "
+                        "style; its scale is the enlargement unless --scale, --preset or --width say otherwise");
     enhance->add_option("--two-pass", twoPass, "Second pass: auto (when --two-pass-style is given), on, off")
         ->check(CLI::IsMember({"auto", "on", "off"}));
     enhance->add_option("--two-pass-style", twoPassStyle, "Style of the second pass (default: --style)");
@@ -167,6 +171,8 @@ CliOptions::Outcome CliOptions::Parse(int argc, const char* const* argv,
                          "\" (standard input) is not supported: give a picture, a folder or @list.txt");
     styleGiven = enhance->count("--style") > 0;
     if (!styleGiven) style.clear();
+    scaleGiven = enhance->count("--scale") > 0;
+    if (!model.empty() && styleGiven) return usage("--model and --style go apart: the model is the style");
     if ((width > 0) != (height > 0)) return usage("--width and --height go together");
     const bool custom = width > 0;
     const int sizeChoices =

@@ -43,6 +43,10 @@ public:
     int preset = 0;  // 1 "1K", 2 "2K", 3 "4K", 4 "8K"; 0 none
     std::string style;  // empty until ChooseSettings when not given
     bool styleGiven = false;
+    // A user's ONNX super-resolution model file to run in place of a style (checked first); without
+    // a size choice its own scale is the enlargement.
+    std::string model;
+    bool scaleGiven = false;
     std::string twoPass = "auto";
     std::string twoPassStyle;
     bool face = false;

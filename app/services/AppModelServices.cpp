@@ -8,9 +8,13 @@
 #include <QWidget>
 
 #include "app/hardware/AppLog.h"
+#include "common/ImageAI/CustomModelCatalogue.h"
 #include "common/ImageAI/IImageAI.h"
+#include "common/ImageAI/ImageAI.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ConfigModelApplication.h"
+#include "modelmanager/CustomOnnxModelManager.h"
+#include "modelmanager/IModelApplication.h"
 #include "modelmanager/ModelManager.h"
 #include "utils/BvException.h"
 #include "utils/Configurations.h"
@@ -55,6 +59,7 @@ AppModelServices::~AppModelServices() {
 
 void AppModelServices::installModelApplication(const std::string& programFolder) {
     modelApplication = std::make_shared<ConfigModelApplication>(store.get(), programFolder);
+    if (!commonModelFolder.empty()) modelApplication->SetCommonModelFolder(commonModelFolder);
     if (hooks.applyNetworkProxy) modelApplication->SetProxyFunction(hooks.applyNetworkProxy);
     refreshHardwareFacts();
     IModelApplication::Install(modelApplication);
@@ -152,7 +157,78 @@ void AppModelServices::loadRuntimeLibraries() {
     APP_LOG_INFO("Load image runtime libraries, %s", text.c_str());
     host.LoadInferenceLibraries(platforms);
     modelManager->createModelManagers(QString::fromStdString(environment.hardwareName()), categories());
+    attachCustomModels();
     updateUseLocalModelOnly();
+}
+
+void AppModelServices::attachCustomModels() {
+    if (!modelManager) return;
+    auto manager = modelManager->getModelManager("super_resolution");
+    if (!manager) return;
+    // The list of the common model folder installed now (read again when that folder changed).
+    const std::string folder = IModelApplication::Current() ? IModelApplication::Current()->CommonModelFolder() : "";
+    if (folder.empty()) return;
+    if (!customList || customList->listPath().rfind(folder + "/", 0) != 0)
+        customList = std::make_shared<CustomOnnxModelManager>();
+    // A new catalogue object: the host takes a changed category only from a new manager object.
+    manager->setCustomModels(std::make_shared<CustomModelCatalogue>(nullptr, customList));
+}
+
+std::vector<CustomModelEntry> AppModelServices::customModels() {
+    auto manager = modelManager ? modelManager->getModelManager("super_resolution") : nullptr;
+    return manager ? manager->customEntries() : std::vector<CustomModelEntry>();
+}
+
+CustomModelCheck::Outcome AppModelServices::addCustomModel(const std::string& path, const std::string& name) {
+    CustomModelCheck::Outcome outcome;
+    auto* engines = dynamic_cast<ImageAI*>(&host);
+    auto manager = modelManager ? modelManager->getModelManager("super_resolution") : nullptr;
+    if (engines == nullptr || !manager || !customList) {
+        outcome.refusal = CustomModelCheck::Refusal::RuntimeRefused;
+        outcome.reason = tr("The inference engine is not ready; try again once a picture is open.").toStdString();
+        return outcome;
+    }
+    const std::string style = CustomModelEntry::StyleOf(name);
+    const std::vector<std::string> taken = manager->ModelInfoJson::getOptionValues("style");
+    if (name.empty() || std::find(taken.begin(), taken.end(), style) != taken.end()) {
+        outcome.refusal = CustomModelCheck::Refusal::Unreadable;
+        outcome.reason = tr("The name \"%1\" is taken by a style of the program; choose another.")
+                             .arg(QString::fromStdString(name))
+                             .toStdString();
+        return outcome;
+    }
+    outcome = CustomModelCheck(*engines).Check(path, name);
+    if (!outcome.Usable()) return outcome;
+    // One name, one model: another scale of the same name replaces it.
+    customList->removeStyle(style);
+    customList->addEntry(outcome.entry);
+    try {
+        customList->save();
+    } catch (const std::exception& error) {
+        customList->reload();
+        outcome.refusal = CustomModelCheck::Refusal::Unreadable;
+        outcome.reason = tr("The list of models cannot be written: %1").arg(error.what()).toStdString();
+        return outcome;
+    }
+    APP_LOG_INFO("Custom model \"%s\" added: %s, x%d", name.c_str(), path.c_str(), outcome.entry.scale);
+    attachCustomModels();
+    if (imageAiInitialised) engines->RefreshModels();
+    return outcome;
+}
+
+bool AppModelServices::removeCustomModel(const std::string& style) {
+    if (!customList || !customList->removeStyle(style)) return false;
+    try {
+        customList->save();
+    } catch (const std::exception& error) {
+        APP_LOG_ERROR("The list of custom models cannot be written: %s", error.what());
+        customList->reload();
+        return false;
+    }
+    APP_LOG_INFO("Custom model style %s removed", style.c_str());
+    attachCustomModels();
+    if (auto* engines = dynamic_cast<ImageAI*>(&host); engines && imageAiInitialised) engines->RefreshModels();
+    return true;
 }
 
 // ---- Device switch ----
@@ -362,6 +438,8 @@ void AppModelServices::reinitImageAi() {
 
 bool AppModelServices::initHostModels() {
     if (!modelManager) return false;
+    // A device switch makes new managers: the user's models join them again.
+    attachCustomModels();
     try {
         host.InitModels(modelManager->getModelManagers());
         return true;

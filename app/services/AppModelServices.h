@@ -21,10 +21,13 @@
 
 #include "app/hardware/InferenceEnvironment.h"
 #include "app/hardware/StoreLink.h"
+#include "common/ImageAI/CustomModelCheck.h"
+#include "modelmanager/CustomModelEntry.h"
 
 class AIModelManager;
 class CConfigurations;
 class ConfigModelApplication;
+class CustomOnnxModelManager;
 class IImageAI;
 class ModelManager;
 class QWidget;
@@ -62,6 +65,17 @@ public:
 
     // Installs the model-management view of the settings and of the detected hardware.
     void installModelApplication(const std::string& programFolder = std::string());
+    // The common model folder (the data folder + "/CommomModel") the next installation names, where
+    // the list of the user's own models lies.
+    void setCommonModelFolder(const std::string& folder) { commonModelFolder = folder; }
+
+    // ---- The user's own super-resolution models (main thread) ----
+    std::vector<CustomModelEntry> customModels();
+    // Checks the file on the host's ONNX Runtime engine and, when usable and its name is free,
+    // lists it (onnx.config) and hands the models to the host again.
+    CustomModelCheck::Outcome addCustomModel(const std::string& path, const std::string& name);
+    // Drops a style's models from the list; false when it had none.
+    bool removeCustomModel(const std::string& style);
 
     // ---- Start-up (loading thread) ----
     void loadModelManagers();
@@ -123,6 +137,8 @@ signals:
 
 private:
     void refreshHardwareFacts();
+    // Joins the custom list to the super-resolution manager (read again from its file).
+    void attachCustomModels();
     bool useLocalModelOnly();
     void setUseLocalModelOnly(bool value);
     std::vector<std::string> styleValues();
@@ -133,6 +149,8 @@ private:
     Hooks hooks;
     std::shared_ptr<ConfigModelApplication> modelApplication;
     std::unique_ptr<AIModelManager> modelManager;
+    std::string commonModelFolder;
+    std::shared_ptr<CustomOnnxModelManager> customList;
     bool essentialFiles = false;
     bool imageAiInitialised = false;
     QByteArray twoPassStyle = "moreDetail-v3";

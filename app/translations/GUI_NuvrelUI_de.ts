@@ -44,6 +44,21 @@
     </message>
 </context>
 <context>
+    <name>AppModelServices</name>
+    <message>
+        <source>The inference engine is not ready; try again once a picture is open.</source>
+        <translation>Die Inferenz-Engine ist noch nicht bereit; versuchen Sie es erneut, sobald ein Bild geöffnet ist.</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is taken by a style of the program; choose another.</source>
+        <translation>Der Name „%1“ gehört bereits zu einem Stil des Programms; wählen Sie einen anderen.</translation>
+    </message>
+    <message>
+        <source>The list of models cannot be written: %1</source>
+        <translation>Die Modellliste kann nicht geschrieben werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>BaseInfoWidget</name>
     <message>
         <source>Basic Information</source>
@@ -817,6 +832,97 @@
     </message>
 </context>
 <context>
+    <name>CustomModelCheck</name>
+    <message>
+        <source>The model file %1 cannot be read.</source>
+        <translation>Die Modelldatei %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The model file %1 has changed since it was added; add it again to use it.</source>
+        <translation>Die Modelldatei %1 wurde seit dem Hinzufügen geändert; fügen Sie sie erneut hinzu, um sie zu verwenden.</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read.</source>
+        <translation>Die Datei %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The file is cut short or damaged: it is not a complete ONNX model.</source>
+        <translation>Die Datei ist abgeschnitten oder beschädigt: Sie ist kein vollständiges ONNX-Modell.</translation>
+    </message>
+    <message>
+        <source>The file is not an ONNX model.</source>
+        <translation>Die Datei ist kein ONNX-Modell.</translation>
+    </message>
+    <message>
+        <source>The model has %1 inputs; a super-resolution model has one image input.</source>
+        <translation>Das Modell hat %1 Eingaben; ein Super-Resolution-Modell hat eine Bildeingabe.</translation>
+    </message>
+    <message>
+        <source>The model has %1 outputs; a super-resolution model has one image output.</source>
+        <translation>Das Modell hat %1 Ausgaben; ein Super-Resolution-Modell hat eine Bildausgabe.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input is not an image (4 dimensions: batch, channels, height, width, or batch, height, width, channels).</source>
+        <translation>Die Eingabe des Modells ist kein Bild (4 Dimensionen: Stapel, Kanäle, Höhe, Breite oder Stapel, Höhe, Breite, Kanäle).</translation>
+    </message>
+    <message>
+        <source>The model takes %1 channels; it must take 3 (red, green, blue).</source>
+        <translation>Das Modell nimmt %1 Kanäle; es muss 3 nehmen (Rot, Grün, Blau).</translation>
+    </message>
+    <message>
+        <source>The model fixes only one of its input&apos;s sides; it needs both open or both fixed.</source>
+        <translation>Das Modell legt nur eine Seite seiner Eingabe fest; beide müssen offen oder beide fest sein.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s fixed input size %1x%2 is not usable (8 to 4096 pixels a side).</source>
+        <translation>Die feste Eingabegröße %1x%2 des Modells ist nicht verwendbar (8 bis 4096 Pixel je Seite).</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input and output must both be float32 or both float16 (ONNX types %1 and %2).</source>
+        <translation>Eingabe und Ausgabe des Modells müssen beide float32 oder beide float16 sein (ONNX-Typen %1 und %2).</translation>
+    </message>
+    <message>
+        <source>No ONNX Runtime engine is loaded to check the model.</source>
+        <translation>Es ist keine ONNX-Runtime-Engine geladen, um das Modell zu prüfen.</translation>
+    </message>
+    <message>
+        <source>The model cannot be converted: %1</source>
+        <translation>Das Modell kann nicht umgewandelt werden: %1</translation>
+    </message>
+    <message>
+        <source>ONNX Runtime cannot load the model: %1</source>
+        <translation>ONNX Runtime kann das Modell nicht laden: %1</translation>
+    </message>
+    <message>
+        <source>The model fails on a %1x%2 picture: %3</source>
+        <translation>Das Modell scheitert an einem Bild von %1x%2: %3</translation>
+    </message>
+    <message>
+        <source>The model gives %1 channels; it must give 3 (red, green, blue).</source>
+        <translation>Das Modell gibt %1 Kanäle aus; es muss 3 ausgeben (Rot, Grün, Blau).</translation>
+    </message>
+    <message>
+        <source>The model gives values that are not numbers or infinite.</source>
+        <translation>Das Modell liefert Werte, die keine Zahlen oder unendlich sind.</translation>
+    </message>
+    <message>
+        <source>The model turns %1x%2 pixels into %3x%4: not a whole scale.</source>
+        <translation>Das Modell macht aus %1x%2 Pixeln %3x%4: kein ganzzahliger Faktor.</translation>
+    </message>
+    <message>
+        <source>The model enlarges by %1 across and %2 down; both must be the same.</source>
+        <translation>Das Modell vergrößert waagerecht um %1 und senkrecht um %2; beides muss gleich sein.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s scale %1 is outside 1 to 8.</source>
+        <translation>Der Faktor %1 des Modells liegt außerhalb von 1 bis 8.</translation>
+    </message>
+    <message>
+        <source>The model is slow: %1 s per output megapixel on this computer (more than %2 s); large pictures will take long.</source>
+        <translation>Das Modell ist langsam: %1 s pro Ausgabe-Megapixel auf diesem Computer (mehr als %2 s); große Bilder dauern lange.</translation>
+    </message>
+</context>
+<context>
     <name>DefColorWidget</name>
     <message>
         <source>Recent Color</source>
@@ -1383,6 +1489,10 @@
         <source>Settings</source>
         <translation>Einstellungen</translation>
     </message>
+    <message>
+        <source>Your own models</source>
+        <translation>Eigene Modelle</translation>
+    </message>
 </context>
 <context>
     <name>NuvrelSuperAiControl</name>
@@ -1445,6 +1555,10 @@
     <message>
         <source>Download</source>
         <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Your own model, x%1 (%2).</source>
+        <translation>Ihr eigenes Modell, x%1 (%2).</translation>
     </message>
 </context>
 <context>
@@ -1693,6 +1807,53 @@
     </message>
 </context>
 <context>
+    <name>SetCustomModelsWidget</name>
+    <message>
+        <source>Add model…</source>
+        <translation>Modell hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>No models of your own yet: add an ONNX super-resolution model.</source>
+        <translation>Noch keine eigenen Modelle: Fügen Sie ein ONNX-Super-Resolution-Modell hinzu.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not added: %2</source>
+        <translation>„%1“ wurde nicht hinzugefügt: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2). %3</source>
+        <translation>„%1“ wurde hinzugefügt (x%2). %3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2): it is offered as a style in the AI panel.</source>
+        <translation>„%1“ wurde hinzugefügt (x%2): Es steht im KI-Bereich als Stil zur Wahl.</translation>
+    </message>
+    <message>
+        <source>The model was removed; its file is left where it is.</source>
+        <translation>Das Modell wurde entfernt; seine Datei bleibt, wo sie ist.</translation>
+    </message>
+    <message>
+        <source>Choose an ONNX super-resolution model</source>
+        <translation>ONNX-Super-Resolution-Modell auswählen</translation>
+    </message>
+    <message>
+        <source>ONNX models (*.onnx);;All files (*)</source>
+        <translation>ONNX-Modelle (*.onnx);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Name shown in the AI panel:</source>
+        <translation>Name im KI-Bereich:</translation>
+    </message>
+</context>
+<context>
     <name>SetGenWidget</name>
     <message>
         <source>Language</source>
@@ -1863,6 +2024,13 @@
     <message>
         <source>Timeout</source>
         <translation>Zeitüberschreitung</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsServices</name>
+    <message>
+        <source>Models can be added only in the running program.</source>
+        <translation>Modelle können nur im laufenden Programm hinzugefügt werden.</translation>
     </message>
 </context>
 <context>

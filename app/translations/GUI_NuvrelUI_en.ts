@@ -44,6 +44,21 @@
     </message>
 </context>
 <context>
+    <name>AppModelServices</name>
+    <message>
+        <source>The inference engine is not ready; try again once a picture is open.</source>
+        <translation>The inference engine is not ready; try again once a picture is open.</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is taken by a style of the program; choose another.</source>
+        <translation>The name &quot;%1&quot; is taken by a style of the program; choose another.</translation>
+    </message>
+    <message>
+        <source>The list of models cannot be written: %1</source>
+        <translation>The list of models cannot be written: %1</translation>
+    </message>
+</context>
+<context>
     <name>BaseInfoWidget</name>
     <message>
         <source>Basic Information</source>
@@ -817,6 +832,97 @@
     </message>
 </context>
 <context>
+    <name>CustomModelCheck</name>
+    <message>
+        <source>The model file %1 cannot be read.</source>
+        <translation>The model file %1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>The model file %1 has changed since it was added; add it again to use it.</source>
+        <translation>The model file %1 has changed since it was added; add it again to use it.</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read.</source>
+        <translation>The file %1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>The file is cut short or damaged: it is not a complete ONNX model.</source>
+        <translation>The file is cut short or damaged: it is not a complete ONNX model.</translation>
+    </message>
+    <message>
+        <source>The file is not an ONNX model.</source>
+        <translation>The file is not an ONNX model.</translation>
+    </message>
+    <message>
+        <source>The model has %1 inputs; a super-resolution model has one image input.</source>
+        <translation>The model has %1 inputs; a super-resolution model has one image input.</translation>
+    </message>
+    <message>
+        <source>The model has %1 outputs; a super-resolution model has one image output.</source>
+        <translation>The model has %1 outputs; a super-resolution model has one image output.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input is not an image (4 dimensions: batch, channels, height, width, or batch, height, width, channels).</source>
+        <translation>The model&apos;s input is not an image (4 dimensions: batch, channels, height, width, or batch, height, width, channels).</translation>
+    </message>
+    <message>
+        <source>The model takes %1 channels; it must take 3 (red, green, blue).</source>
+        <translation>The model takes %1 channels; it must take 3 (red, green, blue).</translation>
+    </message>
+    <message>
+        <source>The model fixes only one of its input&apos;s sides; it needs both open or both fixed.</source>
+        <translation>The model fixes only one of its input&apos;s sides; it needs both open or both fixed.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s fixed input size %1x%2 is not usable (8 to 4096 pixels a side).</source>
+        <translation>The model&apos;s fixed input size %1x%2 is not usable (8 to 4096 pixels a side).</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input and output must both be float32 or both float16 (ONNX types %1 and %2).</source>
+        <translation>The model&apos;s input and output must both be float32 or both float16 (ONNX types %1 and %2).</translation>
+    </message>
+    <message>
+        <source>No ONNX Runtime engine is loaded to check the model.</source>
+        <translation>No ONNX Runtime engine is loaded to check the model.</translation>
+    </message>
+    <message>
+        <source>The model cannot be converted: %1</source>
+        <translation>The model cannot be converted: %1</translation>
+    </message>
+    <message>
+        <source>ONNX Runtime cannot load the model: %1</source>
+        <translation>ONNX Runtime cannot load the model: %1</translation>
+    </message>
+    <message>
+        <source>The model fails on a %1x%2 picture: %3</source>
+        <translation>The model fails on a %1x%2 picture: %3</translation>
+    </message>
+    <message>
+        <source>The model gives %1 channels; it must give 3 (red, green, blue).</source>
+        <translation>The model gives %1 channels; it must give 3 (red, green, blue).</translation>
+    </message>
+    <message>
+        <source>The model gives values that are not numbers or infinite.</source>
+        <translation>The model gives values that are not numbers or infinite.</translation>
+    </message>
+    <message>
+        <source>The model turns %1x%2 pixels into %3x%4: not a whole scale.</source>
+        <translation>The model turns %1x%2 pixels into %3x%4: not a whole scale.</translation>
+    </message>
+    <message>
+        <source>The model enlarges by %1 across and %2 down; both must be the same.</source>
+        <translation>The model enlarges by %1 across and %2 down; both must be the same.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s scale %1 is outside 1 to 8.</source>
+        <translation>The model&apos;s scale %1 is outside 1 to 8.</translation>
+    </message>
+    <message>
+        <source>The model is slow: %1 s per output megapixel on this computer (more than %2 s); large pictures will take long.</source>
+        <translation>The model is slow: %1 s per output megapixel on this computer (more than %2 s); large pictures will take long.</translation>
+    </message>
+</context>
+<context>
     <name>DefColorWidget</name>
     <message>
         <source>Recent Color</source>
@@ -1383,6 +1489,10 @@
         <source>Settings</source>
         <translation>Settings</translation>
     </message>
+    <message>
+        <source>Your own models</source>
+        <translation>Your own models</translation>
+    </message>
 </context>
 <context>
     <name>NuvrelSuperAiControl</name>
@@ -1445,6 +1555,10 @@
     <message>
         <source>Download</source>
         <translation>Download</translation>
+    </message>
+    <message>
+        <source>Your own model, x%1 (%2).</source>
+        <translation>Your own model, x%1 (%2).</translation>
     </message>
 </context>
 <context>
@@ -1693,6 +1807,53 @@
     </message>
 </context>
 <context>
+    <name>SetCustomModelsWidget</name>
+    <message>
+        <source>Add model…</source>
+        <translation>Add model…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>No models of your own yet: add an ONNX super-resolution model.</source>
+        <translation>No models of your own yet: add an ONNX super-resolution model.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not added: %2</source>
+        <translation>&quot;%1&quot; was not added: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2). %3</source>
+        <translation>&quot;%1&quot; was added (x%2). %3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2): it is offered as a style in the AI panel.</source>
+        <translation>&quot;%1&quot; was added (x%2): it is offered as a style in the AI panel.</translation>
+    </message>
+    <message>
+        <source>The model was removed; its file is left where it is.</source>
+        <translation>The model was removed; its file is left where it is.</translation>
+    </message>
+    <message>
+        <source>Choose an ONNX super-resolution model</source>
+        <translation>Choose an ONNX super-resolution model</translation>
+    </message>
+    <message>
+        <source>ONNX models (*.onnx);;All files (*)</source>
+        <translation>ONNX models (*.onnx);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Name shown in the AI panel:</source>
+        <translation>Name shown in the AI panel:</translation>
+    </message>
+</context>
+<context>
     <name>SetGenWidget</name>
     <message>
         <source>Language</source>
@@ -1863,6 +2024,13 @@
     <message>
         <source>Timeout</source>
         <translation>Timeout</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsServices</name>
+    <message>
+        <source>Models can be added only in the running program.</source>
+        <translation>Models can be added only in the running program.</translation>
     </message>
 </context>
 <context>

@@ -44,6 +44,21 @@
     </message>
 </context>
 <context>
+    <name>AppModelServices</name>
+    <message>
+        <source>The inference engine is not ready; try again once a picture is open.</source>
+        <translation>El motor de inferencia aún no está listo; inténtelo de nuevo cuando haya una imagen abierta.</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is taken by a style of the program; choose another.</source>
+        <translation>El nombre «%1» ya lo usa un estilo del programa; elija otro.</translation>
+    </message>
+    <message>
+        <source>The list of models cannot be written: %1</source>
+        <translation>No se puede escribir la lista de modelos: %1</translation>
+    </message>
+</context>
+<context>
     <name>BaseInfoWidget</name>
     <message>
         <source>Basic Information</source>
@@ -817,6 +832,97 @@
     </message>
 </context>
 <context>
+    <name>CustomModelCheck</name>
+    <message>
+        <source>The model file %1 cannot be read.</source>
+        <translation>No se puede leer el archivo de modelo %1.</translation>
+    </message>
+    <message>
+        <source>The model file %1 has changed since it was added; add it again to use it.</source>
+        <translation>El archivo de modelo %1 ha cambiado desde que se añadió; vuelva a añadirlo para usarlo.</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read.</source>
+        <translation>No se puede leer el archivo %1.</translation>
+    </message>
+    <message>
+        <source>The file is cut short or damaged: it is not a complete ONNX model.</source>
+        <translation>El archivo está cortado o dañado: no es un modelo ONNX completo.</translation>
+    </message>
+    <message>
+        <source>The file is not an ONNX model.</source>
+        <translation>El archivo no es un modelo ONNX.</translation>
+    </message>
+    <message>
+        <source>The model has %1 inputs; a super-resolution model has one image input.</source>
+        <translation>El modelo tiene %1 entradas; un modelo de superresolución tiene una sola entrada de imagen.</translation>
+    </message>
+    <message>
+        <source>The model has %1 outputs; a super-resolution model has one image output.</source>
+        <translation>El modelo tiene %1 salidas; un modelo de superresolución tiene una sola salida de imagen.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input is not an image (4 dimensions: batch, channels, height, width, or batch, height, width, channels).</source>
+        <translation>La entrada del modelo no es una imagen (4 dimensiones: lote, canales, alto, ancho, o lote, alto, ancho, canales).</translation>
+    </message>
+    <message>
+        <source>The model takes %1 channels; it must take 3 (red, green, blue).</source>
+        <translation>El modelo toma %1 canales; debe tomar 3 (rojo, verde, azul).</translation>
+    </message>
+    <message>
+        <source>The model fixes only one of its input&apos;s sides; it needs both open or both fixed.</source>
+        <translation>El modelo fija solo uno de los lados de su entrada; ambos deben ser libres o ambos fijos.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s fixed input size %1x%2 is not usable (8 to 4096 pixels a side).</source>
+        <translation>El tamaño de entrada fijo %1x%2 del modelo no se puede usar (de 8 a 4096 píxeles por lado).</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input and output must both be float32 or both float16 (ONNX types %1 and %2).</source>
+        <translation>La entrada y la salida del modelo deben ser ambas float32 o ambas float16 (tipos ONNX %1 y %2).</translation>
+    </message>
+    <message>
+        <source>No ONNX Runtime engine is loaded to check the model.</source>
+        <translation>No hay ningún motor de ONNX Runtime cargado para comprobar el modelo.</translation>
+    </message>
+    <message>
+        <source>The model cannot be converted: %1</source>
+        <translation>No se puede convertir el modelo: %1</translation>
+    </message>
+    <message>
+        <source>ONNX Runtime cannot load the model: %1</source>
+        <translation>ONNX Runtime no puede cargar el modelo: %1</translation>
+    </message>
+    <message>
+        <source>The model fails on a %1x%2 picture: %3</source>
+        <translation>El modelo falla con una imagen de %1x%2: %3</translation>
+    </message>
+    <message>
+        <source>The model gives %1 channels; it must give 3 (red, green, blue).</source>
+        <translation>El modelo da %1 canales; debe dar 3 (rojo, verde, azul).</translation>
+    </message>
+    <message>
+        <source>The model gives values that are not numbers or infinite.</source>
+        <translation>El modelo da valores que no son números o son infinitos.</translation>
+    </message>
+    <message>
+        <source>The model turns %1x%2 pixels into %3x%4: not a whole scale.</source>
+        <translation>El modelo convierte %1x%2 píxeles en %3x%4: no es una escala entera.</translation>
+    </message>
+    <message>
+        <source>The model enlarges by %1 across and %2 down; both must be the same.</source>
+        <translation>El modelo amplía %1 en horizontal y %2 en vertical; ambos deben ser iguales.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s scale %1 is outside 1 to 8.</source>
+        <translation>La escala %1 del modelo está fuera del rango de 1 a 8.</translation>
+    </message>
+    <message>
+        <source>The model is slow: %1 s per output megapixel on this computer (more than %2 s); large pictures will take long.</source>
+        <translation>El modelo es lento: %1 s por megapíxel de salida en este equipo (más de %2 s); las imágenes grandes tardarán.</translation>
+    </message>
+</context>
+<context>
     <name>DefColorWidget</name>
     <message>
         <source>Recent Color</source>
@@ -1383,6 +1489,10 @@
         <source>Settings</source>
         <translation>Ajustes</translation>
     </message>
+    <message>
+        <source>Your own models</source>
+        <translation>Sus propios modelos</translation>
+    </message>
 </context>
 <context>
     <name>NuvrelSuperAiControl</name>
@@ -1445,6 +1555,10 @@
     <message>
         <source>Download</source>
         <translation>Descargar</translation>
+    </message>
+    <message>
+        <source>Your own model, x%1 (%2).</source>
+        <translation>Su propio modelo, x%1 (%2).</translation>
     </message>
 </context>
 <context>
@@ -1693,6 +1807,53 @@
     </message>
 </context>
 <context>
+    <name>SetCustomModelsWidget</name>
+    <message>
+        <source>Add model…</source>
+        <translation>Añadir modelo…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Quitar</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>No models of your own yet: add an ONNX super-resolution model.</source>
+        <translation>Aún no tiene modelos propios: añada un modelo de superresolución ONNX.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not added: %2</source>
+        <translation>«%1» no se añadió: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2). %3</source>
+        <translation>Se añadió «%1» (x%2). %3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2): it is offered as a style in the AI panel.</source>
+        <translation>Se añadió «%1» (x%2): aparece como estilo en el panel de IA.</translation>
+    </message>
+    <message>
+        <source>The model was removed; its file is left where it is.</source>
+        <translation>Se quitó el modelo; su archivo se queda donde está.</translation>
+    </message>
+    <message>
+        <source>Choose an ONNX super-resolution model</source>
+        <translation>Elija un modelo de superresolución ONNX</translation>
+    </message>
+    <message>
+        <source>ONNX models (*.onnx);;All files (*)</source>
+        <translation>Modelos ONNX (*.onnx);;Todos los archivos (*)</translation>
+    </message>
+    <message>
+        <source>Name shown in the AI panel:</source>
+        <translation>Nombre que se muestra en el panel de IA:</translation>
+    </message>
+</context>
+<context>
     <name>SetGenWidget</name>
     <message>
         <source>Language</source>
@@ -1863,6 +2024,13 @@
     <message>
         <source>Timeout</source>
         <translation>Tiempo agotado</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsServices</name>
+    <message>
+        <source>Models can be added only in the running program.</source>
+        <translation>Los modelos solo se pueden añadir en el programa en ejecución.</translation>
     </message>
 </context>
 <context>

@@ -44,6 +44,21 @@
     </message>
 </context>
 <context>
+    <name>AppModelServices</name>
+    <message>
+        <source>The inference engine is not ready; try again once a picture is open.</source>
+        <translation>Le moteur d&apos;inférence n&apos;est pas encore prêt ; réessayez une fois une image ouverte.</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is taken by a style of the program; choose another.</source>
+        <translation>Le nom « %1 » est déjà celui d&apos;un style du programme ; choisissez-en un autre.</translation>
+    </message>
+    <message>
+        <source>The list of models cannot be written: %1</source>
+        <translation>Impossible d&apos;écrire la liste des modèles : %1</translation>
+    </message>
+</context>
+<context>
     <name>BaseInfoWidget</name>
     <message>
         <source>Basic Information</source>
@@ -817,6 +832,97 @@
     </message>
 </context>
 <context>
+    <name>CustomModelCheck</name>
+    <message>
+        <source>The model file %1 cannot be read.</source>
+        <translation>Impossible de lire le fichier de modèle %1.</translation>
+    </message>
+    <message>
+        <source>The model file %1 has changed since it was added; add it again to use it.</source>
+        <translation>Le fichier de modèle %1 a changé depuis son ajout ; ajoutez-le de nouveau pour l&apos;utiliser.</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read.</source>
+        <translation>Impossible de lire le fichier %1.</translation>
+    </message>
+    <message>
+        <source>The file is cut short or damaged: it is not a complete ONNX model.</source>
+        <translation>Le fichier est tronqué ou endommagé : ce n&apos;est pas un modèle ONNX complet.</translation>
+    </message>
+    <message>
+        <source>The file is not an ONNX model.</source>
+        <translation>Le fichier n&apos;est pas un modèle ONNX.</translation>
+    </message>
+    <message>
+        <source>The model has %1 inputs; a super-resolution model has one image input.</source>
+        <translation>Le modèle a %1 entrées ; un modèle de super-résolution a une seule entrée d&apos;image.</translation>
+    </message>
+    <message>
+        <source>The model has %1 outputs; a super-resolution model has one image output.</source>
+        <translation>Le modèle a %1 sorties ; un modèle de super-résolution a une seule sortie d&apos;image.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input is not an image (4 dimensions: batch, channels, height, width, or batch, height, width, channels).</source>
+        <translation>L&apos;entrée du modèle n&apos;est pas une image (4 dimensions : lot, canaux, hauteur, largeur, ou lot, hauteur, largeur, canaux).</translation>
+    </message>
+    <message>
+        <source>The model takes %1 channels; it must take 3 (red, green, blue).</source>
+        <translation>Le modèle prend %1 canaux ; il doit en prendre 3 (rouge, vert, bleu).</translation>
+    </message>
+    <message>
+        <source>The model fixes only one of its input&apos;s sides; it needs both open or both fixed.</source>
+        <translation>Le modèle ne fixe qu&apos;un des côtés de son entrée ; les deux doivent être libres ou fixés.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s fixed input size %1x%2 is not usable (8 to 4096 pixels a side).</source>
+        <translation>La taille d&apos;entrée fixe %1x%2 du modèle n&apos;est pas utilisable (8 à 4096 pixels par côté).</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input and output must both be float32 or both float16 (ONNX types %1 and %2).</source>
+        <translation>L&apos;entrée et la sortie du modèle doivent être toutes deux float32 ou toutes deux float16 (types ONNX %1 et %2).</translation>
+    </message>
+    <message>
+        <source>No ONNX Runtime engine is loaded to check the model.</source>
+        <translation>Aucun moteur ONNX Runtime n&apos;est chargé pour vérifier le modèle.</translation>
+    </message>
+    <message>
+        <source>The model cannot be converted: %1</source>
+        <translation>Impossible de convertir le modèle : %1</translation>
+    </message>
+    <message>
+        <source>ONNX Runtime cannot load the model: %1</source>
+        <translation>ONNX Runtime ne peut pas charger le modèle : %1</translation>
+    </message>
+    <message>
+        <source>The model fails on a %1x%2 picture: %3</source>
+        <translation>Le modèle échoue sur une image de %1x%2 : %3</translation>
+    </message>
+    <message>
+        <source>The model gives %1 channels; it must give 3 (red, green, blue).</source>
+        <translation>Le modèle donne %1 canaux ; il doit en donner 3 (rouge, vert, bleu).</translation>
+    </message>
+    <message>
+        <source>The model gives values that are not numbers or infinite.</source>
+        <translation>Le modèle donne des valeurs qui ne sont pas des nombres ou sont infinies.</translation>
+    </message>
+    <message>
+        <source>The model turns %1x%2 pixels into %3x%4: not a whole scale.</source>
+        <translation>Le modèle transforme %1x%2 pixels en %3x%4 : ce n&apos;est pas une échelle entière.</translation>
+    </message>
+    <message>
+        <source>The model enlarges by %1 across and %2 down; both must be the same.</source>
+        <translation>Le modèle agrandit de %1 en largeur et de %2 en hauteur ; les deux doivent être égaux.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s scale %1 is outside 1 to 8.</source>
+        <translation>L&apos;échelle %1 du modèle est hors de l&apos;intervalle 1 à 8.</translation>
+    </message>
+    <message>
+        <source>The model is slow: %1 s per output megapixel on this computer (more than %2 s); large pictures will take long.</source>
+        <translation>Le modèle est lent : %1 s par mégapixel produit sur cet ordinateur (plus de %2 s) ; les grandes images prendront du temps.</translation>
+    </message>
+</context>
+<context>
     <name>DefColorWidget</name>
     <message>
         <source>Recent Color</source>
@@ -1383,6 +1489,10 @@
         <source>Settings</source>
         <translation>Paramètres</translation>
     </message>
+    <message>
+        <source>Your own models</source>
+        <translation>Vos propres modèles</translation>
+    </message>
 </context>
 <context>
     <name>NuvrelSuperAiControl</name>
@@ -1445,6 +1555,10 @@
     <message>
         <source>Download</source>
         <translation>Télécharger</translation>
+    </message>
+    <message>
+        <source>Your own model, x%1 (%2).</source>
+        <translation>Votre propre modèle, x%1 (%2).</translation>
     </message>
 </context>
 <context>
@@ -1693,6 +1807,53 @@
     </message>
 </context>
 <context>
+    <name>SetCustomModelsWidget</name>
+    <message>
+        <source>Add model…</source>
+        <translation>Ajouter un modèle…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>No models of your own yet: add an ONNX super-resolution model.</source>
+        <translation>Aucun modèle personnel pour l&apos;instant : ajoutez un modèle de super-résolution ONNX.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not added: %2</source>
+        <translation>« %1 » n&apos;a pas été ajouté : %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2). %3</source>
+        <translation>« %1 » a été ajouté (x%2). %3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2): it is offered as a style in the AI panel.</source>
+        <translation>« %1 » a été ajouté (x%2) : il est proposé comme style dans le panneau IA.</translation>
+    </message>
+    <message>
+        <source>The model was removed; its file is left where it is.</source>
+        <translation>Le modèle a été retiré ; son fichier reste à sa place.</translation>
+    </message>
+    <message>
+        <source>Choose an ONNX super-resolution model</source>
+        <translation>Choisir un modèle de super-résolution ONNX</translation>
+    </message>
+    <message>
+        <source>ONNX models (*.onnx);;All files (*)</source>
+        <translation>Modèles ONNX (*.onnx);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>Name shown in the AI panel:</source>
+        <translation>Nom affiché dans le panneau IA :</translation>
+    </message>
+</context>
+<context>
     <name>SetGenWidget</name>
     <message>
         <source>Language</source>
@@ -1863,6 +2024,13 @@
     <message>
         <source>Timeout</source>
         <translation>Délai dépassé</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsServices</name>
+    <message>
+        <source>Models can be added only in the running program.</source>
+        <translation>Les modèles ne peuvent être ajoutés que dans le programme en cours d&apos;exécution.</translation>
     </message>
 </context>
 <context>

@@ -44,6 +44,21 @@
     </message>
 </context>
 <context>
+    <name>AppModelServices</name>
+    <message>
+        <source>The inference engine is not ready; try again once a picture is open.</source>
+        <translation>Il motore di inferenza non è ancora pronto; riprova dopo aver aperto un&apos;immagine.</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is taken by a style of the program; choose another.</source>
+        <translation>Il nome «%1» è già usato da uno stile del programma; scegline un altro.</translation>
+    </message>
+    <message>
+        <source>The list of models cannot be written: %1</source>
+        <translation>Impossibile scrivere l&apos;elenco dei modelli: %1</translation>
+    </message>
+</context>
+<context>
     <name>BaseInfoWidget</name>
     <message>
         <source>Basic Information</source>
@@ -817,6 +832,97 @@
     </message>
 </context>
 <context>
+    <name>CustomModelCheck</name>
+    <message>
+        <source>The model file %1 cannot be read.</source>
+        <translation>Impossibile leggere il file del modello %1.</translation>
+    </message>
+    <message>
+        <source>The model file %1 has changed since it was added; add it again to use it.</source>
+        <translation>Il file del modello %1 è cambiato da quando è stato aggiunto; aggiungilo di nuovo per usarlo.</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read.</source>
+        <translation>Impossibile leggere il file %1.</translation>
+    </message>
+    <message>
+        <source>The file is cut short or damaged: it is not a complete ONNX model.</source>
+        <translation>Il file è troncato o danneggiato: non è un modello ONNX completo.</translation>
+    </message>
+    <message>
+        <source>The file is not an ONNX model.</source>
+        <translation>Il file non è un modello ONNX.</translation>
+    </message>
+    <message>
+        <source>The model has %1 inputs; a super-resolution model has one image input.</source>
+        <translation>Il modello ha %1 ingressi; un modello di super-risoluzione ha un solo ingresso immagine.</translation>
+    </message>
+    <message>
+        <source>The model has %1 outputs; a super-resolution model has one image output.</source>
+        <translation>Il modello ha %1 uscite; un modello di super-risoluzione ha una sola uscita immagine.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input is not an image (4 dimensions: batch, channels, height, width, or batch, height, width, channels).</source>
+        <translation>L&apos;ingresso del modello non è un&apos;immagine (4 dimensioni: lotto, canali, altezza, larghezza, oppure lotto, altezza, larghezza, canali).</translation>
+    </message>
+    <message>
+        <source>The model takes %1 channels; it must take 3 (red, green, blue).</source>
+        <translation>Il modello riceve %1 canali; deve riceverne 3 (rosso, verde, blu).</translation>
+    </message>
+    <message>
+        <source>The model fixes only one of its input&apos;s sides; it needs both open or both fixed.</source>
+        <translation>Il modello fissa solo uno dei lati del suo ingresso; devono essere entrambi liberi o entrambi fissi.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s fixed input size %1x%2 is not usable (8 to 4096 pixels a side).</source>
+        <translation>La dimensione d&apos;ingresso fissa %1x%2 del modello non è utilizzabile (da 8 a 4096 pixel per lato).</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input and output must both be float32 or both float16 (ONNX types %1 and %2).</source>
+        <translation>Ingresso e uscita del modello devono essere entrambi float32 o entrambi float16 (tipi ONNX %1 e %2).</translation>
+    </message>
+    <message>
+        <source>No ONNX Runtime engine is loaded to check the model.</source>
+        <translation>Nessun motore ONNX Runtime è caricato per verificare il modello.</translation>
+    </message>
+    <message>
+        <source>The model cannot be converted: %1</source>
+        <translation>Impossibile convertire il modello: %1</translation>
+    </message>
+    <message>
+        <source>ONNX Runtime cannot load the model: %1</source>
+        <translation>ONNX Runtime non riesce a caricare il modello: %1</translation>
+    </message>
+    <message>
+        <source>The model fails on a %1x%2 picture: %3</source>
+        <translation>Il modello fallisce su un&apos;immagine di %1x%2: %3</translation>
+    </message>
+    <message>
+        <source>The model gives %1 channels; it must give 3 (red, green, blue).</source>
+        <translation>Il modello restituisce %1 canali; deve restituirne 3 (rosso, verde, blu).</translation>
+    </message>
+    <message>
+        <source>The model gives values that are not numbers or infinite.</source>
+        <translation>Il modello restituisce valori che non sono numeri o sono infiniti.</translation>
+    </message>
+    <message>
+        <source>The model turns %1x%2 pixels into %3x%4: not a whole scale.</source>
+        <translation>Il modello trasforma %1x%2 pixel in %3x%4: non è una scala intera.</translation>
+    </message>
+    <message>
+        <source>The model enlarges by %1 across and %2 down; both must be the same.</source>
+        <translation>Il modello ingrandisce di %1 in orizzontale e di %2 in verticale; devono essere uguali.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s scale %1 is outside 1 to 8.</source>
+        <translation>La scala %1 del modello è fuori dall&apos;intervallo da 1 a 8.</translation>
+    </message>
+    <message>
+        <source>The model is slow: %1 s per output megapixel on this computer (more than %2 s); large pictures will take long.</source>
+        <translation>Il modello è lento: %1 s per megapixel in uscita su questo computer (più di %2 s); le immagini grandi richiederanno molto tempo.</translation>
+    </message>
+</context>
+<context>
     <name>DefColorWidget</name>
     <message>
         <source>Recent Color</source>
@@ -1383,6 +1489,10 @@
         <source>Settings</source>
         <translation>Impostazioni</translation>
     </message>
+    <message>
+        <source>Your own models</source>
+        <translation>I tuoi modelli</translation>
+    </message>
 </context>
 <context>
     <name>NuvrelSuperAiControl</name>
@@ -1445,6 +1555,10 @@
     <message>
         <source>Download</source>
         <translation>Scarica</translation>
+    </message>
+    <message>
+        <source>Your own model, x%1 (%2).</source>
+        <translation>Il tuo modello, x%1 (%2).</translation>
     </message>
 </context>
 <context>
@@ -1693,6 +1807,53 @@
     </message>
 </context>
 <context>
+    <name>SetCustomModelsWidget</name>
+    <message>
+        <source>Add model…</source>
+        <translation>Aggiungi modello…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Rimuovi</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>No models of your own yet: add an ONNX super-resolution model.</source>
+        <translation>Ancora nessun modello tuo: aggiungi un modello di super-risoluzione ONNX.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not added: %2</source>
+        <translation>«%1» non è stato aggiunto: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2). %3</source>
+        <translation>«%1» è stato aggiunto (x%2). %3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2): it is offered as a style in the AI panel.</source>
+        <translation>«%1» è stato aggiunto (x%2): è disponibile come stile nel pannello IA.</translation>
+    </message>
+    <message>
+        <source>The model was removed; its file is left where it is.</source>
+        <translation>Il modello è stato rimosso; il suo file resta dov&apos;è.</translation>
+    </message>
+    <message>
+        <source>Choose an ONNX super-resolution model</source>
+        <translation>Scegli un modello di super-risoluzione ONNX</translation>
+    </message>
+    <message>
+        <source>ONNX models (*.onnx);;All files (*)</source>
+        <translation>Modelli ONNX (*.onnx);;Tutti i file (*)</translation>
+    </message>
+    <message>
+        <source>Name shown in the AI panel:</source>
+        <translation>Nome mostrato nel pannello IA:</translation>
+    </message>
+</context>
+<context>
     <name>SetGenWidget</name>
     <message>
         <source>Language</source>
@@ -1863,6 +2024,13 @@
     <message>
         <source>Timeout</source>
         <translation>Tempo scaduto</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsServices</name>
+    <message>
+        <source>Models can be added only in the running program.</source>
+        <translation>I modelli si possono aggiungere solo nel programma in esecuzione.</translation>
     </message>
 </context>
 <context>

@@ -44,6 +44,21 @@
     </message>
 </context>
 <context>
+    <name>AppModelServices</name>
+    <message>
+        <source>The inference engine is not ready; try again once a picture is open.</source>
+        <translation>推論エンジンの準備ができていません。画像を開いてからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is taken by a style of the program; choose another.</source>
+        <translation>名前「%1」はプログラムのスタイルで使われています。別の名前を選んでください。</translation>
+    </message>
+    <message>
+        <source>The list of models cannot be written: %1</source>
+        <translation>モデルの一覧を書き込めません: %1</translation>
+    </message>
+</context>
+<context>
     <name>BaseInfoWidget</name>
     <message>
         <source>Basic Information</source>
@@ -814,6 +829,97 @@
     </message>
 </context>
 <context>
+    <name>CustomModelCheck</name>
+    <message>
+        <source>The model file %1 cannot be read.</source>
+        <translation>モデルファイル %1 を読み込めません。</translation>
+    </message>
+    <message>
+        <source>The model file %1 has changed since it was added; add it again to use it.</source>
+        <translation>モデルファイル %1 は追加後に変更されています。使うにはもう一度追加してください。</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read.</source>
+        <translation>ファイル %1 を読み込めません。</translation>
+    </message>
+    <message>
+        <source>The file is cut short or damaged: it is not a complete ONNX model.</source>
+        <translation>ファイルが途中で切れているか破損しています。完全な ONNX モデルではありません。</translation>
+    </message>
+    <message>
+        <source>The file is not an ONNX model.</source>
+        <translation>このファイルは ONNX モデルではありません。</translation>
+    </message>
+    <message>
+        <source>The model has %1 inputs; a super-resolution model has one image input.</source>
+        <translation>このモデルには入力が %1 個あります。超解像モデルの入力は画像 1 つです。</translation>
+    </message>
+    <message>
+        <source>The model has %1 outputs; a super-resolution model has one image output.</source>
+        <translation>このモデルには出力が %1 個あります。超解像モデルの出力は画像 1 つです。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input is not an image (4 dimensions: batch, channels, height, width, or batch, height, width, channels).</source>
+        <translation>モデルの入力が画像ではありません（4 次元: バッチ・チャンネル・高さ・幅、またはバッチ・高さ・幅・チャンネル）。</translation>
+    </message>
+    <message>
+        <source>The model takes %1 channels; it must take 3 (red, green, blue).</source>
+        <translation>このモデルの入力は %1 チャンネルです。3 チャンネル（赤・緑・青）が必要です。</translation>
+    </message>
+    <message>
+        <source>The model fixes only one of its input&apos;s sides; it needs both open or both fixed.</source>
+        <translation>このモデルは入力の片方の辺だけを固定しています。両方とも可変か、両方とも固定である必要があります。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s fixed input size %1x%2 is not usable (8 to 4096 pixels a side).</source>
+        <translation>モデルの固定入力サイズ %1x%2 は使えません（1 辺 8〜4096 ピクセル）。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input and output must both be float32 or both float16 (ONNX types %1 and %2).</source>
+        <translation>モデルの入力と出力は、両方 float32 か両方 float16 である必要があります（ONNX 型 %1 と %2）。</translation>
+    </message>
+    <message>
+        <source>No ONNX Runtime engine is loaded to check the model.</source>
+        <translation>モデルを確認する ONNX Runtime エンジンが読み込まれていません。</translation>
+    </message>
+    <message>
+        <source>The model cannot be converted: %1</source>
+        <translation>モデルを変換できません: %1</translation>
+    </message>
+    <message>
+        <source>ONNX Runtime cannot load the model: %1</source>
+        <translation>ONNX Runtime はこのモデルを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>The model fails on a %1x%2 picture: %3</source>
+        <translation>%1x%2 の画像でモデルが失敗します: %3</translation>
+    </message>
+    <message>
+        <source>The model gives %1 channels; it must give 3 (red, green, blue).</source>
+        <translation>このモデルの出力は %1 チャンネルです。3 チャンネル（赤・緑・青）が必要です。</translation>
+    </message>
+    <message>
+        <source>The model gives values that are not numbers or infinite.</source>
+        <translation>モデルが数値でない値、または無限大の値を出力します。</translation>
+    </message>
+    <message>
+        <source>The model turns %1x%2 pixels into %3x%4: not a whole scale.</source>
+        <translation>モデルは %1x%2 ピクセルを %3x%4 にします。整数倍ではありません。</translation>
+    </message>
+    <message>
+        <source>The model enlarges by %1 across and %2 down; both must be the same.</source>
+        <translation>モデルの拡大率が横 %1、縦 %2 です。同じである必要があります。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s scale %1 is outside 1 to 8.</source>
+        <translation>モデルの倍率 %1 は 1〜8 の範囲外です。</translation>
+    </message>
+    <message>
+        <source>The model is slow: %1 s per output megapixel on this computer (more than %2 s); large pictures will take long.</source>
+        <translation>このモデルは低速です: このコンピューターで出力 1 メガピクセルあたり %1 秒（%2 秒超）。大きな画像は時間がかかります。</translation>
+    </message>
+</context>
+<context>
     <name>DefColorWidget</name>
     <message>
         <source>Recent Color</source>
@@ -1380,6 +1486,10 @@
         <source>Settings</source>
         <translation>設定</translation>
     </message>
+    <message>
+        <source>Your own models</source>
+        <translation>自分のモデル</translation>
+    </message>
 </context>
 <context>
     <name>NuvrelSuperAiControl</name>
@@ -1442,6 +1552,10 @@
     <message>
         <source>Download</source>
         <translation>ダウンロード</translation>
+    </message>
+    <message>
+        <source>Your own model, x%1 (%2).</source>
+        <translation>自分のモデル、x%1（%2）。</translation>
     </message>
 </context>
 <context>
@@ -1690,6 +1804,53 @@
     </message>
 </context>
 <context>
+    <name>SetCustomModelsWidget</name>
+    <message>
+        <source>Add model…</source>
+        <translation>モデルを追加…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>No models of your own yet: add an ONNX super-resolution model.</source>
+        <translation>自分のモデルはまだありません。ONNX の超解像モデルを追加してください。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not added: %2</source>
+        <translation>「%1」は追加されませんでした: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2). %3</source>
+        <translation>「%1」を追加しました（x%2）。%3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2): it is offered as a style in the AI panel.</source>
+        <translation>「%1」を追加しました（x%2）。AI パネルでスタイルとして選べます。</translation>
+    </message>
+    <message>
+        <source>The model was removed; its file is left where it is.</source>
+        <translation>モデルを削除しました。ファイルはそのまま残ります。</translation>
+    </message>
+    <message>
+        <source>Choose an ONNX super-resolution model</source>
+        <translation>ONNX の超解像モデルを選択</translation>
+    </message>
+    <message>
+        <source>ONNX models (*.onnx);;All files (*)</source>
+        <translation>ONNX モデル (*.onnx);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Name shown in the AI panel:</source>
+        <translation>AI パネルに表示する名前:</translation>
+    </message>
+</context>
+<context>
     <name>SetGenWidget</name>
     <message>
         <source>Language</source>
@@ -1859,6 +2020,13 @@
     <message>
         <source>Timeout</source>
         <translation>タイムアウト</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsServices</name>
+    <message>
+        <source>Models can be added only in the running program.</source>
+        <translation>モデルは実行中のプログラムでのみ追加できます。</translation>
     </message>
 </context>
 <context>

@@ -44,6 +44,21 @@
     </message>
 </context>
 <context>
+    <name>AppModelServices</name>
+    <message>
+        <source>The inference engine is not ready; try again once a picture is open.</source>
+        <translation>추론 엔진이 아직 준비되지 않았습니다. 사진을 연 뒤 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is taken by a style of the program; choose another.</source>
+        <translation>이름 &quot;%1&quot;은(는) 프로그램의 스타일이 이미 사용 중입니다. 다른 이름을 고르세요.</translation>
+    </message>
+    <message>
+        <source>The list of models cannot be written: %1</source>
+        <translation>모델 목록을 쓸 수 없습니다: %1</translation>
+    </message>
+</context>
+<context>
     <name>BaseInfoWidget</name>
     <message>
         <source>Basic Information</source>
@@ -814,6 +829,97 @@
     </message>
 </context>
 <context>
+    <name>CustomModelCheck</name>
+    <message>
+        <source>The model file %1 cannot be read.</source>
+        <translation>모델 파일 %1을(를) 읽을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The model file %1 has changed since it was added; add it again to use it.</source>
+        <translation>모델 파일 %1이(가) 추가된 뒤 바뀌었습니다. 사용하려면 다시 추가하세요.</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read.</source>
+        <translation>파일 %1을(를) 읽을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The file is cut short or damaged: it is not a complete ONNX model.</source>
+        <translation>파일이 잘렸거나 손상되었습니다. 완전한 ONNX 모델이 아닙니다.</translation>
+    </message>
+    <message>
+        <source>The file is not an ONNX model.</source>
+        <translation>이 파일은 ONNX 모델이 아닙니다.</translation>
+    </message>
+    <message>
+        <source>The model has %1 inputs; a super-resolution model has one image input.</source>
+        <translation>이 모델에는 입력이 %1개 있습니다. 초해상도 모델은 이미지 입력이 하나입니다.</translation>
+    </message>
+    <message>
+        <source>The model has %1 outputs; a super-resolution model has one image output.</source>
+        <translation>이 모델에는 출력이 %1개 있습니다. 초해상도 모델은 이미지 출력이 하나입니다.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input is not an image (4 dimensions: batch, channels, height, width, or batch, height, width, channels).</source>
+        <translation>모델의 입력이 이미지가 아닙니다(4차원: 배치, 채널, 높이, 너비 또는 배치, 높이, 너비, 채널).</translation>
+    </message>
+    <message>
+        <source>The model takes %1 channels; it must take 3 (red, green, blue).</source>
+        <translation>이 모델은 %1개 채널을 받습니다. 3개(빨강, 초록, 파랑)를 받아야 합니다.</translation>
+    </message>
+    <message>
+        <source>The model fixes only one of its input&apos;s sides; it needs both open or both fixed.</source>
+        <translation>이 모델은 입력의 한쪽 변만 고정합니다. 두 변 모두 열려 있거나 모두 고정되어야 합니다.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s fixed input size %1x%2 is not usable (8 to 4096 pixels a side).</source>
+        <translation>모델의 고정 입력 크기 %1x%2은(는) 사용할 수 없습니다(한 변 8~4096픽셀).</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input and output must both be float32 or both float16 (ONNX types %1 and %2).</source>
+        <translation>모델의 입력과 출력은 모두 float32이거나 모두 float16이어야 합니다(ONNX 형식 %1, %2).</translation>
+    </message>
+    <message>
+        <source>No ONNX Runtime engine is loaded to check the model.</source>
+        <translation>모델을 확인할 ONNX Runtime 엔진이 로드되지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The model cannot be converted: %1</source>
+        <translation>모델을 변환할 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>ONNX Runtime cannot load the model: %1</source>
+        <translation>ONNX Runtime이 모델을 불러올 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>The model fails on a %1x%2 picture: %3</source>
+        <translation>%1x%2 크기의 사진에서 모델이 실패합니다: %3</translation>
+    </message>
+    <message>
+        <source>The model gives %1 channels; it must give 3 (red, green, blue).</source>
+        <translation>이 모델은 %1개 채널을 출력합니다. 3개(빨강, 초록, 파랑)를 출력해야 합니다.</translation>
+    </message>
+    <message>
+        <source>The model gives values that are not numbers or infinite.</source>
+        <translation>모델이 숫자가 아니거나 무한대인 값을 출력합니다.</translation>
+    </message>
+    <message>
+        <source>The model turns %1x%2 pixels into %3x%4: not a whole scale.</source>
+        <translation>모델이 %1x%2 픽셀을 %3x%4(으)로 만듭니다. 정수 배율이 아닙니다.</translation>
+    </message>
+    <message>
+        <source>The model enlarges by %1 across and %2 down; both must be the same.</source>
+        <translation>모델이 가로로 %1배, 세로로 %2배 확대합니다. 두 값이 같아야 합니다.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s scale %1 is outside 1 to 8.</source>
+        <translation>모델의 배율 %1은(는) 1~8 범위를 벗어납니다.</translation>
+    </message>
+    <message>
+        <source>The model is slow: %1 s per output megapixel on this computer (more than %2 s); large pictures will take long.</source>
+        <translation>이 모델은 느립니다: 이 컴퓨터에서 출력 1메가픽셀당 %1초(%2초 초과). 큰 사진은 오래 걸립니다.</translation>
+    </message>
+</context>
+<context>
     <name>DefColorWidget</name>
     <message>
         <source>Recent Color</source>
@@ -1380,6 +1486,10 @@
         <source>Settings</source>
         <translation>설정</translation>
     </message>
+    <message>
+        <source>Your own models</source>
+        <translation>내 모델</translation>
+    </message>
 </context>
 <context>
     <name>NuvrelSuperAiControl</name>
@@ -1442,6 +1552,10 @@
     <message>
         <source>Download</source>
         <translation>다운로드</translation>
+    </message>
+    <message>
+        <source>Your own model, x%1 (%2).</source>
+        <translation>내 모델, x%1(%2).</translation>
     </message>
 </context>
 <context>
@@ -1690,6 +1804,53 @@
     </message>
 </context>
 <context>
+    <name>SetCustomModelsWidget</name>
+    <message>
+        <source>Add model…</source>
+        <translation>모델 추가…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>제거</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>No models of your own yet: add an ONNX super-resolution model.</source>
+        <translation>아직 내 모델이 없습니다. ONNX 초해상도 모델을 추가하세요.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not added: %2</source>
+        <translation>&quot;%1&quot;을(를) 추가하지 못했습니다: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2). %3</source>
+        <translation>&quot;%1&quot;을(를) 추가했습니다(x%2). %3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2): it is offered as a style in the AI panel.</source>
+        <translation>&quot;%1&quot;을(를) 추가했습니다(x%2). AI 패널에서 스타일로 고를 수 있습니다.</translation>
+    </message>
+    <message>
+        <source>The model was removed; its file is left where it is.</source>
+        <translation>모델을 제거했습니다. 파일은 그 자리에 그대로 있습니다.</translation>
+    </message>
+    <message>
+        <source>Choose an ONNX super-resolution model</source>
+        <translation>ONNX 초해상도 모델 선택</translation>
+    </message>
+    <message>
+        <source>ONNX models (*.onnx);;All files (*)</source>
+        <translation>ONNX 모델 (*.onnx);;모든 파일 (*)</translation>
+    </message>
+    <message>
+        <source>Name shown in the AI panel:</source>
+        <translation>AI 패널에 표시할 이름:</translation>
+    </message>
+</context>
+<context>
     <name>SetGenWidget</name>
     <message>
         <source>Language</source>
@@ -1859,6 +2020,13 @@
     <message>
         <source>Timeout</source>
         <translation>시간 초과</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsServices</name>
+    <message>
+        <source>Models can be added only in the running program.</source>
+        <translation>모델은 실행 중인 프로그램에서만 추가할 수 있습니다.</translation>
     </message>
 </context>
 <context>

@@ -44,6 +44,21 @@
     </message>
 </context>
 <context>
+    <name>AppModelServices</name>
+    <message>
+        <source>The inference engine is not ready; try again once a picture is open.</source>
+        <translation>O motor de inferência ainda não está pronto; tente novamente quando houver uma imagem aberta.</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is taken by a style of the program; choose another.</source>
+        <translation>O nome &quot;%1&quot; já é usado por um estilo do programa; escolha outro.</translation>
+    </message>
+    <message>
+        <source>The list of models cannot be written: %1</source>
+        <translation>Não é possível gravar a lista de modelos: %1</translation>
+    </message>
+</context>
+<context>
     <name>BaseInfoWidget</name>
     <message>
         <source>Basic Information</source>
@@ -817,6 +832,97 @@
     </message>
 </context>
 <context>
+    <name>CustomModelCheck</name>
+    <message>
+        <source>The model file %1 cannot be read.</source>
+        <translation>Não é possível ler o arquivo de modelo %1.</translation>
+    </message>
+    <message>
+        <source>The model file %1 has changed since it was added; add it again to use it.</source>
+        <translation>O arquivo de modelo %1 mudou desde que foi adicionado; adicione-o novamente para usá-lo.</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read.</source>
+        <translation>Não é possível ler o arquivo %1.</translation>
+    </message>
+    <message>
+        <source>The file is cut short or damaged: it is not a complete ONNX model.</source>
+        <translation>O arquivo está cortado ou danificado: não é um modelo ONNX completo.</translation>
+    </message>
+    <message>
+        <source>The file is not an ONNX model.</source>
+        <translation>O arquivo não é um modelo ONNX.</translation>
+    </message>
+    <message>
+        <source>The model has %1 inputs; a super-resolution model has one image input.</source>
+        <translation>O modelo tem %1 entradas; um modelo de super-resolução tem uma única entrada de imagem.</translation>
+    </message>
+    <message>
+        <source>The model has %1 outputs; a super-resolution model has one image output.</source>
+        <translation>O modelo tem %1 saídas; um modelo de super-resolução tem uma única saída de imagem.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input is not an image (4 dimensions: batch, channels, height, width, or batch, height, width, channels).</source>
+        <translation>A entrada do modelo não é uma imagem (4 dimensões: lote, canais, altura, largura, ou lote, altura, largura, canais).</translation>
+    </message>
+    <message>
+        <source>The model takes %1 channels; it must take 3 (red, green, blue).</source>
+        <translation>O modelo recebe %1 canais; deve receber 3 (vermelho, verde, azul).</translation>
+    </message>
+    <message>
+        <source>The model fixes only one of its input&apos;s sides; it needs both open or both fixed.</source>
+        <translation>O modelo fixa apenas um dos lados da entrada; ambos devem ser livres ou ambos fixos.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s fixed input size %1x%2 is not usable (8 to 4096 pixels a side).</source>
+        <translation>O tamanho de entrada fixo %1x%2 do modelo não pode ser usado (8 a 4096 pixels por lado).</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input and output must both be float32 or both float16 (ONNX types %1 and %2).</source>
+        <translation>A entrada e a saída do modelo devem ser ambas float32 ou ambas float16 (tipos ONNX %1 e %2).</translation>
+    </message>
+    <message>
+        <source>No ONNX Runtime engine is loaded to check the model.</source>
+        <translation>Nenhum motor do ONNX Runtime está carregado para verificar o modelo.</translation>
+    </message>
+    <message>
+        <source>The model cannot be converted: %1</source>
+        <translation>Não é possível converter o modelo: %1</translation>
+    </message>
+    <message>
+        <source>ONNX Runtime cannot load the model: %1</source>
+        <translation>O ONNX Runtime não consegue carregar o modelo: %1</translation>
+    </message>
+    <message>
+        <source>The model fails on a %1x%2 picture: %3</source>
+        <translation>O modelo falha numa imagem de %1x%2: %3</translation>
+    </message>
+    <message>
+        <source>The model gives %1 channels; it must give 3 (red, green, blue).</source>
+        <translation>O modelo devolve %1 canais; deve devolver 3 (vermelho, verde, azul).</translation>
+    </message>
+    <message>
+        <source>The model gives values that are not numbers or infinite.</source>
+        <translation>O modelo devolve valores que não são números ou são infinitos.</translation>
+    </message>
+    <message>
+        <source>The model turns %1x%2 pixels into %3x%4: not a whole scale.</source>
+        <translation>O modelo transforma %1x%2 pixels em %3x%4: não é uma escala inteira.</translation>
+    </message>
+    <message>
+        <source>The model enlarges by %1 across and %2 down; both must be the same.</source>
+        <translation>O modelo amplia %1 na horizontal e %2 na vertical; ambos devem ser iguais.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s scale %1 is outside 1 to 8.</source>
+        <translation>A escala %1 do modelo está fora do intervalo de 1 a 8.</translation>
+    </message>
+    <message>
+        <source>The model is slow: %1 s per output megapixel on this computer (more than %2 s); large pictures will take long.</source>
+        <translation>O modelo é lento: %1 s por megapixel de saída neste computador (mais de %2 s); imagens grandes vão demorar.</translation>
+    </message>
+</context>
+<context>
     <name>DefColorWidget</name>
     <message>
         <source>Recent Color</source>
@@ -1383,6 +1489,10 @@
         <source>Settings</source>
         <translation>Configurações</translation>
     </message>
+    <message>
+        <source>Your own models</source>
+        <translation>Seus próprios modelos</translation>
+    </message>
 </context>
 <context>
     <name>NuvrelSuperAiControl</name>
@@ -1445,6 +1555,10 @@
     <message>
         <source>Download</source>
         <translation>Baixar</translation>
+    </message>
+    <message>
+        <source>Your own model, x%1 (%2).</source>
+        <translation>Seu próprio modelo, x%1 (%2).</translation>
     </message>
 </context>
 <context>
@@ -1693,6 +1807,53 @@
     </message>
 </context>
 <context>
+    <name>SetCustomModelsWidget</name>
+    <message>
+        <source>Add model…</source>
+        <translation>Adicionar modelo…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remover</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>No models of your own yet: add an ONNX super-resolution model.</source>
+        <translation>Ainda não há modelos próprios: adicione um modelo de super-resolução ONNX.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not added: %2</source>
+        <translation>&quot;%1&quot; não foi adicionado: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2). %3</source>
+        <translation>&quot;%1&quot; foi adicionado (x%2). %3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2): it is offered as a style in the AI panel.</source>
+        <translation>&quot;%1&quot; foi adicionado (x%2): aparece como estilo no painel de IA.</translation>
+    </message>
+    <message>
+        <source>The model was removed; its file is left where it is.</source>
+        <translation>O modelo foi removido; o arquivo fica onde está.</translation>
+    </message>
+    <message>
+        <source>Choose an ONNX super-resolution model</source>
+        <translation>Escolha um modelo de super-resolução ONNX</translation>
+    </message>
+    <message>
+        <source>ONNX models (*.onnx);;All files (*)</source>
+        <translation>Modelos ONNX (*.onnx);;Todos os arquivos (*)</translation>
+    </message>
+    <message>
+        <source>Name shown in the AI panel:</source>
+        <translation>Nome exibido no painel de IA:</translation>
+    </message>
+</context>
+<context>
     <name>SetGenWidget</name>
     <message>
         <source>Language</source>
@@ -1863,6 +2024,13 @@
     <message>
         <source>Timeout</source>
         <translation>Tempo esgotado</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsServices</name>
+    <message>
+        <source>Models can be added only in the running program.</source>
+        <translation>Os modelos só podem ser adicionados no programa em execução.</translation>
     </message>
 </context>
 <context>

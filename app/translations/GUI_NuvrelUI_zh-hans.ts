@@ -44,6 +44,21 @@
     </message>
 </context>
 <context>
+    <name>AppModelServices</name>
+    <message>
+        <source>The inference engine is not ready; try again once a picture is open.</source>
+        <translation>推理引擎尚未就绪；请在打开图片后重试。</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is taken by a style of the program; choose another.</source>
+        <translation>名称“%1”已被程序的某个风格使用；请另选一个。</translation>
+    </message>
+    <message>
+        <source>The list of models cannot be written: %1</source>
+        <translation>无法写入模型列表：%1</translation>
+    </message>
+</context>
+<context>
     <name>BaseInfoWidget</name>
     <message>
         <source>Basic Information</source>
@@ -814,6 +829,97 @@
     </message>
 </context>
 <context>
+    <name>CustomModelCheck</name>
+    <message>
+        <source>The model file %1 cannot be read.</source>
+        <translation>无法读取模型文件 %1。</translation>
+    </message>
+    <message>
+        <source>The model file %1 has changed since it was added; add it again to use it.</source>
+        <translation>模型文件 %1 在添加后已被更改；请重新添加后再使用。</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read.</source>
+        <translation>无法读取文件 %1。</translation>
+    </message>
+    <message>
+        <source>The file is cut short or damaged: it is not a complete ONNX model.</source>
+        <translation>文件不完整或已损坏：不是完整的 ONNX 模型。</translation>
+    </message>
+    <message>
+        <source>The file is not an ONNX model.</source>
+        <translation>该文件不是 ONNX 模型。</translation>
+    </message>
+    <message>
+        <source>The model has %1 inputs; a super-resolution model has one image input.</source>
+        <translation>该模型有 %1 个输入；超分辨率模型只有一个图像输入。</translation>
+    </message>
+    <message>
+        <source>The model has %1 outputs; a super-resolution model has one image output.</source>
+        <translation>该模型有 %1 个输出；超分辨率模型只有一个图像输出。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input is not an image (4 dimensions: batch, channels, height, width, or batch, height, width, channels).</source>
+        <translation>模型的输入不是图像（4 个维度：批次、通道、高、宽，或批次、高、宽、通道）。</translation>
+    </message>
+    <message>
+        <source>The model takes %1 channels; it must take 3 (red, green, blue).</source>
+        <translation>该模型输入 %1 个通道；必须为 3 个（红、绿、蓝）。</translation>
+    </message>
+    <message>
+        <source>The model fixes only one of its input&apos;s sides; it needs both open or both fixed.</source>
+        <translation>该模型只固定了输入的一条边；两条边必须都可变或都固定。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s fixed input size %1x%2 is not usable (8 to 4096 pixels a side).</source>
+        <translation>模型的固定输入尺寸 %1x%2 不可用（每边 8 到 4096 像素）。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input and output must both be float32 or both float16 (ONNX types %1 and %2).</source>
+        <translation>模型的输入和输出必须同为 float32 或同为 float16（ONNX 类型 %1 和 %2）。</translation>
+    </message>
+    <message>
+        <source>No ONNX Runtime engine is loaded to check the model.</source>
+        <translation>未加载用于检查模型的 ONNX Runtime 引擎。</translation>
+    </message>
+    <message>
+        <source>The model cannot be converted: %1</source>
+        <translation>无法转换模型：%1</translation>
+    </message>
+    <message>
+        <source>ONNX Runtime cannot load the model: %1</source>
+        <translation>ONNX Runtime 无法加载该模型：%1</translation>
+    </message>
+    <message>
+        <source>The model fails on a %1x%2 picture: %3</source>
+        <translation>模型在 %1x%2 的图片上运行失败：%3</translation>
+    </message>
+    <message>
+        <source>The model gives %1 channels; it must give 3 (red, green, blue).</source>
+        <translation>该模型输出 %1 个通道；必须为 3 个（红、绿、蓝）。</translation>
+    </message>
+    <message>
+        <source>The model gives values that are not numbers or infinite.</source>
+        <translation>模型输出了非数字或无穷大的值。</translation>
+    </message>
+    <message>
+        <source>The model turns %1x%2 pixels into %3x%4: not a whole scale.</source>
+        <translation>模型将 %1x%2 像素变为 %3x%4：不是整数倍。</translation>
+    </message>
+    <message>
+        <source>The model enlarges by %1 across and %2 down; both must be the same.</source>
+        <translation>模型横向放大 %1 倍、纵向放大 %2 倍；两者必须相同。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s scale %1 is outside 1 to 8.</source>
+        <translation>模型的放大倍数 %1 不在 1 到 8 之间。</translation>
+    </message>
+    <message>
+        <source>The model is slow: %1 s per output megapixel on this computer (more than %2 s); large pictures will take long.</source>
+        <translation>该模型较慢：在本机上每输出百万像素需 %1 秒（超过 %2 秒）；大图片会耗时较长。</translation>
+    </message>
+</context>
+<context>
     <name>DefColorWidget</name>
     <message>
         <source>Recent Color</source>
@@ -1380,6 +1486,10 @@
         <source>Settings</source>
         <translation>设置</translation>
     </message>
+    <message>
+        <source>Your own models</source>
+        <translation>自己的模型</translation>
+    </message>
 </context>
 <context>
     <name>NuvrelSuperAiControl</name>
@@ -1442,6 +1552,10 @@
     <message>
         <source>Download</source>
         <translation>下载</translation>
+    </message>
+    <message>
+        <source>Your own model, x%1 (%2).</source>
+        <translation>自己的模型，x%1（%2）。</translation>
     </message>
 </context>
 <context>
@@ -1690,6 +1804,53 @@
     </message>
 </context>
 <context>
+    <name>SetCustomModelsWidget</name>
+    <message>
+        <source>Add model…</source>
+        <translation>添加模型…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>No models of your own yet: add an ONNX super-resolution model.</source>
+        <translation>还没有自己的模型：请添加一个 ONNX 超分辨率模型。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not added: %2</source>
+        <translation>“%1”未添加：%2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2). %3</source>
+        <translation>已添加“%1”（x%2）。%3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2): it is offered as a style in the AI panel.</source>
+        <translation>已添加“%1”（x%2）：可在 AI 面板中作为风格选择。</translation>
+    </message>
+    <message>
+        <source>The model was removed; its file is left where it is.</source>
+        <translation>模型已移除；其文件保留在原处。</translation>
+    </message>
+    <message>
+        <source>Choose an ONNX super-resolution model</source>
+        <translation>选择 ONNX 超分辨率模型</translation>
+    </message>
+    <message>
+        <source>ONNX models (*.onnx);;All files (*)</source>
+        <translation>ONNX 模型 (*.onnx);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Name shown in the AI panel:</source>
+        <translation>在 AI 面板中显示的名称：</translation>
+    </message>
+</context>
+<context>
     <name>SetGenWidget</name>
     <message>
         <source>Language</source>
@@ -1859,6 +2020,13 @@
     <message>
         <source>Timeout</source>
         <translation>超时</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsServices</name>
+    <message>
+        <source>Models can be added only in the running program.</source>
+        <translation>只能在运行中的程序里添加模型。</translation>
     </message>
 </context>
 <context>

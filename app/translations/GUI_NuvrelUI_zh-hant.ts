@@ -44,6 +44,21 @@
     </message>
 </context>
 <context>
+    <name>AppModelServices</name>
+    <message>
+        <source>The inference engine is not ready; try again once a picture is open.</source>
+        <translation>推論引擎尚未就緒；請在開啟圖片後重試。</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is taken by a style of the program; choose another.</source>
+        <translation>名稱「%1」已被程式的某個風格使用；請另選一個。</translation>
+    </message>
+    <message>
+        <source>The list of models cannot be written: %1</source>
+        <translation>無法寫入模型清單：%1</translation>
+    </message>
+</context>
+<context>
     <name>BaseInfoWidget</name>
     <message>
         <source>Basic Information</source>
@@ -814,6 +829,97 @@
     </message>
 </context>
 <context>
+    <name>CustomModelCheck</name>
+    <message>
+        <source>The model file %1 cannot be read.</source>
+        <translation>無法讀取模型檔案 %1。</translation>
+    </message>
+    <message>
+        <source>The model file %1 has changed since it was added; add it again to use it.</source>
+        <translation>模型檔案 %1 在新增後已被變更；請重新新增後再使用。</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read.</source>
+        <translation>無法讀取檔案 %1。</translation>
+    </message>
+    <message>
+        <source>The file is cut short or damaged: it is not a complete ONNX model.</source>
+        <translation>檔案不完整或已損毀：不是完整的 ONNX 模型。</translation>
+    </message>
+    <message>
+        <source>The file is not an ONNX model.</source>
+        <translation>該檔案不是 ONNX 模型。</translation>
+    </message>
+    <message>
+        <source>The model has %1 inputs; a super-resolution model has one image input.</source>
+        <translation>該模型有 %1 個輸入；超解析度模型只有一個影像輸入。</translation>
+    </message>
+    <message>
+        <source>The model has %1 outputs; a super-resolution model has one image output.</source>
+        <translation>該模型有 %1 個輸出；超解析度模型只有一個影像輸出。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input is not an image (4 dimensions: batch, channels, height, width, or batch, height, width, channels).</source>
+        <translation>模型的輸入不是影像（4 個維度：批次、通道、高、寬，或批次、高、寬、通道）。</translation>
+    </message>
+    <message>
+        <source>The model takes %1 channels; it must take 3 (red, green, blue).</source>
+        <translation>該模型輸入 %1 個通道；必須為 3 個（紅、綠、藍）。</translation>
+    </message>
+    <message>
+        <source>The model fixes only one of its input&apos;s sides; it needs both open or both fixed.</source>
+        <translation>該模型只固定了輸入的一條邊；兩條邊必須都可變或都固定。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s fixed input size %1x%2 is not usable (8 to 4096 pixels a side).</source>
+        <translation>模型的固定輸入尺寸 %1x%2 無法使用（每邊 8 到 4096 像素）。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s input and output must both be float32 or both float16 (ONNX types %1 and %2).</source>
+        <translation>模型的輸入和輸出必須同為 float32 或同為 float16（ONNX 型別 %1 和 %2）。</translation>
+    </message>
+    <message>
+        <source>No ONNX Runtime engine is loaded to check the model.</source>
+        <translation>未載入用於檢查模型的 ONNX Runtime 引擎。</translation>
+    </message>
+    <message>
+        <source>The model cannot be converted: %1</source>
+        <translation>無法轉換模型：%1</translation>
+    </message>
+    <message>
+        <source>ONNX Runtime cannot load the model: %1</source>
+        <translation>ONNX Runtime 無法載入該模型：%1</translation>
+    </message>
+    <message>
+        <source>The model fails on a %1x%2 picture: %3</source>
+        <translation>模型在 %1x%2 的圖片上執行失敗：%3</translation>
+    </message>
+    <message>
+        <source>The model gives %1 channels; it must give 3 (red, green, blue).</source>
+        <translation>該模型輸出 %1 個通道；必須為 3 個（紅、綠、藍）。</translation>
+    </message>
+    <message>
+        <source>The model gives values that are not numbers or infinite.</source>
+        <translation>模型輸出了非數字或無窮大的值。</translation>
+    </message>
+    <message>
+        <source>The model turns %1x%2 pixels into %3x%4: not a whole scale.</source>
+        <translation>模型將 %1x%2 像素變為 %3x%4：不是整數倍。</translation>
+    </message>
+    <message>
+        <source>The model enlarges by %1 across and %2 down; both must be the same.</source>
+        <translation>模型橫向放大 %1 倍、縱向放大 %2 倍；兩者必須相同。</translation>
+    </message>
+    <message>
+        <source>The model&apos;s scale %1 is outside 1 to 8.</source>
+        <translation>模型的放大倍數 %1 不在 1 到 8 之間。</translation>
+    </message>
+    <message>
+        <source>The model is slow: %1 s per output megapixel on this computer (more than %2 s); large pictures will take long.</source>
+        <translation>該模型較慢：在本機上每輸出百萬像素需 %1 秒（超過 %2 秒）；大圖片會耗時較長。</translation>
+    </message>
+</context>
+<context>
     <name>DefColorWidget</name>
     <message>
         <source>Recent Color</source>
@@ -1380,6 +1486,10 @@
         <source>Settings</source>
         <translation>設定</translation>
     </message>
+    <message>
+        <source>Your own models</source>
+        <translation>自己的模型</translation>
+    </message>
 </context>
 <context>
     <name>NuvrelSuperAiControl</name>
@@ -1442,6 +1552,10 @@
     <message>
         <source>Download</source>
         <translation>下載</translation>
+    </message>
+    <message>
+        <source>Your own model, x%1 (%2).</source>
+        <translation>自己的模型，x%1（%2）。</translation>
     </message>
 </context>
 <context>
@@ -1690,6 +1804,53 @@
     </message>
 </context>
 <context>
+    <name>SetCustomModelsWidget</name>
+    <message>
+        <source>Add model…</source>
+        <translation>新增模型…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>No models of your own yet: add an ONNX super-resolution model.</source>
+        <translation>還沒有自己的模型：請新增一個 ONNX 超解析度模型。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not added: %2</source>
+        <translation>「%1」未新增：%2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2). %3</source>
+        <translation>已新增「%1」（x%2）。%3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was added (x%2): it is offered as a style in the AI panel.</source>
+        <translation>已新增「%1」（x%2）：可在 AI 面板中作為風格選擇。</translation>
+    </message>
+    <message>
+        <source>The model was removed; its file is left where it is.</source>
+        <translation>模型已移除；其檔案保留在原處。</translation>
+    </message>
+    <message>
+        <source>Choose an ONNX super-resolution model</source>
+        <translation>選擇 ONNX 超解析度模型</translation>
+    </message>
+    <message>
+        <source>ONNX models (*.onnx);;All files (*)</source>
+        <translation>ONNX 模型 (*.onnx);;所有檔案 (*)</translation>
+    </message>
+    <message>
+        <source>Name shown in the AI panel:</source>
+        <translation>在 AI 面板中顯示的名稱：</translation>
+    </message>
+</context>
+<context>
     <name>SetGenWidget</name>
     <message>
         <source>Language</source>
@@ -1859,6 +2020,13 @@
     <message>
         <source>Timeout</source>
         <translation>逾時</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsServices</name>
+    <message>
+        <source>Models can be added only in the running program.</source>
+        <translation>只能在執行中的程式裡新增模型。</translation>
     </message>
 </context>
 <context>

@@ -280,6 +280,14 @@ void ImageAI::InitModels(const std::map<std::string, ModelCategoryInfo>& categor
     }
 }
 
+void ImageAI::RefreshModels() {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (categoryTable.empty()) return;
+    const std::map<std::string, ModelCategoryInfo> categories = categoryTable;
+    categoryTable.clear();
+    InitModels(categories);
+}
+
 std::shared_ptr<ModelInfo> ImageAI::GetModelInfo(const std::string& category) {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     auto found = categoryTable.find(category);
@@ -515,6 +523,22 @@ bool ImageAI::KeepLoadedModel(IImageAIInference* replacement) {
         keptModels = std::move(rest);
     }
     return true;
+}
+
+std::shared_ptr<IImageAIInference> ImageAI::MakeEngine(int platform) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    auto module = platforms.find(platform);
+    if (module == platforms.end() || !module->second->initModule || !module->second->releaseModule) return nullptr;
+    IImageAIInference* engine = nullptr;
+    try {
+        engine = module->second->initModule();
+    } catch (...) {
+        LOG_WARN("[ImageAI]InitModule threw: %s", CurrentExceptionText().c_str());
+    }
+    if (engine == nullptr) return nullptr;
+    // The module object keeps the plug-in's library loaded as long as this engine lives.
+    std::shared_ptr<PlatformModule> keep = module->second;
+    return std::shared_ptr<IImageAIInference>(engine, [keep](IImageAIInference* made) { keep->releaseModule(made); });
 }
 
 bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {

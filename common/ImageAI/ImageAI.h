@@ -39,6 +39,9 @@ public:
 
     void LoadInferenceLibraries(std::vector<int> platforms) override;
     void InitModels(const std::map<std::string, ModelCategoryInfo>& categories) override;
+    // Reads the models of the categories it holds again: a catalogue whose keys changed in place
+    // (the user's own models added or removed) is otherwise the same category source.
+    void RefreshModels();
     std::shared_ptr<ModelInfo> GetModelInfo(const std::string& category) override;
     std::vector<std::string> GetCategories() override;
     std::vector<std::string> GetOptionNames(const std::string& category) override;
@@ -74,6 +77,10 @@ public:
     // Releases the loaded model and those kept set up beside it.
     void ReleaseModel();
     std::string GetLastMessage();
+    // A new engine of a loaded platform's plug-in, outside the host's loaded and kept models (the
+    // check of a user's model file runs on it); null without that plug-in. Released through the
+    // plug-in; the caller drops it before the host unloads its engines.
+    std::shared_ptr<IImageAIInference> MakeEngine(int platform);
     // Re-makes the source for another device (same model file); false for a null source.
     bool RebindModelSource(std::shared_ptr<ModelSource>& source, int device);
     // The instruction sets LoadModel's choice of a package's float or int8 entry goes by; read from

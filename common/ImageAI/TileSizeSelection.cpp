@@ -351,7 +351,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
                                           int32_t& tileWidth, int32_t& tileHeight,
                                           std::vector<TileRect>& tiles, TileInfo& grid, bool& warmUpFirstTile,
                                           const std::string& modelFile, int32_t maxTextureSize,
-                                          int32_t runsAtOnce) {
+                                          int32_t runsAtOnce, int32_t knownReach) {
     auto styleOption = params.options.find("style");
     if (styleOption == params.options.end()) return false;
     TileRequest request{styleOption->second,
@@ -387,6 +387,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
     // need a frame nor blend, and the model sees barely more pixels than the picture has. A fixed
     // tile size from the settings keeps the framed plan of that size.
     int32_t reach = fixed ? -1 : tilesize_vram_map::ModelReach(modelFile);
+    if (!fixed && reach < 0) reach = knownReach;
     int32_t plannedRuns = 1;
     TileLayout chosen;
     if (reach >= 0 && !WindowPlan(request, reach, runsAtOnce, chosen, plannedRuns)) reach = -1;

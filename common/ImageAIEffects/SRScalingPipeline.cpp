@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -14,6 +15,7 @@
 
 #include "frames/CVFrame.h"
 #include "frames/FilteringProgress.h"
+#include "modelmanager/CustomModelSource.h"
 #include "common/ImageAI/ImageAI.h"
 #include "common/ImageAIEffects/ConsumingResize.h"
 #include "common/ImageAIEffects/HiddenColourFill.h"
@@ -58,6 +60,27 @@ std::vector<int> ScalesAboveOne(const std::set<int>& scales) {
     for (auto it = scales.rbegin(); it != scales.rend(); ++it)
         if (*it > 1) result.push_back(*it);
     return result;
+}
+
+// The scales a user's style has models for on this machine (a user's model brings one scale, which
+// is chained for larger ratios); empty for the catalogue's styles, which keep the plan of every
+// model's scales (a missing pass refuses the style).
+std::set<int> StyleScales(IImageAI& host, const std::string& category, const std::string& style) {
+    std::set<int> scales;
+    const auto* custom = dynamic_cast<const CustomModelSource*>(host.GetModelInfo(category).get());
+    if (custom == nullptr) return scales;
+    const auto entries = custom->customEntries();
+    if (std::none_of(entries.begin(), entries.end(),
+                     [&style](const CustomModelEntry& entry) { return CustomModelEntry::StyleOf(entry.name) == style; }))
+        return scales;
+    const auto models = host.GetCategory(category);
+    if (!models) return scales;
+    for (const ModelParams& model : *models) {
+        auto found = model.options.find("style");
+        if (found != model.options.end() && found->second == style && host.IsModelPresent(model))
+            scales.insert(model.GetScale());
+    }
+    return scales;
 }
 
 ModelParams PassParams(const ScalingOperation& pass, const std::string& category) {
@@ -232,12 +255,21 @@ std::vector<std::string> SRScalingPipeline::RunnableStyles(IImageAI& host, const
     if (std::find(categories.begin(), categories.end(), category) == categories.end()) return result;
     for (const std::string& style : host.GetCategoryOptions(category, kStyleOption)) {
         if (IsCompressedVariant(style)) continue;
-        const bool runs = !factors.empty() && std::all_of(factors.begin(), factors.end(), [&](int factor) {
+        bool runs = !factors.empty() && std::all_of(factors.begin(), factors.end(), [&](int factor) {
             ModelParams params;
             params.category = category;
             params.options = {{"style", style}, {"scale", "x" + std::to_string(factor)}};
             return host.IsModelPresent(params);
         });
+        // A style without every factor still runs when its own scales make up their product (Init
+        // plans it so: a user's x2 model runs x2, x2 for x4).
+        if (!runs && !factors.empty() && factors != std::vector<int>{1}) {
+            int ratio = 1;
+            for (int factor : factors) ratio *= factor;
+            const std::vector<int> own = ScalesAboveOne(StyleScales(host, category, style));
+            std::vector<int> chained;
+            runs = !own.empty() && Decompose(ratio, own, chained);
+        }
         if (runs) result.push_back(style);
     }
     return result;
@@ -284,9 +316,17 @@ bool SRScalingPipeline::Init(PairF inputSize, std::string style, SRSScale target
     std::vector<int> factors;
     if (ratio == 1) {
         factors.push_back(1);
-    } else if (ratio < 1 || !Decompose(ratio, ScalesAboveOne(GetModelScales(host)), factors)) {
-        LOG_ERROR("Error Target Ratio.");
-        return false;
+    } else {
+        // The style's own scales when they make up the ratio, else every model's scales (a style
+        // lacking a pass is refused below, naming it).
+        const std::vector<int> own = ScalesAboveOne(StyleScales(host, GetCategory(), style));
+        if (own.empty() || !Decompose(ratio, own, factors)) {
+            factors.clear();
+            if (ratio < 1 || !Decompose(ratio, ScalesAboveOne(GetModelScales(host)), factors)) {
+                LOG_ERROR("Error Target Ratio.");
+                return false;
+            }
+        }
     }
     std::sort(factors.begin(), factors.end());
 

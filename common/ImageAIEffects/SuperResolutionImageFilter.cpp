@@ -9,6 +9,7 @@
 #include <omp.h>
 #include <opencv2/imgproc.hpp>
 
+#include "modelmanager/CustomModelSource.h"
 #include "common/ImageAI/IImageAI.h"
 #include "common/ImageAI/TileSizeSelection.h"
 #include "common/ImageAI/VideoAICache.h"
@@ -234,14 +235,24 @@ bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vect
         int32_t tileW = key.width;
         int32_t tileH = key.height;
         // The loaded model's file may have tile sizes measured for it (the shipped models do).
-        const std::string modelFile =
-            TileSizeSelection::ModelFileOf(host.GetModelInfo(key.category).get(), key.params, key.name);
+        const std::shared_ptr<ModelInfo> catalogue = host.GetModelInfo(key.category);
+        const std::string modelFile = TileSizeSelection::ModelFileOf(catalogue.get(), key.params, key.name);
+        // A user's model brings the reach measured when it was added, and its fixed input size
+        // bounds the windows (its wrapper pads smaller ones).
+        int32_t knownReach = -1;
+        if (const auto* custom = dynamic_cast<const CustomModelSource*>(catalogue.get())) {
+            CustomModelEntry entry;
+            if (custom->customEntry(key.name, entry)) {
+                knownReach = entry.reach;
+                if (entry.fixedWidth > 0) candidates = {{entry.fixedWidth, entry.fixedHeight}};
+            }
+        }
         // Two windows at once on an engine that takes them (each with half the area, see
         // TileSizeSelection): they keep the runtime's threads busier than one window's layers do.
         const int32_t runs = host.ConcurrentImageRuns() ? 2 : 1;
         TileSizeSelection::CalculateTileSize(key.params, PairF(w, h), candidates, platform, key.device,
                                              key.memory, tileW, tileH, tiles, info, warmUpFirstTile,
-                                             modelFile, kDefaultMaxTextureSize, runs);
+                                             modelFile, kDefaultMaxTextureSize, runs, knownReach);
     }
     auto style = key.params.options.find("style");
     LOG_INFO("[ImageAI]Super Resolution Filter: ");

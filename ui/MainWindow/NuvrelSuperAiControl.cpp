@@ -1,7 +1,9 @@
 #include "ui/MainWindow/NuvrelSuperAiControl.h"
 
 #include <algorithm>
+#include <map>
 
+#include <QFileInfo>
 #include <QPropertyAnimation>
 
 #include "Decoder/PixelBudget.h"
@@ -251,7 +253,11 @@ std::vector<int> NuvrelSuperAiControl::chosenFactors() const {
 bool NuvrelSuperAiControl::styleSupportsX4() {
     auto manager = superResolutionManager(mServices);
     if (!manager) return false;
-    const auto keys = manager->listScales(mServices.choices.getCurrentStyle().toStdString());
+    const std::string style = mServices.choices.getCurrentStyle().toStdString();
+    // A user's x2 or x4 model gives x4 (x2 twice).
+    for (const CustomModelEntry& entry : manager->customEntries())
+        if (CustomModelEntry::StyleOf(entry.name) == style) return entry.scale == 2 || entry.scale == 4;
+    const auto keys = manager->listScales(style);
     return std::find(keys.begin(), keys.end(), "x4") != keys.end();
 }
 
@@ -291,7 +297,21 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
                 const std::string key = style + "_x" + std::to_string(factor);
                 return std::find(keys.begin(), keys.end(), key) != keys.end() && manager->isModelPresent(key);
             };
+            // The user's own models, each a style of one scale that the plan chains for larger
+            // upscales (x2 runs twice for x4).
+            std::map<std::string, CustomModelEntry> custom;
+            for (const CustomModelEntry& entry : manager->customEntries())
+                custom[CustomModelEntry::StyleOf(entry.name)] = entry;
             auto runs = [&](const std::string& style) {
+                auto own = custom.find(style);
+                if (own != custom.end()) {
+                    if (!manager->isModelPresent(own->second.Key())) return false;
+                    int ratio = 1;
+                    for (int factor : factors) ratio *= factor;
+                    if (factors.empty() || own->second.scale == 1) return factors.empty() || ratio == 1;
+                    while (ratio > 1 && ratio % own->second.scale == 0) ratio /= own->second.scale;
+                    return ratio == 1;
+                }
                 // A resolution or custom size takes either model scale.
                 if (factors.empty()) return has(style, 2) || has(style, 4);
                 return std::all_of(factors.begin(), factors.end(),
@@ -310,7 +330,12 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
                         title = manager->getTitle(style, "style", "en");
                         detail = manager->getTitleDetail(style, "style", "en");
                     }
-                    if (title.empty() || title == style) continue;
+                    if (title.empty() || (title == style && custom.count(style) == 0)) continue;
+                    if (auto own = custom.find(style); own != custom.end())
+                        detail = tr("Your own model, x%1 (%2).")
+                                     .arg(own->second.scale)
+                                     .arg(QFileInfo(QString::fromStdString(own->second.file)).fileName())
+                                     .toStdString();
                     mDisplayNames.insert(key, QString::fromStdString(title));
                     mDescriptionTexts.insert(key, QString::fromStdString(detail));
                 }

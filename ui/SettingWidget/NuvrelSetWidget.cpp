@@ -8,6 +8,7 @@
 #include "ui/CScrollArea.h"
 #include "ui/SettingWidget/COutNameWidget.h"
 #include "ui/SettingWidget/SetBaseControl.h"
+#include "ui/SettingWidget/SetCustomModelsWidget.h"
 #include "ui/SettingWidget/SetGenWidget.h"
 
 NuvrelSetWidget::NuvrelSetWidget(const AppSettings& settings, QWidget* parent)
@@ -28,6 +29,7 @@ NuvrelSetWidget::NuvrelSetWidget(const AppSettings& settings, QWidget* parent)
     mContainer->setStyleSheet(background);
     if (getHeadWidget()) getHeadWidget()->setStyleSheet(background);
     mGeneral = new SetGenWidget(settings, mContainer, QString());
+    mCustomModels = new SetCustomModelsWidget(settings, mContainer, tr("Your own models"));
     setResizeDisabled(true);
     setDialogSize(884, 560);
     mScrollArea->verticalScrollBar()->setStyleSheet(
@@ -46,7 +48,9 @@ void NuvrelSetWidget::subDialogSizeChange() {
     mScrollArea->setGeometry(1, lineY + 1, w - 3, h - lineY - 2);
     const int pageWidth = mScrollArea->width();
     mGeneral->setGeometry(0, 0, pageWidth, scaledLength(756, s));
-    mContainer->setGeometry(0, 0, pageWidth, std::max(mGeneral->height(), mScrollArea->height()));
+    mCustomModels->setGeometry(0, mGeneral->height(), pageWidth, scaledLength(240, s));
+    const int pages = mCustomModels->y() + mCustomModels->height();
+    mContainer->setGeometry(0, 0, pageWidth, std::max(pages, mScrollArea->height()));
 }
 
 void NuvrelSetWidget::subDialogDpiChange() {
@@ -55,6 +59,7 @@ void NuvrelSetWidget::subDialogDpiChange() {
     mScrollArea->verticalScrollBar()->setStyleSheet(
         scrollBarStyleSheet(scaledLength(6, s), scaledLength(30, s), QStringLiteral("rgb(52,52,54)")));
     mGeneral->updateUI(s);
+    mCustomModels->updateUI(s);
     subDialogSizeChange();
 }
 

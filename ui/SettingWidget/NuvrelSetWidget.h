@@ -1,5 +1,6 @@
 #pragma once
-// The settings window: the general page in a vertical scroll area under the title. Changes are
+// The settings window: the general page and the user's own models in a vertical scroll area under
+// the title. Changes are
 // stored as they are made, so the window has no OK or Apply button; it closes through its close
 // button or Escape.
 
@@ -9,6 +10,7 @@
 class CScrollArea;
 class CSplitLine;
 class QListWidgetItem;
+class SetCustomModelsWidget;
 class SetGenWidget;
 
 class NuvrelSetWidget : public CNuvrelDialog {
@@ -19,6 +21,7 @@ public:
     CScrollArea* scrollArea() const { return mScrollArea; }
     QWidget* container() const { return mContainer; }
     SetGenWidget* generalPage() const { return mGeneral; }
+    SetCustomModelsWidget* customModelsPage() const { return mCustomModels; }
     CSplitLine* splitLine() const { return mSplitLine; }
 
 public slots:
@@ -35,4 +38,5 @@ private:
     CScrollArea* mScrollArea;
     QWidget* mContainer;
     SetGenWidget* mGeneral;
+    SetCustomModelsWidget* mCustomModels;
 };

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include <QCoreApplication>
+
 #include "ui/CMessageBox.h"
 #include "ui/KitServices.h"
 
@@ -56,4 +58,19 @@ SettingsServices& SettingsServices::current() {
     static SettingsServices builtIn;
     SettingsServices* installed = gInstalled.load();
     return installed ? *installed : builtIn;
+}
+
+std::vector<CustomModelEntry> SettingsServices::customModels() {
+    return {};
+}
+
+CustomModelCheck::Outcome SettingsServices::addCustomModel(const std::string&, const std::string&) {
+    CustomModelCheck::Outcome outcome;
+    outcome.refusal = CustomModelCheck::Refusal::RuntimeRefused;
+    outcome.reason = QCoreApplication::translate("SettingsServices", "Models can be added only in the running program.").toStdString();
+    return outcome;
+}
+
+bool SettingsServices::removeCustomModel(const std::string&) {
+    return false;
 }

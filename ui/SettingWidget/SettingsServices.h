@@ -8,9 +8,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
+
+#include "common/ImageAI/CustomModelCheck.h"
+#include "modelmanager/CustomModelEntry.h"
 
 class IPreviewPlayer;
 class ModelManager;
@@ -36,6 +40,13 @@ public:
                              const QString& eventTag);
     virtual void openSupportMail();
     virtual void notify(Notice notice);
+
+    // The user's own super-resolution models: those listed, adding one (checked first; the outcome
+    // says why it was refused, or warns), removing a style's. Without the application: none, and
+    // adding is refused.
+    virtual std::vector<CustomModelEntry> customModels();
+    virtual CustomModelCheck::Outcome addCustomModel(const std::string& path, const std::string& name);
+    virtual bool removeCustomModel(const std::string& style);
 
     static void install(SettingsServices* services);
     // The installed services, or the built-in ones.

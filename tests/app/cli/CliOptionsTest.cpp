@@ -162,6 +162,7 @@ TEST(CliOptions, UsageErrorsNameTheirCause) {
         {{"enhance", "a.jpg", "-o", "out", "--dpi", "many"}, {}, "--dpi"},
         {{"enhance", "a.jpg", "-o", "out", "--width", "800"}, {}, "--width and --height"},
         {{"enhance", "a.jpg", "-o", "out", "--scale", "4", "--preset", "2K"}, {}, "one of --scale"},
+        {{"enhance", "a.jpg", "-o", "out", "--model", "mine.onnx", "--style", "photo"}, {}, "--model and --style"},
         {{"enhance", "a.jpg", "-o", "out", "--name-parts", "original,colour"}, {}, "colour"},
         {{"enhance", "a.jpg", "-o", "out", "--overwrite", "always"}, {}, "--overwrite"},
         {{"enhance", "a.jpg", "-o", "out", "--shard", "3/3"}, {}, "--shard"},

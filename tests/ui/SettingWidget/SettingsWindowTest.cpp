@@ -18,6 +18,7 @@
 #include "ui/SettingWidget/COutNameWidget.h"
 #include "ui/SettingWidget/NuvrelSetWidget.h"
 #include "ui/SettingWidget/OutDisPreNameWidget.h"
+#include "ui/SettingWidget/SetCustomModelsWidget.h"
 #include "ui/SettingWidget/SetGenWidget.h"
 #include "ui/SettingWidget/SetLeftNode.h"
 
@@ -39,19 +40,22 @@ TEST(SettingsWindow, ScrollsOnlyWhenShorterThanThePage) {
     ConfigFile config(configIn(dir.path()));
     NuvrelSetWidget window{settings()};
     ASSERT_TRUE(showAndWait(&window));
-    // 560 high at scale 1: the 756 high page scrolls.
+    // 560 high at scale 1: the 756 high page and the 240 high section of the user's own models
+    // below it scroll.
     EXPECT_EQ(window.generalPage()->height(), 756);
-    EXPECT_EQ(window.container()->height(), 756);
+    EXPECT_EQ(window.customModelsPage()->y(), 756);
+    EXPECT_EQ(window.customModelsPage()->height(), 240);
+    EXPECT_EQ(window.container()->height(), 996);
     EXPECT_TRUE(waitFor([&] { return window.scrollArea()->verticalScrollBar()->isVisible(); }, 10000));
     EXPECT_GT(window.scrollArea()->verticalScrollBar()->maximum(), 0);
     EXPECT_FALSE(window.scrollArea()->horizontalScrollBar()->isEnabled());
     EXPECT_EQ(window.scrollArea()->dragDirection(), 0);
 
     // Taller than the page: the container takes the area's height and nothing scrolls.
-    window.setDialogSize(884, 1000);
+    window.setDialogSize(884, 1100);
     pump(50);
     EXPECT_EQ(window.container()->height(), window.scrollArea()->height());
-    EXPECT_GT(window.scrollArea()->height(), 756);
+    EXPECT_GT(window.scrollArea()->height(), 996);
     EXPECT_TRUE(waitFor([&] { return window.scrollArea()->verticalScrollBar()->maximum() == 0; }, 10000));
 }
 
@@ -103,6 +107,16 @@ TEST(SettingsWindow, EveryRowSitsInsideTheWindowAtBothScales) {
         for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (!child->isVisibleTo(page)) continue;
             EXPECT_TRUE(pageRect.contains(child->geometry()))
+                << scale << " " << child->metaObject()->className() << " " << child->geometry().x() << ","
+                << child->geometry().y() << " " << child->geometry().width() << "x"
+                << child->geometry().height();
+        }
+        // The section of the user's own models too.
+        SetCustomModelsWidget* custom = window.customModelsPage();
+        const QRect customRect(QPoint(0, 0), custom->size());
+        for (QWidget* child : custom->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisibleTo(custom)) continue;
+            EXPECT_TRUE(customRect.contains(child->geometry()))
                 << scale << " " << child->metaObject()->className() << " " << child->geometry().x() << ","
                 << child->geometry().y() << " " << child->geometry().width() << "x"
                 << child->geometry().height();

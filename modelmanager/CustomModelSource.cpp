@@ -1,0 +1,3 @@
+#include "modelmanager/CustomModelSource.h"
+
+CustomModelSource::~CustomModelSource() = default;
