@@ -152,7 +152,8 @@ void SuperResolutionImageFilter::FillColour(cv::Mat& image, const std::array<uin
 }
 
 bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, const Progress& colourProgress,
-                                        const Progress& alphaProgress, cv::Mat* wide) {
+                                        const Progress& alphaProgress, cv::Mat* wide,
+                                        const std::shared_ptr<WindowFocus>& focus) {
     if (input.empty()) {
         LOG_ERROR("[ImageAI]filter() input frame holds no image.");
         return false;
@@ -167,7 +168,7 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
     }
     if (input.channels() == 3) {
         cv::Mat result;
-        if (!FilterPri(input, result, colourProgress, wide)) return false;
+        if (!FilterPri(input, result, colourProgress, wide, focus)) return false;
         output = result;
         return true;
     }
@@ -186,7 +187,7 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
         // The network would carry the colour stored under fully transparent pixels into the
         // visible edge, which the alpha run then half-covers: a dark fringe where it is black.
         HiddenColourFill::Fill(colour, alphaChannel);
-        if (!FilterPri(colour, colourResult, colourProgress, wide)) {
+        if (!FilterPri(colour, colourResult, colourProgress, wide, focus)) {
             LOG_WARN("[ImageAI]filterPri(rgb_mat_in) failed.");
             return false;
         }
@@ -411,7 +412,7 @@ bool SuperResolutionImageFilter::FilterWide(const cv::Mat& input, cv::Mat& wide,
 }
 
 bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress,
-                                           cv::Mat* wide) {
+                                           cv::Mat* wide, const std::shared_ptr<WindowFocus>& focus) {
     std::lock_guard<std::mutex> lock(filterMutex);
     failedTiles = 0;
     if (!enabled.load()) {
@@ -448,6 +449,7 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
         LOG_INFO("[ImageAI]This picture is not full of same color.");
         TiledInference run(host, enabled, warmUpFirstTile);
         run.SetRunsAtOnce(runsAtOnce);
+        run.SetFocus(focus);
         if (wide) {
             wideResult.create(result.size(), CV_16UC3);
             run.SetWideOutput(&wideResult);
