@@ -569,39 +569,71 @@ bool TiledInference::InferTile(VideoAICache& cache, const cv::Mat& x, cv::Mat& w
     return true;
 }
 
-bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& cache, Progress progress,
-                                          const cv::Mat& input, cv::Mat& output, int scale,
-                                          std::vector<TileRect> tiles, int reach) {
-    failedTiles = 0;
-    runTiles.clear();
-    order.clear();
-    if (!Running()) {
-        LOG_INFO("[ImageAI]inference_full_image was canceled by user.");
-        return false;
+// ---- tiles of a model without a known reach --------------------------------------------------------
+
+// One pass of tiles laid over the picture: their grid, whether they are framed and blended, the
+// model's input and output sizes, and the images a tile goes through.
+struct TiledInference::TileSteps {
+    TileSteps(TiledInference& run, VideoAICache& planes, const cv::Mat& picture, cv::Mat& result, int factor)
+        : pass(run), cache(planes), input(picture), output(result), scale(factor) {}
+
+    // Lays the given plan (or a layout of its inner size) as a grid inside the picture and sizes the
+    // buffers; false (logged) when the tiles form no grid.
+    bool Lay(std::vector<TileRect> given);
+    // Tile (r, c)'s pixels into the model's input `x`, framed by its neighbours when framed.
+    void Take(const TileRect& tile);
+    // `x` through the model: into the cache's planes when blending, else into `w`.
+    bool Infer(int64_t& convertIn, int64_t& infer, int64_t& convertOut);
+    // The blending path: tile (r, c) faded in over its neighbours above and before it, from the
+    // model's planes, or from its bicubic stand-in when `ok` is false.
+    void Blend(int r, int c, bool ok, int64_t& convertOut);
+    // The plain path: tile (r, c)'s half of each overlap away from its own edge, copied.
+    void Place(int r, int c, bool ok);
+    const TileRect& At(int r, int c) const { return tiles[static_cast<size_t>(r * columns + c)]; }
+    // Where tile (r, c) lies in the output, clipped to it.
+    cv::Rect Into(const TileRect& tile) const {
+        const int x0 = scale * tile.x;
+        const int y0 = scale * tile.y;
+        return {x0, y0, std::min(x0 + scale * tile.width, output.cols) - x0,
+                std::min(y0 + scale * tile.height, output.rows) - y0};
     }
-    // What the run relies on, checked once: a bad call is an error, never a crash.
-    if (!cache || input.empty() || (input.type() != CV_8UC3 && input.type() != CV_16UC3) || scale < 1 ||
-        output.type() != CV_8UC3 || output.cols != input.cols * scale || output.rows != input.rows * scale ||
-        tiles.empty()) {
-        LOG_ERROR(
-            "[ImageAI]inference_full_image: unusable input (%dx%d type %d), output (%dx%d type %d), "
-            "scale %d or %d tiles.",
-            input.cols, input.rows, input.type(), output.cols, output.rows, output.type(), scale,
-            static_cast<int>(tiles.size()));
-        return false;
-    }
-    if (wideOutput && (wideOutput->type() != CV_16UC3 || wideOutput->size() != output.size())) {
-        LOG_ERROR("[ImageAI]inference_full_image: the wide output (%dx%d type %d) does not match the output.",
-                  wideOutput->cols, wideOutput->rows, wideOutput->type());
-        return false;
-    }
-    if (reach >= 0) return RunWindows(*cache, progress, input, output, scale, tiles, reach);
-    const Clock::time_point runStart = Clock::now();
+
+    TiledInference& pass;
+    VideoAICache& cache;
+    const cv::Mat& input;
+    cv::Mat& output;
+    const int scale;
+    std::vector<TileRect> tiles;
+    int rows = 0;
+    int columns = 0;
+    bool blend = false;
+    bool framed = false;
+    std::shared_ptr<const DepthToSpaceTail> tail;
+    int packedBlock = 1;
+    int modelW = 0;
+    int modelH = 0;
+    int outW = 0;
+    int outH = 0;
+    cv::Mat x;
+    // The enlarged tile as bytes: the plain path's result, and a failed tile's bicubic stand-in; the
+    // blending path reads the model's planes directly and makes it only for a failed tile.
+    cv::Mat w;
+    // A framed tile's own pixels inside `x`.
+    cv::Mat region;
+    // A failed tile's blend images, made on the first failure and reused: its weights and the
+    // stand-in joined with them.
+    cv::Mat weights;
+    cv::Mat withWeights;
+    std::vector<uint8_t> rowWeights;
+    std::vector<uint8_t> columnWeights;
+};
+
+bool TiledInference::TileSteps::Lay(std::vector<TileRect> given) {
+    tiles = std::move(given);
     TileInfo info = ComputeTileInfo(tiles);
     const int innerW = info.size.x.ToInt() - 2 * kFrame;
     const int innerH = info.size.y.ToInt() - 2 * kFrame;
-    const bool blend = innerW >= 33 && innerH >= 33 && input.cols >= 65 && input.rows >= 65;
-    bool framed = false;
+    blend = innerW >= 33 && innerH >= 33 && input.cols >= 65 && input.rows >= 65;
     if (blend) {
         int lower = 0;
         int upper = 0;
@@ -621,162 +653,197 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
             }
         }
     }
-
     const int tileW = info.size.x.ToInt();
     const int tileH = info.size.y.ToInt();
-    int rows = info.count.y.ToInt();
-    int columns = info.count.x.ToInt();
+    rows = info.count.y.ToInt();
+    columns = info.count.x.ToInt();
     const int givenTiles = static_cast<int>(tiles.size());
     if (!FitGridToImage(tiles, rows, columns, input.cols, input.rows)) {
-        LOG_ERROR(
-            "[ImageAI]inference_full_image: the %d tiles do not form a grid of equal tiles inside %dx%d.",
-            givenTiles, input.cols, input.rows);
+        LOG_ERROR("[ImageAI]inference_full_image: the %d tiles do not form a grid of equal tiles inside %dx%d.",
+                  givenTiles, input.cols, input.rows);
         return false;
     }
-
     // A model whose last depth-to-space the host leaves to its caller: the blend reads the packed
     // output directly (the same values; one pass and one output-sized tensor fewer).
-    std::shared_ptr<const DepthToSpaceTail> tail = blend ? host.GetOutputTail() : nullptr;
+    tail = blend ? pass.host.GetOutputTail() : nullptr;
     if (tail && (tail->block != scale || tail->block > kLargestBlock)) tail.reset();
-    const int packedBlock = tail ? tail->block : 1;
-    const int modelW = framed ? tileW + 2 * kFrame : tileW;
-    const int modelH = framed ? tileH + 2 * kFrame : tileH;
-    cv::Mat x(modelH, modelW, input.type());
-    // The enlarged tile as bytes: the plain path's result, and a failed tile's bicubic stand-in; the
-    // blending path reads the model's planes directly and makes it only for a failed tile.
-    cv::Mat w;
-    const int outW = modelW * scale;
-    const int outH = modelH * scale;
+    packedBlock = tail ? tail->block : 1;
+    modelW = framed ? tileW + 2 * kFrame : tileW;
+    modelH = framed ? tileH + 2 * kFrame : tileH;
+    x.create(modelH, modelW, input.type());
+    outW = modelW * scale;
+    outH = modelH * scale;
     if (!blend) w.create(outH, outW, CV_8UC3);
     const size_t inputValues = 3 * x.total();
     const size_t outputValues = 3 * static_cast<size_t>(outW) * static_cast<size_t>(outH);
-    if (cache->inputPlanes.size() != inputValues || cache->outputPlanes.size() != outputValues) {
-        cache->inputPlanes.resize(inputValues);
-        cache->outputPlanes.resize(outputValues);
+    if (cache.inputPlanes.size() != inputValues || cache.outputPlanes.size() != outputValues) {
+        cache.inputPlanes.resize(inputValues);
+        cache.outputPlanes.resize(outputValues);
     }
+    return true;
+}
 
-    // A failed tile's blend images, made on the first failure and reused: its weights and the
-    // stand-in joined with them.
-    cv::Mat weights;
-    cv::Mat withWeights;
-    std::vector<uint8_t> rowWeights;
-    std::vector<uint8_t> columnWeights;
-    const int count = static_cast<int>(tiles.size());
-    runTiles = tiles;
+void TiledInference::TileSteps::Take(const TileRect& tile) {
+    if (!framed) {
+        TileWithFrame(input, tile, 0, x);
+        return;
+    }
+    try {
+        TileWithFrame(input, tile, kFrame, x);
+    } catch (const std::exception& error) {
+        // Without neighbours the tile is mirrored into its frame.
+        LOG_INFO("%s", error.what());
+        cv::Mat alone;
+        TileWithFrame(input, tile, 0, alone);
+        cv::copyMakeBorder(alone, x, kFrame, kFrame, kFrame, kFrame, cv::BORDER_REFLECT);
+    }
+    region = x(cv::Rect(kFrame, kFrame, tile.width, tile.height));
+}
+
+bool TiledInference::TileSteps::Infer(int64_t& convertIn, int64_t& infer, int64_t& convertOut) {
+    return blend ? pass.InferPlanes(cache, x, outW, outH, convertIn, infer, packedBlock)
+                 : pass.InferTile(cache, x, w, convertIn, infer, convertOut);
+}
+
+void TiledInference::TileSteps::Blend(int r, int c, bool ok, int64_t& convertOut) {
+    const TileRect& tile = At(r, c);
+    const cv::Rect into = Into(tile);
+    rowWeights.clear();
+    columnWeights.clear();
+    if (r > 0) {
+        const TileRect& above = At(r - 1, c);
+        rowWeights = RampWeights(scale * (above.y + above.height - tile.y));
+    }
+    if (c > 0) {
+        const TileRect& before = At(r, c - 1);
+        columnWeights = RampWeights(scale * (before.x + before.width - tile.x));
+    }
+    const int offset = framed ? kFrame * scale : 0;
+    cv::Mat* wide = pass.wideOutput;
+    RowPool* pool = cache.rows.get();
+    if (!ok) {
+        BlendFailedTile(output, AsBytes(framed ? region : x), tile.width * scale, tile.height * scale, into,
+                        rowWeights, columnWeights, weights, withWeights, pool);
+        if (wide) WidenInto(*wide, output, into);
+        return;
+    }
+    // One pass from the model's planes to blended bytes in the output.
+    const Clock::time_point blendStart = Clock::now();
+    const float* planes = cache.outputPlanes.data();
+    if (tail) {
+        BlendPackedPlanes(output, planes, *tail, modelW, modelH, offset, offset, into, rowWeights, columnWeights,
+                          pool);
+        if (wide)
+            BlendPackedPlanesWide(*wide, planes, *tail, modelW, modelH, offset, offset, into, rowWeights,
+                                  columnWeights, pool);
+    } else {
+        BlendPlanes(output, planes, outW, outH, offset, offset, into, rowWeights, columnWeights, pool);
+        if (wide)
+            BlendPlanesWide(*wide, planes, outW, outH, offset, offset, into, rowWeights, columnWeights, pool);
+    }
+    convertOut = WholeMs(blendStart, Clock::now());
+}
+
+void TiledInference::TileSteps::Place(int r, int c, bool ok) {
+    const TileRect& tile = At(r, c);
+    const cv::Rect clipped = Into(tile);
+    if (!ok) cv::resize(AsBytes(x), w, w.size(), 0, 0, cv::INTER_CUBIC);
+    // A tile's outermost pixels were computed without their neighbours, so an overlap is split in
+    // the middle: each side keeps the half away from its own edge.
+    int skipX = 0;
+    int skipY = 0;
+    if (c > 0) {
+        const TileRect& before = At(r, c - 1);
+        skipX = std::clamp((before.x + before.width - tile.x) / 2, 0, tile.width - 1);
+    }
+    if (r > 0) {
+        const TileRect& above = At(r - 1, c);
+        skipY = std::clamp((above.y + above.height - tile.y) / 2, 0, tile.height - 1);
+    }
+    const int sx = scale * skipX;
+    const int sy = scale * skipY;
+    if (clipped.width <= sx || clipped.height <= sy) return;
+    const cv::Rect part(sx, sy, clipped.width - sx, clipped.height - sy);
+    const cv::Rect into(clipped.x + sx, clipped.y + sy, clipped.width - sx, clipped.height - sy);
+    w(part).copyTo(output(into));
+    if (!pass.wideOutput) return;
+    if (ok) {
+        BlendPlanesWide(*pass.wideOutput, cache.outputPlanes.data(), outW, outH, sx, sy, into, {}, {},
+                        cache.rows.get());
+    } else {
+        WidenInto(*pass.wideOutput, output, into);
+    }
+}
+
+bool TiledInference::CheckCall(const std::shared_ptr<VideoAICache>& cache, const cv::Mat& input,
+                               const cv::Mat& output, int scale, const std::vector<TileRect>& tiles) const {
+    // What the run relies on, checked once: a bad call is an error, never a crash.
+    if (!cache || input.empty() || (input.type() != CV_8UC3 && input.type() != CV_16UC3) || scale < 1 ||
+        output.type() != CV_8UC3 || output.cols != input.cols * scale || output.rows != input.rows * scale ||
+        tiles.empty()) {
+        LOG_ERROR(
+            "[ImageAI]inference_full_image: unusable input (%dx%d type %d), output (%dx%d type %d), "
+            "scale %d or %d tiles.",
+            input.cols, input.rows, input.type(), output.cols, output.rows, output.type(), scale,
+            static_cast<int>(tiles.size()));
+        return false;
+    }
+    if (wideOutput && (wideOutput->type() != CV_16UC3 || wideOutput->size() != output.size())) {
+        LOG_ERROR("[ImageAI]inference_full_image: the wide output (%dx%d type %d) does not match the output.",
+                  wideOutput->cols, wideOutput->rows, wideOutput->type());
+        return false;
+    }
+    return true;
+}
+
+bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& cache, Progress progress,
+                                          const cv::Mat& input, cv::Mat& output, int scale,
+                                          std::vector<TileRect> tiles, int reach) {
+    failedTiles = 0;
+    runTiles.clear();
+    order.clear();
+    if (!Running()) {
+        LOG_INFO("[ImageAI]inference_full_image was canceled by user.");
+        return false;
+    }
+    if (!CheckCall(cache, input, output, scale, tiles)) return false;
+    if (reach >= 0) return RunWindows(*cache, progress, input, output, scale, tiles, reach);
+    return RunTiles(*cache, progress, input, output, scale, std::move(tiles));
+}
+
+bool TiledInference::RunTiles(VideoAICache& cache, const Progress& progress, const cv::Mat& input, cv::Mat& output,
+                              int scale, std::vector<TileRect> tiles) {
+    const Clock::time_point runStart = Clock::now();
+    TileSteps steps(*this, cache, input, output, scale);
+    if (!steps.Lay(std::move(tiles))) return false;
+    const int count = static_cast<int>(steps.tiles.size());
+    runTiles = steps.tiles;
     int counter = 1;
-    cv::Mat region;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c, ++counter) {
+    for (int r = 0; r < steps.rows; ++r) {
+        for (int c = 0; c < steps.columns; ++c, ++counter) {
             if (!Running()) {
                 LogEnded(counter, count);
                 return false;
             }
             const Clock::time_point tileStart = Clock::now();
-            const TileRect& tile = tiles[static_cast<size_t>(r * columns + c)];
-            const int clippedW = std::min(tile.width, input.cols - tile.x);
-            const int clippedH = std::min(tile.height, input.rows - tile.y);
-            if (framed) {
-                try {
-                    TileWithFrame(input, tile, kFrame, x);
-                } catch (const std::exception& error) {
-                    // Without neighbours the tile is mirrored into its frame.
-                    LOG_INFO("%s", error.what());
-                    cv::Mat alone;
-                    TileWithFrame(input, tile, 0, alone);
-                    cv::copyMakeBorder(alone, x, kFrame, kFrame, kFrame, kFrame, cv::BORDER_REFLECT);
-                }
-                region = x(cv::Rect(kFrame, kFrame, tile.width, tile.height));
-            } else {
-                TileWithFrame(input, tile, 0, x);
-            }
-
+            const TileRect& tile = steps.At(r, c);
+            steps.Take(tile);
             int64_t convertIn = 0;
             int64_t infer = 0;
             int64_t convertOut = 0;
-            const int logW = blend ? tile.width : clippedW;
-            const int logH = blend ? tile.height : clippedH;
+            const int logW = steps.blend ? tile.width : std::min(tile.width, input.cols - tile.x);
+            const int logH = steps.blend ? tile.height : std::min(tile.height, input.rows - tile.y);
             if (warmUpFirstTile && counter == 1) {
-                const bool warmOk = blend ? InferPlanes(*cache, x, outW, outH, convertIn, infer, packedBlock)
-                                          : InferTile(*cache, x, w, convertIn, infer, convertOut);
+                const bool warmOk = steps.Infer(convertIn, infer, convertOut);
                 LogTile(warmOk, 0, count, tile.x, tile.y, logW, logH, infer, convertIn, convertOut,
                         WholeMs(tileStart, Clock::now()));
             }
-            const bool ok = blend ? InferPlanes(*cache, x, outW, outH, convertIn, infer, packedBlock)
-                                  : InferTile(*cache, x, w, convertIn, infer, convertOut);
+            const bool ok = steps.Infer(convertIn, infer, convertOut);
             if (!ok) ++failedTiles;
-
-            const int x0 = scale * tile.x;
-            const int y0 = scale * tile.y;
-            const int x1 = std::min(x0 + scale * tile.width, output.cols);
-            const int y1 = std::min(y0 + scale * tile.height, output.rows);
-            if (blend) {
-                rowWeights.clear();
-                columnWeights.clear();
-                if (r > 0) {
-                    const TileRect& above = tiles[static_cast<size_t>((r - 1) * columns + c)];
-                    rowWeights = RampWeights(scale * (above.y + above.height - tile.y));
-                }
-                if (c > 0) {
-                    const TileRect& before = tiles[static_cast<size_t>(r * columns + c - 1)];
-                    columnWeights = RampWeights(scale * (before.x + before.width - tile.x));
-                }
-                const int sourceOffset = framed ? kFrame * scale : 0;
-                if (ok) {
-                    // One pass from the model's planes to blended bytes in the output.
-                    const Clock::time_point blendStart = Clock::now();
-                    if (tail) {
-                        BlendPackedPlanes(output, cache->outputPlanes.data(), *tail, modelW, modelH,
-                                          sourceOffset, sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0),
-                                          rowWeights, columnWeights, cache->rows.get());
-                        if (wideOutput)
-                            BlendPackedPlanesWide(*wideOutput, cache->outputPlanes.data(), *tail, modelW, modelH,
-                                                  sourceOffset, sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0),
-                                                  rowWeights, columnWeights, cache->rows.get());
-                    } else {
-                        BlendPlanes(output, cache->outputPlanes.data(), outW, outH, sourceOffset,
-                                    sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
-                                    columnWeights, cache->rows.get());
-                        if (wideOutput)
-                            BlendPlanesWide(*wideOutput, cache->outputPlanes.data(), outW, outH, sourceOffset,
-                                            sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
-                                            columnWeights, cache->rows.get());
-                    }
-                    convertOut = WholeMs(blendStart, Clock::now());
-                } else {
-                    BlendFailedTile(output, AsBytes(framed ? region : x), tile.width * scale,
-                                    tile.height * scale, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
-                                    columnWeights, weights, withWeights, cache->rows.get());
-                    if (wideOutput) WidenInto(*wideOutput, output, cv::Rect(x0, y0, x1 - x0, y1 - y0));
-                }
+            if (steps.blend) {
+                steps.Blend(r, c, ok, convertOut);
             } else {
-                if (!ok) cv::resize(AsBytes(x), w, w.size(), 0, 0, cv::INTER_CUBIC);
-                // A tile's outermost pixels were computed without their neighbours, so an overlap is
-                // split in the middle: each side keeps the half away from its own edge.
-                int skipX = 0;
-                int skipY = 0;
-                if (c > 0) {
-                    const TileRect& before = tiles[static_cast<size_t>(r * columns + c - 1)];
-                    skipX = std::clamp((before.x + before.width - tile.x) / 2, 0, tile.width - 1);
-                }
-                if (r > 0) {
-                    const TileRect& above = tiles[static_cast<size_t>((r - 1) * columns + c)];
-                    skipY = std::clamp((above.y + above.height - tile.y) / 2, 0, tile.height - 1);
-                }
-                const int sx = scale * skipX;
-                const int sy = scale * skipY;
-                if (x1 - x0 > sx && y1 - y0 > sy) {
-                    const cv::Rect part(sx, sy, x1 - x0 - sx, y1 - y0 - sy);
-                    const cv::Rect into(x0 + sx, y0 + sy, x1 - x0 - sx, y1 - y0 - sy);
-                    w(part).copyTo(output(into));
-                    if (wideOutput) {
-                        if (ok) {
-                            BlendPlanesWide(*wideOutput, cache->outputPlanes.data(), outW, outH, sx, sy, into,
-                                            {}, {}, cache->rows.get());
-                        } else {
-                            WidenInto(*wideOutput, output, into);
-                        }
-                    }
-                }
+                steps.Place(r, c, ok);
             }
             LogTile(ok, counter, count, tile.x, tile.y, logW, logH, infer, convertIn, convertOut,
                     WholeMs(tileStart, Clock::now()));

@@ -125,8 +125,16 @@ public:
                    int64_t& convertOutMs);
 
 private:
-    // The steps of one pass of windows laid for a model's reach (in the source file).
+    // The steps of one pass of tiles without a known reach, and of one pass of windows laid for a
+    // model's reach (in the source file).
+    struct TileSteps;
     struct WindowSteps;
+    // What a run relies on (the images, the scale, the tiles, the wide output); false, logged, else.
+    bool CheckCall(const std::shared_ptr<VideoAICache>& cache, const cv::Mat& input, const cv::Mat& output,
+                   int scale, const std::vector<TileRect>& tiles) const;
+    // The tiles of a model without a known reach (see inference_full_image), row by row.
+    bool RunTiles(VideoAICache& cache, const Progress& progress, const cv::Mat& input, cv::Mat& output, int scale,
+                  std::vector<TileRect> tiles);
     // The windows of a model with a known reach (see inference_full_image): laid, then run in turn
     // or two at a time.
     bool RunWindows(VideoAICache& cache, const Progress& progress, const cv::Mat& input, cv::Mat& output,
