@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cpuid.h>
+#include <sched.h>
 #include <fstream>
 #include <sstream>
 #include <chrono>
@@ -363,8 +364,11 @@ int main(int argc, char** argv) {
     const int resultScreen = resultScreenIndex.load();
     const long long firstWindow = timeline.PartialAt(resultScreen, 1);
     const long long inView = timeline.PartialAt(resultScreen, 2);
-    std::printf("%dx%d, shipped x%d on the CPU (%u cores), opened %s\n", width, height, scale,
-                std::thread::hardware_concurrency(), fit ? "fitted to the view" : "at 1:1");
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int usable = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    std::printf("%dx%d, shipped x%d on the CPU (%u cores, %d of them this process's), opened %s\n", width, height,
+                scale, std::thread::hardware_concurrency(), usable, fit ? "fitted to the view" : "at 1:1");
     std::printf("instruction set: /proc/cpuinfo %s, CPUID in this process %s\n", CpuinfoIsa().c_str(),
                 CpuidIsa().c_str());
     const auto orWhole = [&](long long at) { return at != 0 ? Seconds(selectedAt, at) : window; };

@@ -347,11 +347,6 @@ std::shared_ptr<WindowFocus> ImagePlayer::MakeFocus(const RenderItem& item, cons
 // ---- screens and views ---------------------------------------------------------------------------------
 
 void ImagePlayer::Reset(bool clearScreens) {
-    {
-        // The dropped request's remaining windows are not waited for.
-        std::lock_guard<std::mutex> lock(Mutex());
-        if (runningFocus) runningFocus->Stop();
-    }
     SecureThread::WaitUntilIdle();
     Lock();
     std::shared_ptr<Task> dropped = pending;

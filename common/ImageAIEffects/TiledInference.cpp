@@ -900,6 +900,8 @@ struct TiledInference::WindowSteps {
     int Take();
     // The window's bytes are final: the focus hears of it.
     void Finished(int index);
+    // Whether windows in the focus's view are not finished yet.
+    bool ViewPending();
     // The conversion and the bands of the blend of `work`, on `rows` (or, for the lone thread beside
     // the run, one band at a time on `alone`).
     void Beside(BesideWork& work, RowPool* rows, RowPool* alone);
@@ -930,6 +932,7 @@ struct TiledInference::WindowSteps {
     std::vector<char> taken;
     std::vector<char> inView;
     std::vector<int> positionOf;
+    std::vector<char> done;
     std::mutex takeMutex;
 };
 
@@ -971,6 +974,7 @@ bool TiledInference::WindowSteps::Lay(const std::vector<TileRect>& tiles, int re
     taken.assign(static_cast<size_t>(count), 0);
     inView.assign(static_cast<size_t>(count), 0);
     positionOf.assign(static_cast<size_t>(count), 0);
+    done.assign(static_cast<size_t>(count), 0);
     return true;
 }
 
@@ -1092,10 +1096,22 @@ int TiledInference::WindowSteps::Take() {
 }
 
 void TiledInference::WindowSteps::Finished(int index) {
+    {
+        std::lock_guard<std::mutex> lock(takeMutex);
+        done[static_cast<size_t>(index)] = 1;
+    }
     if (!pass.focus) return;
     int sourceX = 0;
     int sourceY = 0;
     pass.focus->Finish(output, Written(index, sourceX, sourceY), inView[static_cast<size_t>(index)] != 0);
+}
+
+bool TiledInference::WindowSteps::ViewPending() {
+    if (!pass.focus) return false;
+    std::lock_guard<std::mutex> lock(takeMutex);
+    for (size_t i = 0; i < shares.size(); ++i)
+        if (!done[i] && pass.focus->InView(shares[i], input.size())) return true;
+    return false;
 }
 
 void TiledInference::WindowSteps::Beside(BesideWork& work, RowPool* rows, RowPool* alone) {
@@ -1144,7 +1160,8 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
                 if (!warmUpFirstTile) return;
                 steps.Prepare(0, 0, cache.rows.get());
                 steps.Run(0);
-            });
+            },
+            [&] { return steps.ViewPending(); });
     } else {
         ok = RunWindowsInTurn(steps, progress);
     }
@@ -1231,7 +1248,8 @@ bool TiledInference::RunWindowsInTurn(WindowSteps& steps, const Progress& progre
 }
 
 bool TiledInference::RunWindowsTogether(int count, const Progress& progress, const std::function<int()>& take,
-                                        const WindowWork& window, const std::function<void()>& warmUp) {
+                                        const WindowWork& window, const std::function<void()>& warmUp,
+                                        const std::function<bool()>& holdSecond) {
     warmUp();
     // Each lane takes the next window until none is left; what a window writes lies between its
     // seams, which no other window writes, so the order the lanes finish in changes no byte.
@@ -1252,6 +1270,13 @@ bool TiledInference::RunWindowsTogether(int count, const Progress& progress, con
                     cancelled = true;
                     stop = true;
                     break;
+                }
+                if (slot == 1 && holdSecond && holdSecond()) {
+                    // Windows in view run one at a time, on all of the runtime's threads: the
+                    // first of them shows sooner. Read again after each window and every 5 ms.
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait_for(lock, std::chrono::milliseconds(5));
+                    if (lanesEnded == 0) continue;
                 }
                 const int index = take();
                 if (index < 0) break;

@@ -145,9 +145,11 @@ private:
     // the output (its stand-in when the run failed, then false), loops on `rows`.
     using WindowWork = std::function<bool(int index, int slot, RowPool* rows)>;
     // `count` windows two at a time through `window` (see SetRunsAtOnce), each lane taking the next
-    // from `take` (-1 when none is left); `warmUp` first.
+    // from `take` (-1 when none is left); `warmUp` first. While `holdSecond` says so (windows in a
+    // focus's view are left), the second lane takes none.
     bool RunWindowsTogether(int count, const Progress& progress, const std::function<int()>& take,
-                            const WindowWork& window, const std::function<void()>& warmUp);
+                            const WindowWork& window, const std::function<void()>& warmUp,
+                            const std::function<bool()>& holdSecond);
     // False once the run flag is cleared or the focus stopped.
     bool Running() const;
     // Logs why the pass ended before window `position` of `count`.

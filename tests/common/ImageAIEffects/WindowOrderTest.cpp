@@ -162,11 +162,12 @@ TEST_F(FocusedPass, APanDuringThePassReordersTheWindowsNotYetBegun) {
         ASSERT_EQ(InRegion(shares, first, input.cols, input.rows), std::set<int>{0});
         ASSERT_EQ(InRegion(shares, moved, input.cols, input.rows), std::set<int>{8});
         std::atomic<int> reads{0};
-        // Two picks in the first view (both lanes' first windows, or the first window and the one
-        // converted beside its run), then the pan.
+        // The first pick in the first view, then the pan: while window 0 runs alone (the second lane
+        // waits while windows in view are left), or before the window converted beside its run is
+        // chosen.
         auto focus = std::make_shared<WindowFocus>(
             [&](WindowFocus::Region& region) {
-                region = ++reads <= 2 ? first : moved;
+                region = ++reads <= 1 ? first : moved;
                 return true;
             },
             Recording());
@@ -177,11 +178,9 @@ TEST_F(FocusedPass, APanDuringThePassReordersTheWindowsNotYetBegun) {
         const std::vector<int> order = pass.Order();
         ASSERT_EQ(order.size(), 9u);
         EXPECT_EQ(order[0], 0);
-        // Next to the first view: a neighbour of window 0, not the far corner.
-        EXPECT_TRUE(order[1] == 1 || order[1] == 3) << order[1];
-        EXPECT_EQ(order[2], 8);
-        // Then the neighbours of the far corner.
-        EXPECT_TRUE(order[3] == 5 || order[3] == 7) << order[3];
+        // The far corner next, before the neighbours of the first view, then its own neighbours.
+        EXPECT_EQ(order[1], 8);
+        EXPECT_TRUE(order[2] == 5 || order[2] == 7) << order[2];
         ExpectEachPixelToldOnceWhenFinal();
         EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
     }
@@ -217,6 +216,43 @@ TEST_F(FocusedPass, AStoppedFocusEndsThePassBeforeItsNextWindow) {
 }
 
 // Without a focus the windows go in row order, as they always did.
+// Two at a time, the windows in view run one after the other, each with the whole machine: no
+// window is begun while one in view is unfinished. Checked at every pick (the view is read there).
+TEST_F(FocusedPass, TwoAtATimeTheWindowsInViewRunAlone) {
+    const WindowFocus::Region view{0.9, 0.0, 0.1, 1.0};
+    const std::set<int> inView = InRegion(shares, view, input.cols, input.rows);
+    ASSERT_EQ(inView.size(), 3u);
+    ASSERT_TRUE(sr.host.ConcurrentImageRuns());
+    std::shared_ptr<WindowFocus> focus;
+    std::set<int> finished;
+    int begunBesideOneInView = 0;
+    focus = std::make_shared<WindowFocus>(
+        [&](WindowFocus::Region& region) {
+            const std::vector<int> begun = focus->Picked();
+            std::lock_guard<std::mutex> lock(mutex);
+            for (int window : begun)
+                if (inView.count(window) && !finished.count(window)) ++begunBesideOneInView;
+            region = view;
+            return true;
+        },
+        [&](const cv::Mat&, const cv::Rect& written, bool) {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (size_t i = 0; i < shares.size(); ++i)
+                if (cv::Rect(shares[i].x * 2, shares[i].y * 2, shares[i].width * 2, shares[i].height * 2) == written)
+                    finished.insert(static_cast<int>(i));
+        });
+    TiledInference pass(sr.host, enabled);
+    pass.SetRunsAtOnce(2);
+    pass.SetFocus(focus);
+    ASSERT_TRUE(pass.inference_full_image(cache, nullptr, input, output, 2, layout.tiles, 0));
+    const std::vector<int> order = pass.Order();
+    ASSERT_EQ(order.size(), 9u);
+    EXPECT_EQ(std::set<int>(order.begin(), order.begin() + 3), inView);
+    EXPECT_EQ(begunBesideOneInView, 0);
+    EXPECT_EQ(finished.size(), 9u);
+    EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
+}
+
 TEST_F(FocusedPass, WithoutAFocusTheWindowsGoInRowOrder) {
     TiledInference pass(sr.host, enabled);
     ASSERT_TRUE(pass.inference_full_image(cache, nullptr, input, output, 2, layout.tiles, 0));
