@@ -10,8 +10,8 @@
 //   bench_mainwindow_preview [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S]
 //                            [--announce]
 // --fit opens pictures fitted to the view (the screens draw from smaller levels) instead of at 1:1.
-// --trace prints the log lines from the selection to the first pass (times from the selection)
-// and from the last pass's end on (times from that end).
+// --trace prints the log lines from the selection to the first pass and the first windows' lines
+// (times from the selection), and from the last pass's end on (times from that end).
 // Each wait has a deadline: a run that stalls says on stderr what it waited for and the last log
 // line, and ends with code 4; SIGTERM and SIGINT end it with 128 + the signal (bench/StallGuard.h).
 // --stall gives the waits for the picture (listed and selected, previewed, presented) a deadline of
@@ -162,6 +162,7 @@ struct Timeline {
     double inference = 0.0;
     std::vector<std::pair<long long, std::string>> lines;
     std::vector<std::pair<long long, std::string>> firstLines;
+    std::vector<std::pair<long long, std::string>> firstTiles;
     struct Present {
         std::shared_ptr<const ScreenRenderer::Task> task;
         long long at;
@@ -173,6 +174,8 @@ struct Timeline {
         const long long now = Now();
         std::lock_guard<std::mutex> lock(mutex);
         if (firstPassStart == 0) firstLines.emplace_back(now, record.message);
+        if (record.message.find("inference tile (") != std::string::npos && firstTiles.size() < 6)
+            firstTiles.emplace_back(now, record.message);
         if (record.message == "Start Super Resolution Filtration.") {
             passStart = now;
             if (firstPassStart == 0) firstPassStart = now;
@@ -387,6 +390,9 @@ int main(int argc, char** argv) {
             if (at < selectedAt - 3000000000LL) continue;
             std::printf("  %+8.3f s  %s\n", Seconds(selectedAt, at), text.c_str());
         }
+        std::printf("  -- the first windows\n");
+        for (const auto& [at, text] : timeline.firstTiles)
+            std::printf("  %+8.3f s  %s\n", Seconds(selectedAt, at), text.c_str());
         std::printf("  --\n");
         for (const auto& [at, text] : timeline.lines) {
             if (at > shownAt) break;

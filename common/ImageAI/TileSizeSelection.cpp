@@ -122,7 +122,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
                                           int32_t& tileWidth, int32_t& tileHeight,
                                           std::vector<TileRect>& tiles, TileInfo& grid, bool& warmUpFirstTile,
                                           const std::string& modelFile, int32_t maxTextureSize,
-                                          int32_t runsAtOnce) {
+                                          int32_t runsAtOnce, int32_t areaShare) {
     auto styleOption = params.options.find("style");
     if (styleOption == params.options.end()) return false;
     const std::string& style = styleOption->second;
@@ -195,7 +195,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
         // The table's edge stands for an area: a run's memory follows its pixel count, so a window may
         // take any shape of at most edge x edge pixels. Long windows cut the overlap where the
         // picture's own edges need none (a 1920-pixel row of windows has seams only between them).
-        const int64_t maxArea = static_cast<int64_t>(edge) * edge;
+        const int64_t maxArea = static_cast<int64_t>(edge) * edge / std::max(1, areaShare);
         int32_t maxWidth = std::min(maxTextureSize, maximum > 64 ? maximum : maxTextureSize);
         int32_t maxHeight = maxWidth;
         // The size the model was keyed with (the window of the plan made then) bounds the windows too.

@@ -36,14 +36,16 @@ public:
     // file is read instead of the style's (see tilesize_vram_map::ForModel); empty for the style's.
     // `runsAtOnce` above 1: windows laid for the model's reach will run that many at a time, so each
     // gets that share of the table's area (the runs together stay within the memory of one run of
-    // the table's size); grid.runsAtOnce says what was planned (1 for framed tiles).
+    // the table's size); grid.runsAtOnce says what was planned (1 for framed tiles). `areaShare`
+    // above 1 divides the windows' area further (a preview's windows, which show sooner one by one).
     static bool CalculateTileSize(const ModelParams& params, const PairF& sourceSize,
                                   const std::vector<std::pair<int32_t, int32_t>>& supportedSizes,
                                   int32_t platform, int32_t device, const DeviceMemoryInfo& memory,
                                   int32_t& tileWidth, int32_t& tileHeight, std::vector<TileRect>& tiles,
                                   TileInfo& grid, bool& warmUpFirstTile,
                                   const std::string& modelFile = std::string(),
-                                  int32_t maxTextureSize = kDefaultMaxTextureSize, int32_t runsAtOnce = 1);
+                                  int32_t maxTextureSize = kDefaultMaxTextureSize, int32_t runsAtOnce = 1,
+                                  int32_t areaShare = 1);
 
     // The model file a catalogue lists for a model: for the key `keyName` when given, otherwise for
     // the key made of the option values in the catalogue's option order (options the values lack,

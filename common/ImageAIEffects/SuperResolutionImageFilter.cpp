@@ -225,7 +225,7 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
 }
 
 bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vector<TileRect>& tiles,
-                                          int& reach, int& runsAtOnce) {
+                                          int& reach, int& runsAtOnce, bool preview) {
     int platform = 0;
     key = host.GetLoadedModel(&platform);
     TileInfo info;
@@ -242,7 +242,8 @@ bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vect
         const int32_t runs = host.ConcurrentImageRuns() ? 2 : 1;
         TileSizeSelection::CalculateTileSize(key.params, PairF(w, h), candidates, platform, key.device,
                                              key.memory, tileW, tileH, tiles, info, warmUpFirstTile,
-                                             modelFile, kDefaultMaxTextureSize, runs);
+                                             modelFile, kDefaultMaxTextureSize, runs,
+                                             preview ? kPreviewAreaShare : 1);
     }
     auto style = key.params.options.find("style");
     LOG_INFO("[ImageAI]Super Resolution Filter: ");
@@ -429,7 +430,7 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     std::vector<TileRect> tiles;
     int reach = -1;
     int runsAtOnce = 1;
-    if (!PlanPass(w, h, key, tiles, reach, runsAtOnce)) return false;
+    if (!PlanPass(w, h, key, tiles, reach, runsAtOnce, focus != nullptr)) return false;
 
     const int scale = key.scale;
     const auto start = std::chrono::steady_clock::now();

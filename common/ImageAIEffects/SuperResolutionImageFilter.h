@@ -86,8 +86,11 @@ private:
     // `lastError` set) without a model or a plan. `reach` receives the model's reach when the tiles
     // are windows laid for it, else -1 (see TiledInference::inference_full_image); `runsAtOnce` the
     // windows the plan runs together (2 on an engine taking image runs at once, else 1).
+    // A preview's pass (`preview`) lays windows of a quarter of the area: its first ones, in view,
+    // show sooner, for a few per cent more model pixels in all (the bytes are the same).
     bool PlanPass(int width, int height, ModelKey& key, std::vector<TileRect>& tiles, int& reach,
-                  int& runsAtOnce);
+                  int& runsAtOnce, bool preview = false);
+    static constexpr int kPreviewAreaShare = 4;
 
     IImageAI& host;
     const std::atomic<bool>& enabled;
