@@ -8,7 +8,8 @@
 // enhanced, with the instruction set /proc/cpuinfo lists and the one the program's CPUID answers
 // (they differ under tests/support/preload/Avx2Only.cpp). Run from build/bin under a display:
 //   bench_mainwindow_preview [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S]
-//                            [--announce]
+//                            [--announce] [--picture FILE]
+// --picture previews a PNG of the caller's instead of the generated picture of --size.
 // --fit opens pictures fitted to the view (the screens draw from smaller levels) instead of at 1:1.
 // --trace prints the log lines from the selection to the first pass and the first windows' lines
 // (times from the selection), and from the last pass's end on (times from that end).
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
     bool fit = false;
     int stall = 0;
     bool announce = false;
+    std::string given;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
             scale = std::atoi(argv[++i]);
@@ -229,9 +231,11 @@ int main(int argc, char** argv) {
             stall = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--announce")) {
             announce = true;
+        } else if (!std::strcmp(argv[i], "--picture") && i + 1 < argc) {
+            given = argv[++i];
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S] [--announce]\n",
+                         "usage: %s [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S] [--announce] [--picture FILE]\n",
                          argv[0]);
             return 2;
         }
@@ -245,7 +249,16 @@ int main(int argc, char** argv) {
     QDir().mkpath(data);
     const QString picturePath = home.filePath("bench.png");
     // Written and let go: the peak memory below is the application's alone.
-    cv::imwrite(picturePath.toStdString(), makePicture(width, height), {cv::IMWRITE_PNG_COMPRESSION, 1});
+    if (given.empty()) {
+        cv::imwrite(picturePath.toStdString(), makePicture(width, height), {cv::IMWRITE_PNG_COMPRESSION, 1});
+    } else if (!QFile::copy(QString::fromStdString(given), picturePath)) {
+        std::fprintf(stderr, "cannot read %s\n", given.c_str());
+        return 2;
+    } else {
+        const cv::Mat read = cv::imread(given);
+        width = read.cols;
+        height = read.rows;
+    }
     bench::ResetPeak();
     QJsonObject config;
     config["loadPreResTip"] = false;
