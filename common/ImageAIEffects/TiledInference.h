@@ -7,8 +7,9 @@
 // again, and overlapping tiles are faded in along a gamma ramp; small images and tiles take a plain
 // path, where overlapping tiles meet in the middle of their overlap. A tile whose inference fails
 // gets the bicubic enlargement instead, and the run counts it. The loops between model runs use the
-// cache's worker threads. Windows may run two at a time (SetRunsAtOnce). One object per run; the
-// caller holds the host's cache lock meanwhile.
+// cache's worker threads. Windows may run two at a time (SetRunsAtOnce), and in the order a
+// preview's focus gives (SetFocus). One object per run; the caller holds the host's cache lock
+// meanwhile.
 
 #include <atomic>
 #include <cstdint>
