@@ -195,7 +195,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
         // The table's edge stands for an area: a run's memory follows its pixel count, so a window may
         // take any shape of at most edge x edge pixels. Long windows cut the overlap where the
         // picture's own edges need none (a 1920-pixel row of windows has seams only between them).
-        const int64_t maxArea = static_cast<int64_t>(edge) * edge / std::max(1, areaShare);
+        const int64_t maxArea = static_cast<int64_t>(edge) * edge;
         int32_t maxWidth = std::min(maxTextureSize, maximum > 64 ? maximum : maxTextureSize);
         int32_t maxHeight = maxWidth;
         // The size the model was keyed with (the window of the plan made then) bounds the windows too.
@@ -220,6 +220,20 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
                      plannedRuns, static_cast<long long>(maxArea));
             plannedRuns = 1;
             chosen = TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxWidth, maxHeight, maxArea);
+        }
+        // Smaller windows for a preview, while they cost the model at most 15 % more pixels than the
+        // plan made for throughput (a model of a long reach pays more for every seam).
+        const auto modelPixels = [](const TileLayout& layout) {
+            return static_cast<double>(layout.tiles.size()) * layout.tileWidth * layout.tileHeight;
+        };
+        for (int32_t share = std::max(1, areaShare); share > 1 && !chosen.tiles.empty(); share /= 2) {
+            const TileLayout smaller = TileLayoutSearch::WindowLayoutWithin(
+                width, height, reach, maxWidth, maxHeight, maxArea / plannedRuns / share, plannedRuns);
+            if (smaller.tiles.empty() || modelPixels(smaller) > 1.15 * modelPixels(chosen)) continue;
+            LOG_INFO("[ImageAI]CalculateTileSize a preview's windows of a %d-th of the area: %d instead of %d",
+                     share, static_cast<int>(smaller.tiles.size()), static_cast<int>(chosen.tiles.size()));
+            chosen = smaller;
+            break;
         }
         if (chosen.tiles.empty()) {
             LOG_WARN(

@@ -37,7 +37,9 @@ public:
     // `runsAtOnce` above 1: windows laid for the model's reach will run that many at a time, so each
     // gets that share of the table's area (the runs together stay within the memory of one run of
     // the table's size); grid.runsAtOnce says what was planned (1 for framed tiles). `areaShare`
-    // above 1 divides the windows' area further (a preview's windows, which show sooner one by one).
+    // above 1 (a preview's, whose windows show one by one) divides the windows' area by it, or by
+    // its halves, the first whose plan gives the model at most 15 % more pixels than the plan for
+    // throughput; else that plan stays.
     static bool CalculateTileSize(const ModelParams& params, const PairF& sourceSize,
                                   const std::vector<std::pair<int32_t, int32_t>>& supportedSizes,
                                   int32_t platform, int32_t device, const DeviceMemoryInfo& memory,
