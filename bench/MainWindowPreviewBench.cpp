@@ -3,12 +3,16 @@
 // their own log lines) and the tail from the end of the last pass to the screens showing the
 // result; then the super-resolution filter alone on the same picture and model. Prints the times,
 // the tail over the inference, the filter ratio and the process's peak resident memory up to the
-// preview. Run from build/bin under a display:
+// preview; and, as the preview shows its windows while the pass runs, the times from the selection
+// to the first enhanced window on the result screen and to the part of the picture in view all
+// enhanced, with the instruction set /proc/cpuinfo lists and the one the program's CPUID answers
+// (they differ under tests/support/preload/Avx2Only.cpp). Run from build/bin under a display:
 //   bench_mainwindow_preview [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S]
-//                            [--announce]
+//                            [--announce] [--picture FILE]
+// --picture previews a PNG of the caller's instead of the generated picture of --size.
 // --fit opens pictures fitted to the view (the screens draw from smaller levels) instead of at 1:1.
-// --trace prints the log lines from the selection to the first pass (times from the selection)
-// and from the last pass's end on (times from that end).
+// --trace prints the log lines from the selection to the first pass and the first windows' lines
+// (times from the selection), and from the last pass's end on (times from that end).
 // Each wait has a deadline: a run that stalls says on stderr what it waited for and the last log
 // line, and ends with code 4; SIGTERM and SIGINT end it with 128 + the signal (bench/StallGuard.h).
 // --stall gives the waits for the picture (listed and selected, previewed, presented) a deadline of
@@ -16,7 +20,12 @@
 // ("waiting for <what>"), so a test can stop the run in a known wait.
 #include <algorithm>
 #include <atomic>
+#include <cpuid.h>
+#include <sched.h>
+#include <fstream>
+#include <sstream>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,6 +53,7 @@
 #include "bench/ProcessMeasures.h"
 #include "bench/StallGuard.h"
 #include "platform/log/CLog.h"
+#include "player/PartialPicture.h"
 #include "player/PlayerZELQ.h"
 #include "player/ScreenRenderer.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
@@ -86,6 +96,54 @@ cv::Mat makePicture(int width, int height) {
     return picture;
 }
 
+// The instruction set as the machine column of docs/performance.md names it, from /proc/cpuinfo's
+// flags of the first processor.
+std::string CpuinfoIsa() {
+    std::ifstream info("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        if (line.rfind("flags", 0) != 0) continue;
+        std::istringstream words(line.substr(line.find(':') + 1));
+        std::vector<std::string> flags;
+        for (std::string word; words >> word;) flags.push_back(word);
+        const auto has = [&](const char* flag) { return std::find(flags.begin(), flags.end(), flag) != flags.end(); };
+        if (has("avx512f")) return has("avx512_vnni") ? "AVX-512+VNNI" : "AVX-512";
+        return has("avx2") ? "AVX2" : "below AVX2";
+    }
+    return "unknown";
+}
+
+// The same from the CPUID instruction as this process runs it (what ONNX Runtime sees).
+std::string CpuidIsa() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return "unknown";
+    const bool avx2 = (b & (1u << 5)) != 0;
+    const bool avx512 = (b & (1u << 16)) != 0;
+    const bool vnni = (c & (1u << 11)) != 0;
+    if (avx512) return vnni ? "AVX-512+VNNI" : "AVX-512";
+    return avx2 ? "AVX2" : "below AVX2";
+}
+
+// How much of what the screen shows of a task's partial result is enhanced: 0 nothing, 1 some,
+// 2 all of it.
+int PartialShown(ScreenRenderer* screen, const std::shared_ptr<const ScreenRenderer::Task>& task) {
+    if (!task || !task->partial || task->targetMipmaps) return 0;
+    cv::Mat picture;
+    std::vector<cv::Rect> parts;
+    if (!task->partial->Get(picture, parts)) return 0;
+    double x = 0, y = 0, w = 0, h = 0;
+    if (!screen->VisibleFor(PairF(task->width, task->height), task->item.resource, x, y, w, h)) return 1;
+    const int x0 = static_cast<int>(std::floor(x * picture.cols));
+    const int y0 = static_cast<int>(std::floor(y * picture.rows));
+    const int x1 = std::min(picture.cols, static_cast<int>(std::ceil((x + w) * picture.cols)));
+    const int y1 = std::min(picture.rows, static_cast<int>(std::ceil((y + h) * picture.rows)));
+    const cv::Rect seen(x0, y0, x1 - x0, y1 - y0);
+    // The parts never overlap (each window writes seam to seam): their areas in view add up.
+    long long covered = 0;
+    for (const cv::Rect& part : parts) covered += (part & seen).area();
+    return covered >= static_cast<long long>(seen.area()) ? 2 : 1;
+}
+
 // Whether a task's result levels hold a picture, for a set kept as a map or behind a pointer.
 template <typename Levels>
 bool HasPicture(const Levels& levels) {
@@ -105,9 +163,11 @@ struct Timeline {
     double inference = 0.0;
     std::vector<std::pair<long long, std::string>> lines;
     std::vector<std::pair<long long, std::string>> firstLines;
+    std::vector<std::pair<long long, std::string>> firstTiles;
     struct Present {
         std::shared_ptr<const ScreenRenderer::Task> task;
         long long at;
+        int partial = 0;  // PartialShown
     };
     std::vector<Present> presents[3];
 
@@ -115,6 +175,8 @@ struct Timeline {
         const long long now = Now();
         std::lock_guard<std::mutex> lock(mutex);
         if (firstPassStart == 0) firstLines.emplace_back(now, record.message);
+        if (record.message.find("inference tile (") != std::string::npos && firstTiles.size() < 6)
+            firstTiles.emplace_back(now, record.message);
         if (record.message == "Start Super Resolution Filtration.") {
             passStart = now;
             if (firstPassStart == 0) firstPassStart = now;
@@ -127,6 +189,13 @@ struct Timeline {
     }
     // The first present, after the last pass, of a task that holds a result: the result shown.
     // 0 while there is none.
+    // The first present on the screen whose partial result shows at least `level` (PartialShown).
+    long long PartialAt(int index, int level) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Present& present : presents[index])
+            if (present.partial >= level) return present.at;
+        return 0;
+    }
     long long ShownAt(int index) {
         std::lock_guard<std::mutex> lock(mutex);
         if (lastPassEnd == 0) return 0;
@@ -146,6 +215,7 @@ int main(int argc, char** argv) {
     bool fit = false;
     int stall = 0;
     bool announce = false;
+    std::string given;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
             scale = std::atoi(argv[++i]);
@@ -161,9 +231,11 @@ int main(int argc, char** argv) {
             stall = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--announce")) {
             announce = true;
+        } else if (!std::strcmp(argv[i], "--picture") && i + 1 < argc) {
+            given = argv[++i];
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S] [--announce]\n",
+                         "usage: %s [--scale 2|4] [--size WxH] [--fit] [--no-alone] [--trace] [--stall S] [--announce] [--picture FILE]\n",
                          argv[0]);
             return 2;
         }
@@ -177,7 +249,16 @@ int main(int argc, char** argv) {
     QDir().mkpath(data);
     const QString picturePath = home.filePath("bench.png");
     // Written and let go: the peak memory below is the application's alone.
-    cv::imwrite(picturePath.toStdString(), makePicture(width, height), {cv::IMWRITE_PNG_COMPRESSION, 1});
+    if (given.empty()) {
+        cv::imwrite(picturePath.toStdString(), makePicture(width, height), {cv::IMWRITE_PNG_COMPRESSION, 1});
+    } else if (!QFile::copy(QString::fromStdString(given), picturePath)) {
+        std::fprintf(stderr, "cannot read %s\n", given.c_str());
+        return 2;
+    } else {
+        const cv::Mat read = cv::imread(given);
+        width = read.cols;
+        height = read.rows;
+    }
     bench::ResetPeak();
     QJsonObject config;
     config["loadPreResTip"] = false;
@@ -203,6 +284,7 @@ int main(int argc, char** argv) {
     std::atomic<long long> finishedAt{0};
     std::atomic<long long> shownAt{0};
     std::atomic<bool> failed{false};
+    std::atomic<int> resultScreenIndex{0};
     std::thread driver([&] {
         // A stopped run (a stall or a signal) ends the program's loop with the guard's code.
         const auto end = [&guard](int code) {
@@ -234,8 +316,9 @@ int main(int argc, char** argv) {
                 screen->SetShownHook([&timeline, screen, index](int, int) {
                     auto task = screen->LastTask();
                     const long long now = Now();
+                    const int partial = PartialShown(screen, task);
                     std::lock_guard<std::mutex> lock(timeline.mutex);
-                    timeline.presents[index].push_back({task, now});
+                    timeline.presents[index].push_back({task, now, partial});
                 });
             }
             QObject::connect(app, &CNuvrelApp::sendPlayerSelectResChanged, app, [&](CellPtr cell) {
@@ -259,6 +342,7 @@ int main(int argc, char** argv) {
                 [&] {
                     long long latest = 0;
                     const int mode = player->GetScreenMode();
+                    resultScreenIndex = mode != 0 ? 2 : 0;
                     for (int index : mode == 0 ? std::vector<int>{0, 1} : std::vector<int>{2}) {
                         const long long at = timeline.ShownAt(index);
                         if (at == 0) return false;
@@ -293,8 +377,21 @@ int main(int argc, char** argv) {
     }
     const double window = Seconds(selectedAt, shownAt);
     const double tail = Seconds(timeline.lastPassEnd, shownAt);
-    std::printf("%dx%d, shipped x%d on the CPU (%u cores), opened %s\n", width, height, scale,
-                std::thread::hardware_concurrency(), fit ? "fitted to the view" : "at 1:1");
+    const int resultScreen = resultScreenIndex.load();
+    const long long firstWindow = timeline.PartialAt(resultScreen, 1);
+    const long long inView = timeline.PartialAt(resultScreen, 2);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int usable = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    std::printf("%dx%d, shipped x%d on the CPU (%u cores, %d of them this process's), opened %s\n", width, height,
+                scale, std::thread::hardware_concurrency(), usable, fit ? "fitted to the view" : "at 1:1");
+    std::printf("instruction set: /proc/cpuinfo %s, CPUID in this process %s\n", CpuinfoIsa().c_str(),
+                CpuidIsa().c_str());
+    const auto orWhole = [&](long long at) { return at != 0 ? Seconds(selectedAt, at) : window; };
+    std::printf("selection to the first enhanced window:  %.3f s%s\n", orWhole(firstWindow),
+                firstWindow != 0 ? "" : " (no partial result shown: the whole picture)");
+    std::printf("selection to the view all enhanced:      %.3f s%s\n", orWhole(inView),
+                inView != 0 ? "" : " (no partial result shown: the whole picture)");
     std::printf("window, selection to the result shown:  %.3f s\n", window);
     std::printf("selection to the first pass:            %.3f s\n", Seconds(selectedAt, timeline.firstPassStart));
     std::printf("inference (super-resolution passes):    %.3f s\n", timeline.inference);
@@ -306,6 +403,9 @@ int main(int argc, char** argv) {
             if (at < selectedAt - 3000000000LL) continue;
             std::printf("  %+8.3f s  %s\n", Seconds(selectedAt, at), text.c_str());
         }
+        std::printf("  -- the first windows\n");
+        for (const auto& [at, text] : timeline.firstTiles)
+            std::printf("  %+8.3f s  %s\n", Seconds(selectedAt, at), text.c_str());
         std::printf("  --\n");
         for (const auto& [at, text] : timeline.lines) {
             if (at > shownAt) break;

@@ -17,6 +17,7 @@
 class GLDevice;
 class TempFramePool;
 class VideoStream;
+class WindowFocus;
 
 class VideoUniversalInfo : public UniversalInfo {
 public:
@@ -64,4 +65,7 @@ public:
     bool renderBackground = false;
     // The rendered resource's video stream; null when it has none.
     std::shared_ptr<VideoStream> videoStream;
+    // A preview's view of the picture: an effect that computes its picture window by window takes
+    // the windows in view first and shows each as it is done (see WindowFocus); null for none.
+    std::shared_ptr<WindowFocus> windowFocus;
 };

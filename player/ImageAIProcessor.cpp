@@ -286,12 +286,14 @@ std::shared_ptr<VideoFrame> ImageAIProcessor::RenderMediaFrame(const std::shared
 
 bool ImageAIProcessor::ProcessPreview(const std::function<void(double)>& progress, GLDevice* device,
                                       ImageCacheStore* store, const RenderItem& item, bool exporting, bool render,
-                                      DecodeResult& result, std::string* errorText) {
+                                      DecodeResult& result, std::string* errorText,
+                                      std::shared_ptr<WindowFocus> focus) {
     if (!device) return false;
     GLEnvironment scope(device);
     auto info = std::make_shared<VideoUniversalInfo>(&scope);
     info->videoStream = item.resource ? item.resource->GetVideoStream() : nullptr;
     info->progress = progress;
+    info->windowFocus = std::move(focus);
     info->quality = exporting ? 1 : 0;
     bool ok = true;
     if (render || exporting) {

@@ -27,6 +27,7 @@ struct ExportResource;
 class Resource;
 class VideoFrame;
 class VideoUniversalInfo;
+class WindowFocus;
 
 class ImageAIProcessor {
 public:
@@ -49,9 +50,10 @@ public:
     static std::shared_ptr<VideoFrame> DecodeMediaImage(GLDevice* device, const std::shared_ptr<Resource>& resource);
     // The preview (or single export) step after decoding: runs the chain from the cached target when
     // rendering or exporting, else limits both frames to the preview size. False without a device.
+    // `focus` (a preview's) reaches the chain's effects through their render information.
     static bool ProcessPreview(const std::function<void(double)>& progress, GLDevice* device, ImageCacheStore* store,
                                const RenderItem& item, bool exporting, bool render, DecodeResult& result,
-                               std::string* errorText);
+                               std::string* errorText, std::shared_ptr<WindowFocus> focus = nullptr);
     // One effect of an export pass on a host picture, its progress reported to the queue.
     static std::shared_ptr<VideoFrame> RenderEffect(GLDevice* device, const std::shared_ptr<Effect>& effect,
                                                     const std::shared_ptr<Resource>& resource,

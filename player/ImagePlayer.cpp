@@ -8,10 +8,12 @@
 #include "frames/VideoFrame.h"
 #include "common/ImageAIEffects/ISRScalingPipeline.h"
 #include "common/ImageAIEffects/VideoAIEffect.h"
+#include "common/ImageAIEffects/WindowFocus.h"
 #include "player/DecodeResult.h"
 #include "player/ImageAIProcessor.h"
 #include "player/ImageCacheStore.h"
 #include "player/MipmapLevels.h"
+#include "player/PartialPicture.h"
 #include "player/ScreenRenderer.h"
 #include "pluginbase/OpenGL/GLController/GLController.h"
 #include "pluginbase/OpenGL/GLDevice.h"
@@ -24,6 +26,29 @@ namespace {
 
 const char* YesNo(bool value) {
     return value ? "true" : "false";
+}
+
+// The size the screens show the result at: the scaling's planned output, else the source's.
+PairF DisplaySizeOf(const MediaAttribute::EffectList& chain, const std::shared_ptr<VideoFrame>& source) {
+    PairF displaySize = source ? source->GetSize() : PairF();
+    for (const auto& effect : chain) {
+        if (auto scaling = std::dynamic_pointer_cast<ISRScalingPipeline>(effect)) {
+            const PairF planned = scaling->GetOutputSize();
+            if (planned.x > ValueKey(0.0) && planned.y > ValueKey(0.0)) displaySize = planned;
+        }
+    }
+    return displaySize;
+}
+
+// The levels of a picture, as the store keeps them (made and kept when it has none).
+std::shared_ptr<MipmapLevels> LevelsOf(ImageCacheStore* store, const std::shared_ptr<VideoFrame>& picture) {
+    if (!picture) return nullptr;
+    std::shared_ptr<MipmapLevels> levels = store ? store->FindMipmaps(picture) : nullptr;
+    if (!levels) {
+        levels = std::make_shared<MipmapLevels>(picture);
+        if (store) store->StoreMipmaps(picture, levels);
+    }
+    return levels;
 }
 
 }  // namespace
@@ -106,6 +131,11 @@ void ImagePlayer::PostTask(std::function<void(double)> progress, uint64_t seq, c
     pending->clearCache = clearCache;
     pending->searchOnly = (clearCache || searchOnlyRequested) && !exportTarget ? true : !modelsReady;
     pending->exportTarget = std::move(exportTarget);
+    // The running preview's remaining windows serve no one once another picture is asked for, or
+    // another rendering of any: they stop. Looking up a stored result of the same picture, or an
+    // export, leaves it running.
+    if (runningFocus && !pending->exportTarget && (!pending->searchOnly || item.resource != runningResource))
+        runningFocus->Stop();
     UnlockAndNotify();
     AbandonExport(replaced);
 }
@@ -189,9 +219,31 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
     std::function<void(double)> chainProgress = task->progress;
     if (!bExport && task->progress)
         chainProgress = [progress = task->progress](double value) { progress(value * kChainShare); };
+    // A rendering preview shows its picture's windows over the source as they are done, those in
+    // view first.
+    std::shared_ptr<WindowFocus> focus;
+    if (!bExport && render) {
+        focus = MakeFocus(item, DisplaySizeOf(chain, result.source), LevelsOf(store, result.source),
+                          std::make_shared<PartialPicture>());
+        std::lock_guard<std::mutex> lock(Mutex());
+        runningFocus = focus;
+        runningResource = item.resource;
+    }
     std::string errorText;
     const bool ok = ImageAIProcessor::ProcessPreview(chainProgress, device, store, item, bExport, render,
-                                                     result, &errorText);
+                                                     result, &errorText, focus);
+    if (focus) {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (runningFocus == focus) {
+            runningFocus.reset();
+            runningResource.reset();
+        }
+    }
+    if (!ok && focus && focus->Stopped()) {
+        // Replaced while it ran: the next request shows what it asks for; this one reports nothing.
+        LOG_INFO("ImagePlayer Run: the preview was replaced before its picture was done.");
+        return;
+    }
     if (!ok && render) {
         LOG_INFO("ImagePlayer Run RenderImage Failed: %s", errorText.c_str());
         if (onResult) onResult(task->seq, false, true, errorText);
@@ -218,13 +270,7 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
         return;
     }
 
-    PairF displaySize = result.source ? result.source->GetSize() : PairF();
-    for (const auto& effect : chain) {
-        if (auto scaling = std::dynamic_pointer_cast<ISRScalingPipeline>(effect)) {
-            const PairF planned = scaling->GetOutputSize();
-            if (planned.x > ValueKey(0.0) && planned.y > ValueKey(0.0)) displaySize = planned;
-        }
-    }
+    const PairF displaySize = DisplaySizeOf(chain, result.source);
     LOG_INFO("ImagePlayer Run Create Screen Image Finshed, Source: %s, Target: %s",
              YesNo(result.source != nullptr), YesNo(result.target != nullptr));
     const bool notProcessed = !render;
@@ -232,17 +278,8 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
     // The screens' levels: those the enabled screens' zooms draw from are made now, under the rest
     // of the bar, so it is full only once the picture can be shown; any other level is made by a
     // screen when a zoom first asks for it.
-    std::shared_ptr<MipmapLevels> sourceSet = store ? store->FindMipmaps(result.source) : nullptr;
-    std::shared_ptr<MipmapLevels> targetSet =
-        store && result.target ? store->FindMipmaps(result.target) : nullptr;
-    if (!sourceSet && result.source) {
-        sourceSet = std::make_shared<MipmapLevels>(result.source);
-        if (store) store->StoreMipmaps(result.source, sourceSet);
-    }
-    if (!targetSet && result.target) {
-        targetSet = std::make_shared<MipmapLevels>(result.target);
-        if (store) store->StoreMipmaps(result.target, targetSet);
-    }
+    std::shared_ptr<MipmapLevels> sourceSet = LevelsOf(store, result.source);
+    std::shared_ptr<MipmapLevels> targetSet = LevelsOf(store, result.target);
     {
         std::vector<ValueKey> sourceWanted, targetWanted;
         const int sourceWidth = result.source ? result.source->GetWidth() : 0;
@@ -285,6 +322,26 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
     if (render && onResult) onResult(task->seq, true, false, "");
     std::lock_guard<std::mutex> lock(Mutex());
     if (current == task) current.reset();
+}
+
+std::shared_ptr<WindowFocus> ImagePlayer::MakeFocus(const RenderItem& item, const PairF& displaySize,
+                                                    const std::shared_ptr<MipmapLevels>& sourceSet,
+                                                    const std::shared_ptr<PartialPicture>& partial) {
+    const std::shared_ptr<Resource> resource = item.resource;
+    // Read at every pick: a pan or zoom while the pass runs reorders the windows not yet begun.
+    auto view = [this, resource, displaySize](WindowFocus::Region& region) {
+        ScreenRenderer* screen = screens.at(mode.load() != 0 ? 2 : 0).get();
+        return screen->VisibleFor(displaySize, resource, region.x, region.y, region.width, region.height);
+    };
+    const std::pair<ValueKey, ValueKey> size{displaySize.x, displaySize.y};
+    // A window out of view changes nothing on screen: it is kept for a pan, which draws anew.
+    auto finished = [this, item, size, sourceSet, partial](const cv::Mat& picture, const cv::Rect& written,
+                                                           bool inView) {
+        partial->Add(picture, written);
+        if (!inView) return;
+        for (int index : {0, 2}) screens.at(index)->PostTask(item, size, sourceSet, nullptr, false, partial);
+    };
+    return std::make_shared<WindowFocus>(std::move(view), std::move(finished));
 }
 
 // ---- screens and views ---------------------------------------------------------------------------------

@@ -28,9 +28,13 @@ class GLController;
 class GLDevice;
 class HostImage;
 class ImageCacheStore;
+class MipmapLevels;
+class PartialPicture;
+class Resource;
 class ScreenRenderer;
 class VideoFrame;
 class Viewport;
+class WindowFocus;
 
 class ImagePlayer : public SecureThread {
 public:
@@ -90,6 +94,12 @@ protected:
 
 private:
     void RunTask(const std::shared_ptr<Task>& task);
+    // The focus of a rendering preview: the windows the active screen shows of the picture come
+    // first, and each finished window goes into `partial`, shown at once on the result and split
+    // screens when it was in view.
+    std::shared_ptr<WindowFocus> MakeFocus(const RenderItem& item, const PairF& displaySize,
+                                           const std::shared_ptr<MipmapLevels>& sourceSet,
+                                           const std::shared_ptr<PartialPicture>& partial);
 
     std::atomic<int32_t> mode{0};
     GLDevice* device = nullptr;
@@ -98,4 +108,8 @@ private:
     ResultCallback onResult;
     std::map<int, std::unique_ptr<ScreenRenderer>> screens;
     ImageCacheStore* store;
+    // The running preview's focus and picture (under the thread's mutex): a later request for
+    // another picture, or another rendering request, stops its remaining windows.
+    std::shared_ptr<WindowFocus> runningFocus;
+    std::shared_ptr<Resource> runningResource;
 };

@@ -12,6 +12,7 @@
 #include "frames/VideoFrame.h"
 #include "platform/egl/GLApi.h"
 #include "player/ImageAIProcessor.h"
+#include "player/PartialPicture.h"
 #include "player/PreviewControlFactory.h"
 #include "frames/VideoUniversalInfo.h"
 #include "player/host/MediaHostServices.h"
@@ -150,8 +151,9 @@ ScreenRenderer::~ScreenRenderer() {
 
 void ScreenRenderer::PostTask(const RenderItem& item, const std::pair<ValueKey, ValueKey>& size,
                               std::shared_ptr<MipmapLevels> source, std::shared_ptr<MipmapLevels> target,
-                              bool wait) {
+                              bool wait, std::shared_ptr<PartialPicture> partial) {
     auto task = std::make_shared<Task>();
+    task->partial = std::move(partial);
     task->item = item;
     task->width = size.first;
     task->height = size.second;
@@ -291,6 +293,28 @@ bool ScreenRenderer::ZoomFor(const PairF& size, const std::shared_ptr<Resource>&
     return true;
 }
 
+bool ScreenRenderer::VisibleFor(const PairF& size, const std::shared_ptr<Resource>& resource, double& x, double& y,
+                                double& width, double& height) {
+    const int w = device->width();
+    const int h = device->height();
+    if (w <= 0 || h <= 0 || !(size.x > ValueKey(0.0)) || !(size.y > ValueKey(0.0))) return false;
+    bool resourceChanged = false;
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        resourceChanged = IsAnotherPicture(resource);
+    }
+    int rx = 0, ry = 0, rw = 0, rh = 0;
+    viewport.RegionAfter(PairF(w, h), size, resourceChanged, KeepScaleSetting(), rx, ry, rw, rh);
+    // The viewport counts its rows from the picture's bottom.
+    const double pw = size.x.value;
+    const double ph = size.y.value;
+    x = rx / pw;
+    y = (ph - (ry + rh)) / ph;
+    width = rw / pw;
+    height = rh / ph;
+    return rw > 0 && rh > 0;
+}
+
 ScreenRenderer::CutRecord ScreenRenderer::LastCut() {
     std::lock_guard<std::mutex> lock(hookMutex);
     return lastCut;
@@ -413,6 +437,74 @@ cv::Mat ScreenRenderer::CutLevel(const cv::Mat& level, const Display& display, c
     return out;
 }
 
+void ScreenRenderer::PaintParts(const cv::Mat& picture, const std::vector<cv::Rect>& parts, const Display& display,
+                                const ValueKey& s, cv::Mat& into) {
+    if (picture.empty() || into.empty() || display.DW <= 0 || display.DH <= 0 || !(display.dw > ValueKey(0.0)) ||
+        !(display.dh > ValueKey(0.0)))
+        return;
+    // The mapping of CutLevel: display pixel i samples the picture at x0 + (i + 0.5) * sx - 0.5.
+    const double x0 = picture.cols * display.origin.x.value;
+    const double y0 = picture.rows * display.origin.y.value;
+    const double sx = picture.rows * display.size.y.value / display.dh.value;
+    const double sy = picture.cols * display.size.x.value / display.dw.value;
+    const int interp = s > ValueKey(1.0) ? cv::INTER_LINEAR : cv::INTER_NEAREST;
+    // The display pixels whose nearest sample lies in [from, to) of the picture: one part's last is
+    // the next part's first, so neighbouring parts meet without a gap.
+    auto range = [](double from, double to, double origin, double step, int extent, int& first, int& end) {
+        first = std::clamp(static_cast<int>(std::ceil((from - origin) / step - 0.5)), 0, extent);
+        end = std::clamp(static_cast<int>(std::ceil((to - origin) / step - 0.5)), 0, extent);
+    };
+    for (const cv::Rect& part : parts) {
+        const cv::Rect inside = part & cv::Rect(0, 0, picture.cols, picture.rows);
+        if (inside.area() <= 0) continue;
+        int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+        range(inside.x, inside.x + inside.width, x0, sx, into.cols, i0, i1);
+        range(inside.y, inside.y + inside.height, y0, sy, into.rows, j0, j1);
+        if (i1 <= i0 || j1 <= j0) continue;
+        const cv::Matx33d m(sx, 0.0, x0 + (i0 + 0.5) * sx - 0.5 - inside.x, 0.0, sy,
+                            y0 + (j0 + 0.5) * sy - 0.5 - inside.y, 0.0, 0.0, 1.0);
+        cv::Mat cut;
+        cv::warpPerspective(picture(inside), cut, cv::Mat(m), cv::Size(i1 - i0, j1 - j0),
+                            interp | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+        if (cut.channels() == 3 && into.channels() == 4) cv::cvtColor(cut, cut, cv::COLOR_RGB2RGBA);
+        cut.copyTo(into(cv::Rect(i0, j0, i1 - i0, j1 - j0)));
+    }
+}
+
+std::shared_ptr<VideoFrame> ScreenRenderer::Upload(const std::shared_ptr<cv::Mat>& cut) {
+    // Uploaded as RGBA, the format of every other frame of the pass: a software renderer builds its
+    // drawing code per texture format, the first time at the cost of a whole pass.
+    if (cut->channels() == 3) cv::cvtColor(*cut, *cut, cv::COLOR_RGB2RGBA);
+    auto view = CVFrame::Create(cut);
+    view->SyncTexture(device);
+    return view;
+}
+
+void ScreenRenderer::CutPartialViews(const std::shared_ptr<VideoFrame>& level, const ValueKey& levelKey,
+                                     const Display& display, const ValueKey& s, const PartialPicture& partial,
+                                     const ValueKey& zoom, const ValueKey& width,
+                                     std::shared_ptr<VideoFrame>& sourceView, std::shared_ptr<VideoFrame>& targetView) {
+    auto host = std::dynamic_pointer_cast<CVFrame>(level);
+    if (!host || !host->HasMat()) return;
+    int interpolation = -1;
+    auto cut = std::make_shared<cv::Mat>(CutLevel(*host->GetMat(), display, s, &interpolation));
+    if (cut->empty()) return;
+    ++cutCount;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        lastCut = {levelKey, cut->cols, cut->rows, interpolation};
+    }
+    if (cut->channels() == 3) cv::cvtColor(*cut, *cut, cv::COLOR_RGB2RGBA);
+    cv::Mat picture;
+    std::vector<cv::Rect> parts;
+    auto composed = std::make_shared<cv::Mat>(cut->clone());
+    // The partial picture may be smaller than the displayed one (a plain resize follows its pass).
+    if (partial.Get(picture, parts) && picture.cols > 0)
+        PaintParts(picture, parts, display, zoom * (width / ValueKey(picture.cols)), *composed);
+    sourceView = Upload(cut);
+    targetView = Upload(composed);
+}
+
 std::shared_ptr<VideoFrame> ScreenRenderer::CutView(const std::shared_ptr<VideoFrame>& level,
                                                     const ValueKey& levelKey, const Display& display,
                                                     const ValueKey& s) {
@@ -426,12 +518,7 @@ std::shared_ptr<VideoFrame> ScreenRenderer::CutView(const std::shared_ptr<VideoF
         std::lock_guard<std::mutex> lock(hookMutex);
         lastCut = {levelKey, cut->cols, cut->rows, interpolation};
     }
-    // Uploaded as RGBA, the format of every other frame of the pass: a software renderer builds its
-    // drawing code per texture format, the first time at the cost of a whole pass.
-    if (cut->channels() == 3) cv::cvtColor(*cut, *cut, cv::COLOR_RGB2RGBA);
-    auto view = CVFrame::Create(cut);
-    view->SyncTexture(device);
-    return view;
+    return Upload(cut);
 }
 
 void ScreenRenderer::RenderPass(const std::shared_ptr<Task>& task) {
@@ -461,7 +548,10 @@ void ScreenRenderer::RenderPass(const std::shared_ptr<Task>& task) {
         const std::shared_ptr<VideoFrame> primary = (screenIndex != 1 && tgt) ? tgt : src;
 
         std::shared_ptr<VideoFrame> sourceView, targetView;
-        const bool reused = renderCache.Reuse(primary, z, o, sourceView, targetView);
+        // A partial result changes under the same zoom and offset: cut anew on every pass.
+        const std::shared_ptr<PartialPicture> partial =
+            !tgt && screenIndex != 1 && task->partial ? task->partial : nullptr;
+        const bool reused = !partial && renderCache.Reuse(primary, z, o, sourceView, targetView);
 
         ValueKey factor(1.0);
         if (src && src->GetWidth() > 0) factor = task->width / ValueKey(src->GetWidth());
@@ -474,11 +564,16 @@ void ScreenRenderer::RenderPass(const std::shared_ptr<Task>& task) {
             ValueKey key;
             std::shared_ptr<VideoFrame> level;
             // A level the zoom needs and nobody made yet is made here, once, for every screen.
-            if (task->sourceMipmaps && task->sourceMipmaps->Get(z * factor, key, level))
-                sourceView = CutView(level, key, d, z * factor);
+            if (task->sourceMipmaps && task->sourceMipmaps->Get(z * factor, key, level)) {
+                if (partial) {
+                    CutPartialViews(level, key, d, z * factor, *partial, z, task->width, sourceView, targetView);
+                } else {
+                    sourceView = CutView(level, key, d, z * factor);
+                }
+            }
             if (task->targetMipmaps && task->targetMipmaps->Get(z, key, level))
                 targetView = CutView(level, key, d, z);
-            renderCache.Store(primary, z, o, sourceView, targetView);
+            if (!partial) renderCache.Store(primary, z, o, sourceView, targetView);
         }
 
         // Text layers are drawn on every pass over a copy, so the cached cut stays clean.

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 #include "player/MipmapLevels.h"
 #include "player/RenderCache.h"
 #include "player/RenderItem.h"
@@ -24,14 +26,12 @@
 #include "utils/ValueKey.h"
 #include "utils/Viewport.h"
 
-namespace cv {
-class Mat;
-}
 class AttributeCommand;
 class BlockAttribute;
 class GLController;
 class GLDevice;
 class IBlockAttribute;
+class PartialPicture;
 class Resource;
 class SplitEffect;
 class VideoFrame;
@@ -48,6 +48,8 @@ public:
         std::shared_ptr<MipmapLevels> targetMipmaps;
         std::shared_ptr<BlockList> textBlocks;
         bool resourceChanged = false;
+        // A result still being computed, shown over the source while there are no target levels.
+        std::shared_ptr<PartialPicture> partial;
     };
 
     // Where a pass puts the visible window: the display rectangle as fractions of the view (fx, fy),
@@ -87,9 +89,11 @@ public:
     ~ScreenRenderer() override;
 
     // Replaces the pending task; with wait, blocks (while the screen is enabled) until it is taken.
-    // Either set of levels may be null.
+    // Either set of levels may be null. Without target levels, the final parts of `partial` are
+    // shown over the source (every pass reads them anew, so a repaint shows those added since).
     void PostTask(const RenderItem& item, const std::pair<ValueKey, ValueKey>& size,
-                  std::shared_ptr<MipmapLevels> source, std::shared_ptr<MipmapLevels> target, bool wait);
+                  std::shared_ptr<MipmapLevels> source, std::shared_ptr<MipmapLevels> target, bool wait,
+                  std::shared_ptr<PartialPicture> partial = nullptr);
     // Another pass over the last task (or an empty one); never blocks.
     void Repaint();
     // Hands over an empty task and waits (while enabled) until it is taken; with the flag the last
@@ -111,6 +115,11 @@ public:
     // The zoom the pass over a picture of this size from this resource will draw at, as the view
     // stands now (the view is not changed); false while the screen has no size to draw into.
     bool ZoomFor(const PairF& size, const std::shared_ptr<Resource>& resource, ValueKey& zoom);
+    // The part of a picture of this size from this resource that the screen shows, as the view
+    // stands now (or will stand for another picture), as fractions of the picture from its top-left
+    // corner; false while the screen has no size to draw into.
+    bool VisibleFor(const PairF& size, const std::shared_ptr<Resource>& resource, double& x, double& y,
+                    double& width, double& height);
 
     // The display rectangle of a visible region (x, y, w, h in image pixels) of an image Wt x Ht at
     // zoom z in a view W x H.
@@ -121,6 +130,12 @@ public:
     // or display.
     static cv::Mat CutLevel(const cv::Mat& level, const Display& display, const ValueKey& s,
                             int* interpolation);
+    // Draws the `parts` of `picture` (its pixels) into `into` (the display's size, RGBA) where
+    // CutLevel(picture, display, s) would put them, reading nothing of the picture outside them:
+    // each display pixel whose sample lies in a part takes it from that part alone (its edge
+    // repeated for the linear filter), the others keep what `into` holds.
+    static void PaintParts(const cv::Mat& picture, const std::vector<cv::Rect>& parts, const Display& display,
+                           const ValueKey& s, cv::Mat& into);
 
     // Test hooks: passes run, views cut, the last cut, and a function called on the render thread
     // with the device's framebuffer bound and drawn, just before it is presented.
@@ -144,6 +159,12 @@ private:
     // a host picture.
     std::shared_ptr<VideoFrame> CutView(const std::shared_ptr<VideoFrame>& level, const ValueKey& levelKey,
                                         const Display& display, const ValueKey& s);
+    // The source cut as CutView does, and the partial result over a copy of it as the target view.
+    void CutPartialViews(const std::shared_ptr<VideoFrame>& level, const ValueKey& levelKey, const Display& display,
+                         const ValueKey& s, const PartialPicture& partial, const ValueKey& zoom, const ValueKey& width,
+                         std::shared_ptr<VideoFrame>& sourceView, std::shared_ptr<VideoFrame>& targetView);
+    // A host cut as a frame uploaded on the device (RGBA, as every other frame of a pass).
+    std::shared_ptr<VideoFrame> Upload(const std::shared_ptr<cv::Mat>& cut);
     void Present(const std::shared_ptr<VideoFrame>& output, int W, int H);
     std::shared_ptr<BlockAttribute> FindShownBlock(const std::shared_ptr<void>& target);
     static bool KeepScaleSetting();

@@ -199,6 +199,20 @@ void Viewport::SetImageSize(const PairF& size, bool force, bool keepScale) {
 ValueKey Viewport::ScaleAfter(const PairF& newViewSize, const PairF& size, bool force, bool keepScale) const {
     // The same steps on a copy, so the answer cannot drift from what a pass does.
     Viewport probe(clampOffset);
+    Probe(probe, newViewSize, size, force, keepScale);
+    return probe.imageScale;
+}
+
+void Viewport::RegionAfter(const PairF& newViewSize, const PairF& size, bool force, bool keepScale, int& x, int& y,
+                           int& w, int& h) const {
+    Viewport probe(clampOffset);
+    Probe(probe, newViewSize, size, force, keepScale);
+    ValueKey scale;
+    PairF at;
+    probe.GetVisibleRegion(x, y, w, h, scale, at);
+}
+
+void Viewport::Probe(Viewport& probe, const PairF& newViewSize, const PairF& size, bool force, bool keepScale) const {
     {
         Lock lock(mutex);
         probe.displayZoom = displayZoom;
@@ -209,7 +223,6 @@ ValueKey Viewport::ScaleAfter(const PairF& newViewSize, const PairF& size, bool 
     }
     probe.SetViewSize(newViewSize);
     probe.SetImageSize(size, force, keepScale);
-    return probe.imageScale;
 }
 
 PairF Viewport::Map(const PairF& point, bool toImage) const {

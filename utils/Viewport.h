@@ -40,6 +40,9 @@ public:
     // The scale SetViewSize(viewSize) then SetImageSize(size, force, keepScale) would leave; this
     // view is not changed.
     ValueKey ScaleAfter(const PairF& viewSize, const PairF& size, bool force, bool keepScale) const;
+    // The visible region (as GetVisibleRegion gives it) those same steps would leave.
+    void RegionAfter(const PairF& viewSize, const PairF& size, bool force, bool keepScale, int& x, int& y, int& w,
+                     int& h) const;
     void ClampScale();
     void ClampOffset();
     void CenterOffset();
@@ -57,6 +60,8 @@ public:
     PairF MapImageToView(const PairF& imagePoint) const;
 
 private:
+    // A copy of this view on `probe`, then the steps of a pass over a picture of `size`.
+    void Probe(Viewport& probe, const PairF& newViewSize, const PairF& size, bool force, bool keepScale) const;
     PairF DisplayedSize() const;
     ValueKey ClampedScale(const ValueKey& requested) const;
     PairF Map(const PairF& point, bool toImage) const;

@@ -117,8 +117,8 @@ int32_t TableEdge(const TileRequest& request, int64_t available) {
 
 // Windows of the picture for a model's measured reach (see CalculateTileSize): false, with nothing
 // chosen, when no window within the bounds holds more than the reach.
-bool WindowPlan(const TileRequest& request, int32_t reach, int32_t runsAtOnce, TileLayout& chosen,
-                int32_t& plannedRuns) {
+bool WindowPlan(const TileRequest& request, int32_t reach, int32_t runsAtOnce, int32_t areaShare,
+                TileLayout& chosen, int32_t& plannedRuns) {
     const int64_t imageBytes = static_cast<int64_t>(request.scale + 1) * request.width * request.height * 4;
     const int64_t available =
         TileSizeSelection::AvailableMemoryMB(request.platform, request.device, request.memory, imageBytes);
@@ -157,6 +157,20 @@ bool WindowPlan(const TileRequest& request, int32_t reach, int32_t runsAtOnce, T
                  plannedRuns, static_cast<long long>(maxArea));
         plannedRuns = 1;
         chosen = TileLayoutSearch::WindowLayoutWithin(width, height, reach, maxWidth, maxHeight, maxArea);
+    }
+    // Smaller windows for a preview, while they cost the model at most 15 % more pixels than the
+    // plan made for throughput (a model of a long reach pays more for every seam).
+    const auto modelPixels = [](const TileLayout& layout) {
+        return static_cast<double>(layout.tiles.size()) * layout.tileWidth * layout.tileHeight;
+    };
+    for (int32_t share = std::max(1, areaShare); share > 1 && !chosen.tiles.empty(); share /= 2) {
+        const TileLayout smaller = TileLayoutSearch::WindowLayoutWithin(
+            width, height, reach, maxWidth, maxHeight, maxArea / plannedRuns / share, plannedRuns);
+        if (smaller.tiles.empty() || modelPixels(smaller) > 1.15 * modelPixels(chosen)) continue;
+        LOG_INFO("[ImageAI]CalculateTileSize a preview's windows of a %d-th of the area: %d instead of %d", share,
+                 static_cast<int>(smaller.tiles.size()), static_cast<int>(chosen.tiles.size()));
+        chosen = smaller;
+        break;
     }
     if (chosen.tiles.empty()) {
         LOG_WARN(
@@ -351,7 +365,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
                                           int32_t& tileWidth, int32_t& tileHeight,
                                           std::vector<TileRect>& tiles, TileInfo& grid, bool& warmUpFirstTile,
                                           const std::string& modelFile, int32_t maxTextureSize,
-                                          int32_t runsAtOnce, int32_t knownReach) {
+                                          int32_t runsAtOnce, int32_t knownReach, int32_t areaShare) {
     auto styleOption = params.options.find("style");
     if (styleOption == params.options.end()) return false;
     TileRequest request{styleOption->second,
@@ -390,7 +404,7 @@ bool TileSizeSelection::CalculateTileSize(const ModelParams& params, const PairF
     if (!fixed && reach < 0) reach = knownReach;
     int32_t plannedRuns = 1;
     TileLayout chosen;
-    if (reach >= 0 && !WindowPlan(request, reach, runsAtOnce, chosen, plannedRuns)) reach = -1;
+    if (reach >= 0 && !WindowPlan(request, reach, runsAtOnce, areaShare, chosen, plannedRuns)) reach = -1;
     if (reach < 0) chosen = fixed ? FixedPlan(request, fixedWidth, fixedHeight) : TablePlan(request);
 
     tileWidth = chosen.tileWidth;

@@ -38,7 +38,9 @@ public:
     // gets that share of the table's area (the runs together stay within the memory of one run of
     // the table's size); grid.runsAtOnce says what was planned (1 for framed tiles).
     // `knownReach` >= 0 is the reach of a model file the reach table does not list (a user's model,
-    // measured when it was added).
+    // measured when it was added). `areaShare` above 1 (a preview's, whose windows show one by one)
+    // divides the windows' area by it, or by its halves, the first whose plan gives the model at most
+    // 15 % more pixels than the plan for throughput; else that plan stays.
     static bool CalculateTileSize(const ModelParams& params, const PairF& sourceSize,
                                   const std::vector<std::pair<int32_t, int32_t>>& supportedSizes,
                                   int32_t platform, int32_t device, const DeviceMemoryInfo& memory,
@@ -46,7 +48,7 @@ public:
                                   TileInfo& grid, bool& warmUpFirstTile,
                                   const std::string& modelFile = std::string(),
                                   int32_t maxTextureSize = kDefaultMaxTextureSize, int32_t runsAtOnce = 1,
-                                  int32_t knownReach = -1);
+                                  int32_t knownReach = -1, int32_t areaShare = 1);
 
     // The model file a catalogue lists for a model: for the key `keyName` when given, otherwise for
     // the key made of the option values in the catalogue's option order (options the values lack,

@@ -153,7 +153,8 @@ void SuperResolutionImageFilter::FillColour(cv::Mat& image, const std::array<uin
 }
 
 bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, const Progress& colourProgress,
-                                        const Progress& alphaProgress, cv::Mat* wide) {
+                                        const Progress& alphaProgress, cv::Mat* wide,
+                                        const std::shared_ptr<WindowFocus>& focus) {
     if (input.empty()) {
         LOG_ERROR("[ImageAI]filter() input frame holds no image.");
         return false;
@@ -168,7 +169,7 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
     }
     if (input.channels() == 3) {
         cv::Mat result;
-        if (!FilterPri(input, result, colourProgress, wide)) return false;
+        if (!FilterPri(input, result, colourProgress, wide, focus)) return false;
         output = result;
         return true;
     }
@@ -187,7 +188,7 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
         // The network would carry the colour stored under fully transparent pixels into the
         // visible edge, which the alpha run then half-covers: a dark fringe where it is black.
         HiddenColourFill::Fill(colour, alphaChannel);
-        if (!FilterPri(colour, colourResult, colourProgress, wide)) {
+        if (!FilterPri(colour, colourResult, colourProgress, wide, focus)) {
             LOG_WARN("[ImageAI]filterPri(rgb_mat_in) failed.");
             return false;
         }
@@ -225,7 +226,7 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
 }
 
 bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vector<TileRect>& tiles,
-                                          int& reach, int& runsAtOnce) {
+                                          int& reach, int& runsAtOnce, bool preview) {
     int platform = 0;
     key = host.GetLoadedModel(&platform);
     TileInfo info;
@@ -252,7 +253,8 @@ bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vect
         const int32_t runs = host.ConcurrentImageRuns() ? 2 : 1;
         TileSizeSelection::CalculateTileSize(key.params, PairF(w, h), candidates, platform, key.device,
                                              key.memory, tileW, tileH, tiles, info, warmUpFirstTile,
-                                             modelFile, kDefaultMaxTextureSize, runs, knownReach);
+                                             modelFile, kDefaultMaxTextureSize, runs, knownReach,
+                                             preview ? kPreviewAreaShare : 1);
     }
     auto style = key.params.options.find("style");
     LOG_INFO("[ImageAI]Super Resolution Filter: ");
@@ -422,7 +424,7 @@ bool SuperResolutionImageFilter::FilterWide(const cv::Mat& input, cv::Mat& wide,
 }
 
 bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress,
-                                           cv::Mat* wide) {
+                                           cv::Mat* wide, const std::shared_ptr<WindowFocus>& focus) {
     std::lock_guard<std::mutex> lock(filterMutex);
     failedTiles = 0;
     if (!enabled.load()) {
@@ -439,7 +441,7 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     std::vector<TileRect> tiles;
     int reach = -1;
     int runsAtOnce = 1;
-    if (!PlanPass(w, h, key, tiles, reach, runsAtOnce)) return false;
+    if (!PlanPass(w, h, key, tiles, reach, runsAtOnce, focus != nullptr)) return false;
 
     const int scale = key.scale;
     const auto start = std::chrono::steady_clock::now();
@@ -459,6 +461,7 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
         LOG_INFO("[ImageAI]This picture is not full of same color.");
         TiledInference run(host, enabled, warmUpFirstTile);
         run.SetRunsAtOnce(runsAtOnce);
+        run.SetFocus(focus);
         if (wide) {
             wideResult.create(result.size(), CV_16UC3);
             run.SetWideOutput(&wideResult);

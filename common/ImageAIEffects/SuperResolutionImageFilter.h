@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 
 class IImageAI;
 class RowPool;
+class WindowFocus;
 
 class SuperResolutionImageFilter {
 public:
@@ -35,11 +37,15 @@ public:
     // `output` is then left as it was.
     // With `wide`, the colour run's result is also given at 16 bits a sample (CV_16UC3, see
     // TiledInference::SetWideOutput), with the precision the bytes lose; the alpha run has none.
+    // With `focus` the colour run takes its windows in the focus's order and tells it each finished
+    // one (TiledInference::SetFocus); the alpha run has none.
     bool Filter(const cv::Mat& input, cv::Mat& output, const Progress& colourProgress,
-                const Progress& alphaProgress, cv::Mat* wide = nullptr);
+                const Progress& alphaProgress, cv::Mat* wide = nullptr,
+                const std::shared_ptr<WindowFocus>& focus = nullptr);
     // One model run over a three-channel image into `output` (input size x the model's scale), and
-    // into `wide` at 16 bits when given.
-    bool FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress, cv::Mat* wide = nullptr);
+    // into `wide` at 16 bits when given; `focus` as for Filter.
+    bool FilterPri(const cv::Mat& input, cv::Mat& output, Progress progress, cv::Mat* wide = nullptr,
+                   const std::shared_ptr<WindowFocus>& focus = nullptr);
 
     // One model run over a three-channel picture of 16-bit samples (a source stored at 16 bits, or
     // an earlier pass's 16-bit result) into `wide` only (CV_16UC3, input size x the model's scale):
@@ -80,8 +86,11 @@ private:
     // `lastError` set) without a model or a plan. `reach` receives the model's reach when the tiles
     // are windows laid for it, else -1 (see TiledInference::inference_full_image); `runsAtOnce` the
     // windows the plan runs together (2 on an engine taking image runs at once, else 1).
+    // A preview's pass (`preview`) lays windows of a quarter of the area: its first ones, in view,
+    // show sooner, for a few per cent more model pixels in all (the bytes are the same).
     bool PlanPass(int width, int height, ModelKey& key, std::vector<TileRect>& tiles, int& reach,
-                  int& runsAtOnce);
+                  int& runsAtOnce, bool preview = false);
+    static constexpr int kPreviewAreaShare = 4;
 
     IImageAI& host;
     const std::atomic<bool>& enabled;

@@ -175,8 +175,10 @@ bool SuperResolutionZELQAI::filter(const std::shared_ptr<UniversalInfo>& info,
     FilteringProgress progress(info, byteStages + (source.empty() ? 0 : 1));
     cv::Mat result;
     cv::Mat wideResult;
+    const auto stage = std::dynamic_pointer_cast<VideoUniversalInfo>(info);
     const bool ok = imageFilter.Filter(*image, result, StageCallback(progress, 0), StageCallback(progress, 1),
-                                       keep && source.empty() ? &wideResult : nullptr);
+                                       keep && source.empty() ? &wideResult : nullptr,
+                                       stage ? stage->windowFocus : nullptr);
     if (imageFilter.FailedTiles() > 0 || !ok) {
         std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
         const std::string reason = imageFilter.LastError();

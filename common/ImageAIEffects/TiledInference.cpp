@@ -19,6 +19,7 @@
 #include "common/ImageAI/TileLayoutSearch.h"
 #include "common/ImageAI/VideoAICache.h"
 #include "common/ImageAIEffects/PlaneKernels.h"
+#include "common/ImageAIEffects/WindowFocus.h"
 #include "utils/Logging.h"
 
 namespace {
@@ -568,38 +569,71 @@ bool TiledInference::InferTile(VideoAICache& cache, const cv::Mat& x, cv::Mat& w
     return true;
 }
 
-bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& cache, Progress progress,
-                                          const cv::Mat& input, cv::Mat& output, int scale,
-                                          std::vector<TileRect> tiles, int reach) {
-    failedTiles = 0;
-    runTiles.clear();
-    if (!enabled.load()) {
-        LOG_INFO("[ImageAI]inference_full_image was canceled by user.");
-        return false;
+// ---- tiles of a model without a known reach --------------------------------------------------------
+
+// One pass of tiles laid over the picture: their grid, whether they are framed and blended, the
+// model's input and output sizes, and the images a tile goes through.
+struct TiledInference::TileSteps {
+    TileSteps(TiledInference& run, VideoAICache& planes, const cv::Mat& picture, cv::Mat& result, int factor)
+        : pass(run), cache(planes), input(picture), output(result), scale(factor) {}
+
+    // Lays the given plan (or a layout of its inner size) as a grid inside the picture and sizes the
+    // buffers; false (logged) when the tiles form no grid.
+    bool Lay(std::vector<TileRect> given);
+    // Tile (r, c)'s pixels into the model's input `x`, framed by its neighbours when framed.
+    void Take(const TileRect& tile);
+    // `x` through the model: into the cache's planes when blending, else into `w`.
+    bool Infer(int64_t& convertIn, int64_t& infer, int64_t& convertOut);
+    // The blending path: tile (r, c) faded in over its neighbours above and before it, from the
+    // model's planes, or from its bicubic stand-in when `ok` is false.
+    void Blend(int r, int c, bool ok, int64_t& convertOut);
+    // The plain path: tile (r, c)'s half of each overlap away from its own edge, copied.
+    void Place(int r, int c, bool ok);
+    const TileRect& At(int r, int c) const { return tiles[static_cast<size_t>(r * columns + c)]; }
+    // Where tile (r, c) lies in the output, clipped to it.
+    cv::Rect Into(const TileRect& tile) const {
+        const int x0 = scale * tile.x;
+        const int y0 = scale * tile.y;
+        return {x0, y0, std::min(x0 + scale * tile.width, output.cols) - x0,
+                std::min(y0 + scale * tile.height, output.rows) - y0};
     }
-    // What the run relies on, checked once: a bad call is an error, never a crash.
-    if (!cache || input.empty() || (input.type() != CV_8UC3 && input.type() != CV_16UC3) || scale < 1 ||
-        output.type() != CV_8UC3 || output.cols != input.cols * scale || output.rows != input.rows * scale ||
-        tiles.empty()) {
-        LOG_ERROR(
-            "[ImageAI]inference_full_image: unusable input (%dx%d type %d), output (%dx%d type %d), "
-            "scale %d or %d tiles.",
-            input.cols, input.rows, input.type(), output.cols, output.rows, output.type(), scale,
-            static_cast<int>(tiles.size()));
-        return false;
-    }
-    if (wideOutput && (wideOutput->type() != CV_16UC3 || wideOutput->size() != output.size())) {
-        LOG_ERROR("[ImageAI]inference_full_image: the wide output (%dx%d type %d) does not match the output.",
-                  wideOutput->cols, wideOutput->rows, wideOutput->type());
-        return false;
-    }
-    if (reach >= 0) return RunWindows(*cache, progress, input, output, scale, tiles, reach);
-    const Clock::time_point runStart = Clock::now();
+
+    TiledInference& pass;
+    VideoAICache& cache;
+    const cv::Mat& input;
+    cv::Mat& output;
+    const int scale;
+    std::vector<TileRect> tiles;
+    int rows = 0;
+    int columns = 0;
+    bool blend = false;
+    bool framed = false;
+    std::shared_ptr<const DepthToSpaceTail> tail;
+    int packedBlock = 1;
+    int modelW = 0;
+    int modelH = 0;
+    int outW = 0;
+    int outH = 0;
+    cv::Mat x;
+    // The enlarged tile as bytes: the plain path's result, and a failed tile's bicubic stand-in; the
+    // blending path reads the model's planes directly and makes it only for a failed tile.
+    cv::Mat w;
+    // A framed tile's own pixels inside `x`.
+    cv::Mat region;
+    // A failed tile's blend images, made on the first failure and reused: its weights and the
+    // stand-in joined with them.
+    cv::Mat weights;
+    cv::Mat withWeights;
+    std::vector<uint8_t> rowWeights;
+    std::vector<uint8_t> columnWeights;
+};
+
+bool TiledInference::TileSteps::Lay(std::vector<TileRect> given) {
+    tiles = std::move(given);
     TileInfo info = ComputeTileInfo(tiles);
     const int innerW = info.size.x.ToInt() - 2 * kFrame;
     const int innerH = info.size.y.ToInt() - 2 * kFrame;
-    const bool blend = innerW >= 33 && innerH >= 33 && input.cols >= 65 && input.rows >= 65;
-    bool framed = false;
+    blend = innerW >= 33 && innerH >= 33 && input.cols >= 65 && input.rows >= 65;
     if (blend) {
         int lower = 0;
         int upper = 0;
@@ -619,162 +653,197 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
             }
         }
     }
-
     const int tileW = info.size.x.ToInt();
     const int tileH = info.size.y.ToInt();
-    int rows = info.count.y.ToInt();
-    int columns = info.count.x.ToInt();
+    rows = info.count.y.ToInt();
+    columns = info.count.x.ToInt();
     const int givenTiles = static_cast<int>(tiles.size());
     if (!FitGridToImage(tiles, rows, columns, input.cols, input.rows)) {
-        LOG_ERROR(
-            "[ImageAI]inference_full_image: the %d tiles do not form a grid of equal tiles inside %dx%d.",
-            givenTiles, input.cols, input.rows);
+        LOG_ERROR("[ImageAI]inference_full_image: the %d tiles do not form a grid of equal tiles inside %dx%d.",
+                  givenTiles, input.cols, input.rows);
         return false;
     }
-
     // A model whose last depth-to-space the host leaves to its caller: the blend reads the packed
     // output directly (the same values; one pass and one output-sized tensor fewer).
-    std::shared_ptr<const DepthToSpaceTail> tail = blend ? host.GetOutputTail() : nullptr;
+    tail = blend ? pass.host.GetOutputTail() : nullptr;
     if (tail && (tail->block != scale || tail->block > kLargestBlock)) tail.reset();
-    const int packedBlock = tail ? tail->block : 1;
-    const int modelW = framed ? tileW + 2 * kFrame : tileW;
-    const int modelH = framed ? tileH + 2 * kFrame : tileH;
-    cv::Mat x(modelH, modelW, input.type());
-    // The enlarged tile as bytes: the plain path's result, and a failed tile's bicubic stand-in; the
-    // blending path reads the model's planes directly and makes it only for a failed tile.
-    cv::Mat w;
-    const int outW = modelW * scale;
-    const int outH = modelH * scale;
+    packedBlock = tail ? tail->block : 1;
+    modelW = framed ? tileW + 2 * kFrame : tileW;
+    modelH = framed ? tileH + 2 * kFrame : tileH;
+    x.create(modelH, modelW, input.type());
+    outW = modelW * scale;
+    outH = modelH * scale;
     if (!blend) w.create(outH, outW, CV_8UC3);
     const size_t inputValues = 3 * x.total();
     const size_t outputValues = 3 * static_cast<size_t>(outW) * static_cast<size_t>(outH);
-    if (cache->inputPlanes.size() != inputValues || cache->outputPlanes.size() != outputValues) {
-        cache->inputPlanes.resize(inputValues);
-        cache->outputPlanes.resize(outputValues);
+    if (cache.inputPlanes.size() != inputValues || cache.outputPlanes.size() != outputValues) {
+        cache.inputPlanes.resize(inputValues);
+        cache.outputPlanes.resize(outputValues);
     }
+    return true;
+}
 
-    // A failed tile's blend images, made on the first failure and reused: its weights and the
-    // stand-in joined with them.
-    cv::Mat weights;
-    cv::Mat withWeights;
-    std::vector<uint8_t> rowWeights;
-    std::vector<uint8_t> columnWeights;
-    const int count = static_cast<int>(tiles.size());
-    runTiles = tiles;
+void TiledInference::TileSteps::Take(const TileRect& tile) {
+    if (!framed) {
+        TileWithFrame(input, tile, 0, x);
+        return;
+    }
+    try {
+        TileWithFrame(input, tile, kFrame, x);
+    } catch (const std::exception& error) {
+        // Without neighbours the tile is mirrored into its frame.
+        LOG_INFO("%s", error.what());
+        cv::Mat alone;
+        TileWithFrame(input, tile, 0, alone);
+        cv::copyMakeBorder(alone, x, kFrame, kFrame, kFrame, kFrame, cv::BORDER_REFLECT);
+    }
+    region = x(cv::Rect(kFrame, kFrame, tile.width, tile.height));
+}
+
+bool TiledInference::TileSteps::Infer(int64_t& convertIn, int64_t& infer, int64_t& convertOut) {
+    return blend ? pass.InferPlanes(cache, x, outW, outH, convertIn, infer, packedBlock)
+                 : pass.InferTile(cache, x, w, convertIn, infer, convertOut);
+}
+
+void TiledInference::TileSteps::Blend(int r, int c, bool ok, int64_t& convertOut) {
+    const TileRect& tile = At(r, c);
+    const cv::Rect into = Into(tile);
+    rowWeights.clear();
+    columnWeights.clear();
+    if (r > 0) {
+        const TileRect& above = At(r - 1, c);
+        rowWeights = RampWeights(scale * (above.y + above.height - tile.y));
+    }
+    if (c > 0) {
+        const TileRect& before = At(r, c - 1);
+        columnWeights = RampWeights(scale * (before.x + before.width - tile.x));
+    }
+    const int offset = framed ? kFrame * scale : 0;
+    cv::Mat* wide = pass.wideOutput;
+    RowPool* pool = cache.rows.get();
+    if (!ok) {
+        BlendFailedTile(output, AsBytes(framed ? region : x), tile.width * scale, tile.height * scale, into,
+                        rowWeights, columnWeights, weights, withWeights, pool);
+        if (wide) WidenInto(*wide, output, into);
+        return;
+    }
+    // One pass from the model's planes to blended bytes in the output.
+    const Clock::time_point blendStart = Clock::now();
+    const float* planes = cache.outputPlanes.data();
+    if (tail) {
+        BlendPackedPlanes(output, planes, *tail, modelW, modelH, offset, offset, into, rowWeights, columnWeights,
+                          pool);
+        if (wide)
+            BlendPackedPlanesWide(*wide, planes, *tail, modelW, modelH, offset, offset, into, rowWeights,
+                                  columnWeights, pool);
+    } else {
+        BlendPlanes(output, planes, outW, outH, offset, offset, into, rowWeights, columnWeights, pool);
+        if (wide)
+            BlendPlanesWide(*wide, planes, outW, outH, offset, offset, into, rowWeights, columnWeights, pool);
+    }
+    convertOut = WholeMs(blendStart, Clock::now());
+}
+
+void TiledInference::TileSteps::Place(int r, int c, bool ok) {
+    const TileRect& tile = At(r, c);
+    const cv::Rect clipped = Into(tile);
+    if (!ok) cv::resize(AsBytes(x), w, w.size(), 0, 0, cv::INTER_CUBIC);
+    // A tile's outermost pixels were computed without their neighbours, so an overlap is split in
+    // the middle: each side keeps the half away from its own edge.
+    int skipX = 0;
+    int skipY = 0;
+    if (c > 0) {
+        const TileRect& before = At(r, c - 1);
+        skipX = std::clamp((before.x + before.width - tile.x) / 2, 0, tile.width - 1);
+    }
+    if (r > 0) {
+        const TileRect& above = At(r - 1, c);
+        skipY = std::clamp((above.y + above.height - tile.y) / 2, 0, tile.height - 1);
+    }
+    const int sx = scale * skipX;
+    const int sy = scale * skipY;
+    if (clipped.width <= sx || clipped.height <= sy) return;
+    const cv::Rect part(sx, sy, clipped.width - sx, clipped.height - sy);
+    const cv::Rect into(clipped.x + sx, clipped.y + sy, clipped.width - sx, clipped.height - sy);
+    w(part).copyTo(output(into));
+    if (!pass.wideOutput) return;
+    if (ok) {
+        BlendPlanesWide(*pass.wideOutput, cache.outputPlanes.data(), outW, outH, sx, sy, into, {}, {},
+                        cache.rows.get());
+    } else {
+        WidenInto(*pass.wideOutput, output, into);
+    }
+}
+
+bool TiledInference::CheckCall(const std::shared_ptr<VideoAICache>& cache, const cv::Mat& input,
+                               const cv::Mat& output, int scale, const std::vector<TileRect>& tiles) const {
+    // What the run relies on, checked once: a bad call is an error, never a crash.
+    if (!cache || input.empty() || (input.type() != CV_8UC3 && input.type() != CV_16UC3) || scale < 1 ||
+        output.type() != CV_8UC3 || output.cols != input.cols * scale || output.rows != input.rows * scale ||
+        tiles.empty()) {
+        LOG_ERROR(
+            "[ImageAI]inference_full_image: unusable input (%dx%d type %d), output (%dx%d type %d), "
+            "scale %d or %d tiles.",
+            input.cols, input.rows, input.type(), output.cols, output.rows, output.type(), scale,
+            static_cast<int>(tiles.size()));
+        return false;
+    }
+    if (wideOutput && (wideOutput->type() != CV_16UC3 || wideOutput->size() != output.size())) {
+        LOG_ERROR("[ImageAI]inference_full_image: the wide output (%dx%d type %d) does not match the output.",
+                  wideOutput->cols, wideOutput->rows, wideOutput->type());
+        return false;
+    }
+    return true;
+}
+
+bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& cache, Progress progress,
+                                          const cv::Mat& input, cv::Mat& output, int scale,
+                                          std::vector<TileRect> tiles, int reach) {
+    failedTiles = 0;
+    runTiles.clear();
+    order.clear();
+    if (!Running()) {
+        LOG_INFO("[ImageAI]inference_full_image was canceled by user.");
+        return false;
+    }
+    if (!CheckCall(cache, input, output, scale, tiles)) return false;
+    if (reach >= 0) return RunWindows(*cache, progress, input, output, scale, tiles, reach);
+    return RunTiles(*cache, progress, input, output, scale, std::move(tiles));
+}
+
+bool TiledInference::RunTiles(VideoAICache& cache, const Progress& progress, const cv::Mat& input, cv::Mat& output,
+                              int scale, std::vector<TileRect> tiles) {
+    const Clock::time_point runStart = Clock::now();
+    TileSteps steps(*this, cache, input, output, scale);
+    if (!steps.Lay(std::move(tiles))) return false;
+    const int count = static_cast<int>(steps.tiles.size());
+    runTiles = steps.tiles;
     int counter = 1;
-    cv::Mat region;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c, ++counter) {
-            if (!enabled.load()) {
-                LOG_INFO("[ImageAI]inference_full_image (%d/%d) was canceled by user.", counter, count);
+    for (int r = 0; r < steps.rows; ++r) {
+        for (int c = 0; c < steps.columns; ++c, ++counter) {
+            if (!Running()) {
+                LogEnded(counter, count);
                 return false;
             }
             const Clock::time_point tileStart = Clock::now();
-            const TileRect& tile = tiles[static_cast<size_t>(r * columns + c)];
-            const int clippedW = std::min(tile.width, input.cols - tile.x);
-            const int clippedH = std::min(tile.height, input.rows - tile.y);
-            if (framed) {
-                try {
-                    TileWithFrame(input, tile, kFrame, x);
-                } catch (const std::exception& error) {
-                    // Without neighbours the tile is mirrored into its frame.
-                    LOG_INFO("%s", error.what());
-                    cv::Mat alone;
-                    TileWithFrame(input, tile, 0, alone);
-                    cv::copyMakeBorder(alone, x, kFrame, kFrame, kFrame, kFrame, cv::BORDER_REFLECT);
-                }
-                region = x(cv::Rect(kFrame, kFrame, tile.width, tile.height));
-            } else {
-                TileWithFrame(input, tile, 0, x);
-            }
-
+            const TileRect& tile = steps.At(r, c);
+            steps.Take(tile);
             int64_t convertIn = 0;
             int64_t infer = 0;
             int64_t convertOut = 0;
-            const int logW = blend ? tile.width : clippedW;
-            const int logH = blend ? tile.height : clippedH;
+            const int logW = steps.blend ? tile.width : std::min(tile.width, input.cols - tile.x);
+            const int logH = steps.blend ? tile.height : std::min(tile.height, input.rows - tile.y);
             if (warmUpFirstTile && counter == 1) {
-                const bool warmOk = blend ? InferPlanes(*cache, x, outW, outH, convertIn, infer, packedBlock)
-                                          : InferTile(*cache, x, w, convertIn, infer, convertOut);
+                const bool warmOk = steps.Infer(convertIn, infer, convertOut);
                 LogTile(warmOk, 0, count, tile.x, tile.y, logW, logH, infer, convertIn, convertOut,
                         WholeMs(tileStart, Clock::now()));
             }
-            const bool ok = blend ? InferPlanes(*cache, x, outW, outH, convertIn, infer, packedBlock)
-                                  : InferTile(*cache, x, w, convertIn, infer, convertOut);
+            const bool ok = steps.Infer(convertIn, infer, convertOut);
             if (!ok) ++failedTiles;
-
-            const int x0 = scale * tile.x;
-            const int y0 = scale * tile.y;
-            const int x1 = std::min(x0 + scale * tile.width, output.cols);
-            const int y1 = std::min(y0 + scale * tile.height, output.rows);
-            if (blend) {
-                rowWeights.clear();
-                columnWeights.clear();
-                if (r > 0) {
-                    const TileRect& above = tiles[static_cast<size_t>((r - 1) * columns + c)];
-                    rowWeights = RampWeights(scale * (above.y + above.height - tile.y));
-                }
-                if (c > 0) {
-                    const TileRect& before = tiles[static_cast<size_t>(r * columns + c - 1)];
-                    columnWeights = RampWeights(scale * (before.x + before.width - tile.x));
-                }
-                const int sourceOffset = framed ? kFrame * scale : 0;
-                if (ok) {
-                    // One pass from the model's planes to blended bytes in the output.
-                    const Clock::time_point blendStart = Clock::now();
-                    if (tail) {
-                        BlendPackedPlanes(output, cache->outputPlanes.data(), *tail, modelW, modelH,
-                                          sourceOffset, sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0),
-                                          rowWeights, columnWeights, cache->rows.get());
-                        if (wideOutput)
-                            BlendPackedPlanesWide(*wideOutput, cache->outputPlanes.data(), *tail, modelW, modelH,
-                                                  sourceOffset, sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0),
-                                                  rowWeights, columnWeights, cache->rows.get());
-                    } else {
-                        BlendPlanes(output, cache->outputPlanes.data(), outW, outH, sourceOffset,
-                                    sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
-                                    columnWeights, cache->rows.get());
-                        if (wideOutput)
-                            BlendPlanesWide(*wideOutput, cache->outputPlanes.data(), outW, outH, sourceOffset,
-                                            sourceOffset, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
-                                            columnWeights, cache->rows.get());
-                    }
-                    convertOut = WholeMs(blendStart, Clock::now());
-                } else {
-                    BlendFailedTile(output, AsBytes(framed ? region : x), tile.width * scale,
-                                    tile.height * scale, cv::Rect(x0, y0, x1 - x0, y1 - y0), rowWeights,
-                                    columnWeights, weights, withWeights, cache->rows.get());
-                    if (wideOutput) WidenInto(*wideOutput, output, cv::Rect(x0, y0, x1 - x0, y1 - y0));
-                }
+            if (steps.blend) {
+                steps.Blend(r, c, ok, convertOut);
             } else {
-                if (!ok) cv::resize(AsBytes(x), w, w.size(), 0, 0, cv::INTER_CUBIC);
-                // A tile's outermost pixels were computed without their neighbours, so an overlap is
-                // split in the middle: each side keeps the half away from its own edge.
-                int skipX = 0;
-                int skipY = 0;
-                if (c > 0) {
-                    const TileRect& before = tiles[static_cast<size_t>(r * columns + c - 1)];
-                    skipX = std::clamp((before.x + before.width - tile.x) / 2, 0, tile.width - 1);
-                }
-                if (r > 0) {
-                    const TileRect& above = tiles[static_cast<size_t>((r - 1) * columns + c)];
-                    skipY = std::clamp((above.y + above.height - tile.y) / 2, 0, tile.height - 1);
-                }
-                const int sx = scale * skipX;
-                const int sy = scale * skipY;
-                if (x1 - x0 > sx && y1 - y0 > sy) {
-                    const cv::Rect part(sx, sy, x1 - x0 - sx, y1 - y0 - sy);
-                    const cv::Rect into(x0 + sx, y0 + sy, x1 - x0 - sx, y1 - y0 - sy);
-                    w(part).copyTo(output(into));
-                    if (wideOutput) {
-                        if (ok) {
-                            BlendPlanesWide(*wideOutput, cache->outputPlanes.data(), outW, outH, sx, sy, into,
-                                            {}, {}, cache->rows.get());
-                        } else {
-                            WidenInto(*wideOutput, output, into);
-                        }
-                    }
-                }
+                steps.Place(r, c, ok);
             }
             LogTile(ok, counter, count, tile.x, tile.y, logW, logH, infer, convertIn, convertOut,
                     WholeMs(tileStart, Clock::now()));
@@ -786,13 +855,90 @@ bool TiledInference::inference_full_image(const std::shared_ptr<VideoAICache>& c
     return true;
 }
 
-bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, const cv::Mat& input,
-                                cv::Mat& output, int scale, const std::vector<TileRect>& tiles, int reach) {
-    const Clock::time_point runStart = Clock::now();
-    const int windowW = tiles.front().width;
-    const int windowH = tiles.front().height;
+// ---- windows laid for a model's reach ------------------------------------------------------------
+
+// The work beside one window's model run: the next window's conversion and the last one's blend.
+struct BesideWork {
+    int convertIndex = -1;  // the window to convert, or -1
+    int convertSlot = 0;
+    int blendIndex = -1;  // the window to blend, or -1
+    int blendSlot = 0;
+    int bands = 0;
+    std::atomic<bool> convertTaken{false};
+    std::atomic<int> nextBand{0};
+};
+
+// One pass of windows: where they lie, what each writes, the order they are taken in, and the two
+// slots (planes and the window's pixels) a window is converted into, run from and blended out of.
+struct TiledInference::WindowSteps {
+    WindowSteps(TiledInference& run, VideoAICache& planes, const cv::Mat& picture, cv::Mat& result, int factor)
+        : pass(run), cache(planes), input(picture), output(result), scale(factor) {}
+
+    // Takes the tiles as a grid of windows inside the input overlapping by twice `reach`, and the
+    // seams between them; false (logged) when they are none.
+    bool Lay(const std::vector<TileRect>& tiles, int reach);
+    // Sizes both slots' planes and pixels (one slot for a single window).
+    void SetUpSlots();
+    void At(int index, size_t& c, size_t& r) const {
+        c = static_cast<size_t>(index) % xs.size();
+        r = static_cast<size_t>(index) / xs.size();
+    }
+    // What window `index` writes: from the seam before it to the seam after it, in output pixels,
+    // and where that lies in the window's own enlargement.
+    cv::Rect Written(int index, int& sourceX, int& sourceY) const;
+    // The window is a piece of the picture itself: the model sees real neighbours on every side that
+    // has them and the picture's own edge where it ends, as a run over the whole picture.
+    void Prepare(int index, int slot, RowPool* rows);
+    bool Run(int slot);
+    // Rows [firstRow, endRow) of what window `index` writes, from the model's output in `slot`.
+    void Blend(int index, int slot, int firstRow, int endRow, RowPool* rows);
+    // A failed window's bicubic stand-in, from the pixels kept in `slot`.
+    void StandIn(int index, int slot);
+    // One whole window in `slot`: converted, run, written (its stand-in when the run failed), logged.
+    bool Whole(int index, int slot, RowPool* rows);
+    // The next window to begin (the focus's choice, else the next in row order); -1 when none is left.
+    int Take();
+    // The window's bytes are final: the focus hears of it.
+    void Finished(int index);
+    // Whether windows in the focus's view are not finished yet.
+    bool ViewPending();
+    // The conversion and the bands of the blend of `work`, on `rows` (or, for the lone thread beside
+    // the run, one band at a time on `alone`).
+    void Beside(BesideWork& work, RowPool* rows, RowPool* alone);
+
+    TiledInference& pass;
+    VideoAICache& cache;
+    const cv::Mat& input;
+    cv::Mat& output;
+    const int scale;
+    int windowW = 0;
+    int windowH = 0;
+    int outW = 0;
+    int outH = 0;
+    int count = 0;
+    int slotCount = 1;
+    int packedBlock = 1;
     std::vector<int> xs;
     std::vector<int> ys;
+    std::vector<int> seamsX;
+    std::vector<int> seamsY;
+    std::shared_ptr<const DepthToSpaceTail> tail;
+    FloatPlanes* inputPlanes[2] = {nullptr, nullptr};
+    FloatPlanes* outputPlanes[2] = {nullptr, nullptr};
+    cv::Mat windows[2];
+    // What each window writes in the input's pixels, whether it was in view when taken, and the
+    // position it was taken at; written under `takeMutex` before the window begins.
+    std::vector<cv::Rect> shares;
+    std::vector<char> taken;
+    std::vector<char> inView;
+    std::vector<int> positionOf;
+    std::vector<char> done;
+    std::mutex takeMutex;
+};
+
+bool TiledInference::WindowSteps::Lay(const std::vector<TileRect>& tiles, int reach) {
+    windowW = tiles.front().width;
+    windowH = tiles.front().height;
     for (const TileRect& tile : tiles) {
         if (tile.y == tiles.front().y) xs.push_back(tile.x);
         if (tile.x == tiles.front().x) ys.push_back(tile.y);
@@ -803,8 +949,7 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
         grid = tile.width == windowW && tile.height == windowH && tile.x == xs[i % xs.size()] &&
                tile.y == ys[i / xs.size()];
     }
-    if (!grid || !WindowStarts(xs, windowW, input.cols, reach) ||
-        !WindowStarts(ys, windowH, input.rows, reach)) {
+    if (!grid || !WindowStarts(xs, windowW, input.cols, reach) || !WindowStarts(ys, windowH, input.rows, reach)) {
         LOG_ERROR(
             "[ImageAI]inference_full_image: the %d tiles are no grid of windows inside %dx%d overlapping by "
             "twice "
@@ -812,24 +957,38 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
             static_cast<int>(tiles.size()), input.cols, input.rows, reach);
         return false;
     }
-    runTiles = tiles;
-    const std::vector<int> seamsX = WindowSeams(xs, windowW, input.cols, reach);
-    const std::vector<int> seamsY = WindowSeams(ys, windowH, input.rows, reach);
-
-    std::shared_ptr<const DepthToSpaceTail> tail = host.GetOutputTail();
+    seamsX = WindowSeams(xs, windowW, input.cols, reach);
+    seamsY = WindowSeams(ys, windowH, input.rows, reach);
+    tail = pass.host.GetOutputTail();
     if (tail && (tail->block != scale || tail->block > kLargestBlock)) tail.reset();
-    const int packedBlock = tail ? tail->block : 1;
-    const int outW = windowW * scale;
-    const int outH = windowH * scale;
+    packedBlock = tail ? tail->block : 1;
+    outW = windowW * scale;
+    outH = windowH * scale;
+    count = static_cast<int>(tiles.size());
+    for (int index = 0; index < count; ++index) {
+        size_t c = 0;
+        size_t r = 0;
+        At(index, c, r);
+        shares.emplace_back(seamsX[c], seamsY[r], seamsX[c + 1] - seamsX[c], seamsY[r + 1] - seamsY[r]);
+    }
+    taken.assign(static_cast<size_t>(count), 0);
+    inView.assign(static_cast<size_t>(count), 0);
+    positionOf.assign(static_cast<size_t>(count), 0);
+    done.assign(static_cast<size_t>(count), 0);
+    return true;
+}
+
+void TiledInference::WindowSteps::SetUpSlots() {
     const size_t inputValues = 3 * static_cast<size_t>(windowW) * static_cast<size_t>(windowH);
     const size_t outputValues = inputValues * static_cast<size_t>(scale) * static_cast<size_t>(scale);
-    const int count = static_cast<int>(tiles.size());
     // Two sets of planes when there is more than one window: while the model runs one window, the
     // next window's input is converted and the last one's result blended beside it, so the pass does
     // not stop the runtime's threads for those short loops between runs.
-    const int slotCount = count > 1 ? 2 : 1;
-    FloatPlanes* inputPlanes[2] = {&cache.inputPlanes, &cache.nextInputPlanes};
-    FloatPlanes* outputPlanes[2] = {&cache.outputPlanes, &cache.nextOutputPlanes};
+    slotCount = count > 1 ? 2 : 1;
+    inputPlanes[0] = &cache.inputPlanes;
+    inputPlanes[1] = &cache.nextInputPlanes;
+    outputPlanes[0] = &cache.outputPlanes;
+    outputPlanes[1] = &cache.nextOutputPlanes;
     for (int s = 0; s < slotCount; ++s) {
         if (inputPlanes[s]->size() != inputValues || outputPlanes[s]->size() != outputValues) {
             inputPlanes[s]->resize(inputValues);
@@ -837,186 +996,260 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
         }
     }
     // The windows' pixels, kept for a failed window's bicubic stand-in.
-    cv::Mat windows[2] = {cv::Mat(windowH, windowW, input.type()), cv::Mat(windowH, windowW, input.type())};
-    const std::vector<uint8_t> noRamp;
-    auto windowAt = [&](int index, size_t& c, size_t& r) {
-        c = static_cast<size_t>(index) % xs.size();
-        r = static_cast<size_t>(index) / xs.size();
+    for (cv::Mat& window : windows) window.create(windowH, windowW, input.type());
+}
+
+cv::Rect TiledInference::WindowSteps::Written(int index, int& sourceX, int& sourceY) const {
+    size_t c = 0;
+    size_t r = 0;
+    At(index, c, r);
+    const cv::Rect written(seamsX[c] * scale, seamsY[r] * scale, (seamsX[c + 1] - seamsX[c]) * scale,
+                           (seamsY[r + 1] - seamsY[r]) * scale);
+    sourceX = written.x - xs[c] * scale;
+    sourceY = written.y - ys[r] * scale;
+    return written;
+}
+
+void TiledInference::WindowSteps::Prepare(int index, int slot, RowPool* rows) {
+    size_t c = 0;
+    size_t r = 0;
+    At(index, c, r);
+    cv::Mat& x = windows[slot];
+    input(cv::Rect(xs[c], ys[r], windowW, windowH)).copyTo(x);
+    ToPlanes(x, inputPlanes[slot]->data(), rows);
+}
+
+bool TiledInference::WindowSteps::Run(int slot) {
+    return RunModel(pass.host, inputPlanes[slot]->data(), windowW, windowH, outputPlanes[slot]->data(), outW, outH,
+                    packedBlock);
+}
+
+void TiledInference::WindowSteps::Blend(int index, int slot, int firstRow, int endRow, RowPool* rows) {
+    static const std::vector<uint8_t> noRamp;
+    int sourceX = 0;
+    int sourceY = 0;
+    cv::Rect written = Written(index, sourceX, sourceY);
+    sourceY += firstRow;
+    written.y += firstRow;
+    written.height = std::min(endRow, written.height) - firstRow;
+    if (written.height <= 0) return;
+    const float* planes = outputPlanes[slot]->data();
+    cv::Mat* wide = pass.wideOutput;
+    if (tail) {
+        BlendPackedPlanes(output, planes, *tail, windowW, windowH, sourceX, sourceY, written, noRamp, noRamp, rows);
+        if (wide)
+            BlendPackedPlanesWide(*wide, planes, *tail, windowW, windowH, sourceX, sourceY, written, noRamp, noRamp,
+                                  rows);
+    } else {
+        BlendPlanes(output, planes, outW, outH, sourceX, sourceY, written, noRamp, noRamp, rows);
+        if (wide) BlendPlanesWide(*wide, planes, outW, outH, sourceX, sourceY, written, noRamp, noRamp, rows);
+    }
+}
+
+void TiledInference::WindowSteps::StandIn(int index, int slot) {
+    int sourceX = 0;
+    int sourceY = 0;
+    const cv::Rect written = Written(index, sourceX, sourceY);
+    cv::Mat enlarged;
+    cv::resize(AsBytes(windows[slot]), enlarged, cv::Size(outW, outH), 0, 0, cv::INTER_CUBIC);
+    enlarged(cv::Rect(sourceX, sourceY, written.width, written.height)).copyTo(output(written));
+    if (pass.wideOutput) WidenInto(*pass.wideOutput, output, written);
+}
+
+bool TiledInference::WindowSteps::Whole(int index, int slot, RowPool* rows) {
+    size_t c = 0;
+    size_t r = 0;
+    At(index, c, r);
+    const Clock::time_point tileStart = Clock::now();
+    Prepare(index, slot, rows);
+    const Clock::time_point modelStart = Clock::now();
+    const bool ok = Run(slot);
+    const Clock::time_point runEnd = Clock::now();
+    if (ok) {
+        Blend(index, slot, 0, std::numeric_limits<int>::max(), rows);
+    } else {
+        StandIn(index, slot);
+    }
+    LogTile(ok, positionOf[static_cast<size_t>(index)] + 1, count, xs[c], ys[r], windowW, windowH,
+            WholeMs(modelStart, runEnd), WholeMs(tileStart, modelStart), WholeMs(runEnd, Clock::now()),
+            WholeMs(tileStart, Clock::now()));
+    Finished(index);
+    return ok;
+}
+
+int TiledInference::WindowSteps::Take() {
+    std::lock_guard<std::mutex> lock(takeMutex);
+    int index = -1;
+    if (pass.focus) {
+        index = pass.focus->Pick(shares, taken, input.size());
+    } else {
+        const auto next = std::find(taken.begin(), taken.end(), 0);
+        if (next != taken.end()) index = static_cast<int>(next - taken.begin());
+    }
+    if (index < 0) return -1;
+    const size_t at = static_cast<size_t>(index);
+    taken[at] = 1;
+    inView[at] = pass.focus && pass.focus->InView(shares[at], input.size()) ? 1 : 0;
+    positionOf[at] = static_cast<int>(pass.order.size());
+    pass.order.push_back(index);
+    return index;
+}
+
+void TiledInference::WindowSteps::Finished(int index) {
+    {
+        std::lock_guard<std::mutex> lock(takeMutex);
+        done[static_cast<size_t>(index)] = 1;
+    }
+    if (!pass.focus) return;
+    int sourceX = 0;
+    int sourceY = 0;
+    pass.focus->Finish(output, Written(index, sourceX, sourceY), inView[static_cast<size_t>(index)] != 0);
+}
+
+bool TiledInference::WindowSteps::ViewPending() {
+    if (!pass.focus) return false;
+    std::lock_guard<std::mutex> lock(takeMutex);
+    for (size_t i = 0; i < shares.size(); ++i)
+        if (!done[i] && pass.focus->InView(shares[i], input.size())) return true;
+    return false;
+}
+
+void TiledInference::WindowSteps::Beside(BesideWork& work, RowPool* rows, RowPool* alone) {
+    if (work.convertIndex >= 0 && !work.convertTaken.exchange(true)) Prepare(work.convertIndex, work.convertSlot, rows);
+    auto claimBands = [&] {
+        for (int band = work.nextBand++; band < work.bands; band = work.nextBand++)
+            Blend(work.blendIndex, work.blendSlot, band * kBlendBand, (band + 1) * kBlendBand, alone);
     };
-    // The window is a piece of the picture itself: the model sees real neighbours on every side that
-    // has them and the picture's own edge where it ends, as a run over the whole picture.
-    auto prepareIn = [&](int index, int slot, RowPool* rows) {
-        size_t c = 0;
-        size_t r = 0;
-        windowAt(index, c, r);
-        cv::Mat& x = windows[slot];
-        input(cv::Rect(xs[c], ys[r], windowW, windowH)).copyTo(x);
-        ToPlanes(x, inputPlanes[slot]->data(), rows);
-    };
-    auto prepare = [&](int index, RowPool* rows) { prepareIn(index, index % slotCount, rows); };
-    // What window `index` writes: from the seam before it to the seam after it.
-    auto writtenBy = [&](int index, int& sourceX, int& sourceY) {
-        size_t c = 0;
-        size_t r = 0;
-        windowAt(index, c, r);
-        const cv::Rect written(seamsX[c] * scale, seamsY[r] * scale, (seamsX[c + 1] - seamsX[c]) * scale,
-                               (seamsY[r + 1] - seamsY[r]) * scale);
-        sourceX = written.x - xs[c] * scale;
-        sourceY = written.y - ys[r] * scale;
-        return written;
-    };
-    // Rows [firstRow, endRow) of what window `index` writes.
-    auto blendFrom = [&](int index, int slot, int firstRow, int endRow, RowPool* rows) {
-        int sourceX = 0;
-        int sourceY = 0;
-        cv::Rect written = writtenBy(index, sourceX, sourceY);
-        sourceY += firstRow;
-        written.y += firstRow;
-        written.height = std::min(endRow, written.height) - firstRow;
-        if (written.height <= 0) return;
-        const float* planes = outputPlanes[slot]->data();
-        if (tail) {
-            BlendPackedPlanes(output, planes, *tail, windowW, windowH, sourceX, sourceY, written, noRamp, noRamp,
-                              rows);
-            if (wideOutput)
-                BlendPackedPlanesWide(*wideOutput, planes, *tail, windowW, windowH, sourceX, sourceY, written,
-                                      noRamp, noRamp, rows);
-        } else {
-            BlendPlanes(output, planes, outW, outH, sourceX, sourceY, written, noRamp, noRamp, rows);
-            if (wideOutput)
-                BlendPlanesWide(*wideOutput, planes, outW, outH, sourceX, sourceY, written, noRamp, noRamp, rows);
-        }
-    };
-    auto blendWindow = [&](int index, int firstRow, int endRow, RowPool* rows) {
-        blendFrom(index, index % slotCount, firstRow, endRow, rows);
-    };
-    auto runIn = [&](int slot) {
-        return RunModel(host, inputPlanes[slot]->data(), windowW, windowH, outputPlanes[slot]->data(), outW,
-                        outH, packedBlock);
-    };
-    auto run = [&](int index) { return runIn(index % slotCount); };
-    // A failed window's bicubic stand-in, from the pixels kept in `slot`.
-    auto standIn = [&](int index, int slot) {
-        int sourceX = 0;
-        int sourceY = 0;
-        const cv::Rect written = writtenBy(index, sourceX, sourceY);
-        cv::Mat enlarged;
-        cv::resize(AsBytes(windows[slot]), enlarged, cv::Size(outW, outH), 0, 0, cv::INTER_CUBIC);
-        enlarged(cv::Rect(sourceX, sourceY, written.width, written.height)).copyTo(output(written));
-        if (wideOutput) WidenInto(*wideOutput, output, written);
-    };
-    if (runsAtOnce > 1 && count > 1 && host.ConcurrentImageRuns()) {
-        return RunWindowsTogether(
-            count, progress,
-            [&](int index, int slot, RowPool* rows) {
-                size_t c = 0;
-                size_t r = 0;
-                windowAt(index, c, r);
-                const Clock::time_point tileStart = Clock::now();
-                prepareIn(index, slot, rows);
-                const Clock::time_point modelStart = Clock::now();
-                const bool ok = runIn(slot);
-                const Clock::time_point runEnd = Clock::now();
-                if (ok) {
-                    blendFrom(index, slot, 0, std::numeric_limits<int>::max(), rows);
-                } else {
-                    standIn(index, slot);
-                }
-                LogTile(ok, index + 1, count, xs[c], ys[r], windowW, windowH, WholeMs(modelStart, runEnd),
-                        WholeMs(tileStart, modelStart), WholeMs(runEnd, Clock::now()),
-                        WholeMs(tileStart, Clock::now()));
-                return ok;
-            },
+    if (work.bands == 0) return;
+    if (rows == alone) {
+        claimBands();
+    } else {
+        rows->Run(work.bands, [&](int64_t, int64_t) { claimBands(); });
+    }
+}
+
+void TiledInference::SetFocus(std::shared_ptr<WindowFocus> windowFocus) {
+    focus = std::move(windowFocus);
+}
+
+bool TiledInference::Running() const {
+    return enabled.load() && !(focus && focus->Stopped());
+}
+
+void TiledInference::LogEnded(int position, int count) const {
+    if (focus && focus->Stopped()) {
+        LOG_INFO("[ImageAI]inference_full_image (%d/%d) stopped: its preview was replaced.", position, count);
+    } else {
+        LOG_INFO("[ImageAI]inference_full_image (%d/%d) was canceled by user.", position, count);
+    }
+}
+
+bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, const cv::Mat& input,
+                                cv::Mat& output, int scale, const std::vector<TileRect>& tiles, int reach) {
+    WindowSteps steps(*this, cache, input, output, scale);
+    if (!steps.Lay(tiles, reach)) return false;
+    runTiles = tiles;
+    steps.SetUpSlots();
+    const Clock::time_point runStart = Clock::now();
+    bool ok = false;
+    if (runsAtOnce > 1 && steps.count > 1 && host.ConcurrentImageRuns()) {
+        ok = RunWindowsTogether(
+            steps.count, progress, [&] { return steps.Take(); },
+            [&](int index, int slot, RowPool* rows) { return steps.Whole(index, slot, rows); },
             [&] {
                 if (!warmUpFirstTile) return;
-                prepareIn(0, 0, cache.rows.get());
-                runIn(0);
-            });
+                steps.Prepare(0, 0, cache.rows.get());
+                steps.Run(0);
+            },
+            [&] { return steps.ViewPending(); });
+    } else {
+        ok = RunWindowsInTurn(steps, progress);
     }
+    if (!ok) return false;
+    const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
+    LOG_DEBUG("[ImageAI]inference_full_image() duration: %s%s", (std::to_string(runMs) + "ms").c_str(),
+              runsAtOnce > 1 && steps.count > 1 && host.ConcurrentImageRuns() ? " (two windows at a time)" : "");
+    return true;
+}
+
+bool TiledInference::RunWindowsInTurn(WindowSteps& steps, const Progress& progress) {
     // The work beside a run goes on one thread: a millisecond or two of one core per window, taken
     // from the runtime's threads, instead of stopping all of them twice per window. What that thread
     // has not done when the run ends (it may get little processor time on a busy machine), the row
     // workers finish: the conversion whole, the blend in bands of rows claimed by whoever comes first.
+    // A window in view is blended at once, so that it shows a run sooner.
     RowPool alone(kThreadsBesideRun);
-    std::vector<char> succeeded(static_cast<size_t>(count), 0);
-    struct Beside {
-        int convertIndex = -1;  // the window to convert, or -1
-        int blendIndex = -1;    // the window to blend, or -1
-        int bands = 0;
-        std::atomic<bool> convertTaken{false};
-        std::atomic<int> nextBand{0};
-    };
-    auto doBeside = [&](Beside& work, RowPool* rows) {
-        if (work.convertIndex >= 0 && !work.convertTaken.exchange(true)) prepare(work.convertIndex, rows);
-        auto claimBands = [&] {
-            for (int band = work.nextBand++; band < work.bands; band = work.nextBand++)
-                blendWindow(work.blendIndex, band * kBlendBand, (band + 1) * kBlendBand, &alone);
-        };
-        if (work.bands == 0) return;
-        if (rows == &alone) {
-            claimBands();
-        } else {
-            rows->Run(work.bands, [&](int64_t, int64_t) { claimBands(); });
-        }
-    };
-
+    RowPool* rows = steps.cache.rows.get();
+    const int count = steps.count;
+    const int slotTotal = steps.slotCount;
+    std::vector<int> sequence{steps.Take()};
+    std::vector<char> pendingBlend(static_cast<size_t>(count), 0);  // by position
     const Clock::time_point firstStart = Clock::now();
-    prepare(0, cache.rows.get());
+    steps.Prepare(sequence[0], 0, rows);
     int64_t convertIn = WholeMs(firstStart, Clock::now());
-    for (int index = 0; index < count; ++index) {
+    for (int position = 0; position < count; ++position) {
+        const int index = sequence[static_cast<size_t>(position)];
+        const int slot = position % slotTotal;
         size_t c = 0;
         size_t r = 0;
-        windowAt(index, c, r);
-        if (!enabled.load()) {
-            LOG_INFO("[ImageAI]inference_full_image (%d/%d) was canceled by user.", index + 1, count);
+        steps.At(index, c, r);
+        if (!Running()) {
+            LogEnded(position + 1, count);
             return false;
         }
         const Clock::time_point tileStart = Clock::now();
-        if (warmUpFirstTile && index == 0) {
-            const bool warmOk = run(0);
-            LogTile(warmOk, 0, count, xs[c], ys[r], windowW, windowH, WholeMs(tileStart, Clock::now()), convertIn,
-                    0, WholeMs(tileStart, Clock::now()));
+        if (warmUpFirstTile && position == 0) {
+            const bool warmOk = steps.Run(slot);
+            LogTile(warmOk, 0, count, steps.xs[c], steps.ys[r], steps.windowW, steps.windowH,
+                    WholeMs(tileStart, Clock::now()), convertIn, 0, WholeMs(tileStart, Clock::now()));
         }
         const Clock::time_point modelStart = Clock::now();
-        Beside beside;
-        if (index + 1 < count) beside.convertIndex = index + 1;
-        if (index > 0 && succeeded[static_cast<size_t>(index - 1)]) {
+        BesideWork beside;
+        if (position + 1 < count) {
+            sequence.push_back(steps.Take());
+            beside.convertIndex = sequence.back();
+            beside.convertSlot = (position + 1) % slotTotal;
+        }
+        if (position > 0 && pendingBlend[static_cast<size_t>(position - 1)]) {
             int sourceX = 0;
             int sourceY = 0;
-            beside.blendIndex = index - 1;
-            beside.bands = (writtenBy(index - 1, sourceX, sourceY).height + kBlendBand - 1) / kBlendBand;
+            beside.blendIndex = sequence[static_cast<size_t>(position - 1)];
+            beside.blendSlot = (position - 1) % slotTotal;
+            beside.bands = (steps.Written(beside.blendIndex, sourceX, sourceY).height + kBlendBand - 1) / kBlendBand;
         }
         std::future<void> besideRun;
         if (beside.convertIndex >= 0 || beside.bands > 0)
-            besideRun = std::async(std::launch::async, [&] { doBeside(beside, &alone); });
-        const bool ok = run(index);
+            besideRun = std::async(std::launch::async, [&] { steps.Beside(beside, &alone, &alone); });
+        const bool ok = steps.Run(slot);
         const Clock::time_point runEnd = Clock::now();
         if (besideRun.valid()) {
-            doBeside(beside, cache.rows.get());
+            steps.Beside(beside, rows, &alone);
             besideRun.get();
         }
-        succeeded[static_cast<size_t>(index)] = ok ? 1 : 0;
+        if (beside.bands > 0) steps.Finished(beside.blendIndex);
         if (!ok) {
             ++failedTiles;
-            standIn(index, index % slotCount);
-        } else if (index + 1 == count) {
-            blendWindow(index, 0, std::numeric_limits<int>::max(), cache.rows.get());
+            steps.StandIn(index, slot);
+            steps.Finished(index);
+        } else if (position + 1 == count || steps.inView[static_cast<size_t>(index)]) {
+            steps.Blend(index, slot, 0, std::numeric_limits<int>::max(), rows);
+            steps.Finished(index);
+        } else {
+            pendingBlend[static_cast<size_t>(position)] = 1;
         }
-        // The time the pass waited on the work beside the run, and the last window's blend.
+        // The time the pass waited on the work beside the run, and the window's own blend.
         const int64_t convertOut = WholeMs(runEnd, Clock::now());
-        LogTile(ok, index + 1, count, xs[c], ys[r], windowW, windowH, WholeMs(modelStart, runEnd), convertIn,
-                convertOut, WholeMs(tileStart, Clock::now()) + convertIn);
+        LogTile(ok, position + 1, count, steps.xs[c], steps.ys[r], steps.windowW, steps.windowH,
+                WholeMs(modelStart, runEnd), convertIn, convertOut, WholeMs(tileStart, Clock::now()) + convertIn);
         convertIn = 0;
-        if (progress) progress(static_cast<double>(index + 1) / static_cast<double>(count));
+        if (progress) progress(static_cast<double>(position + 1) / static_cast<double>(count));
     }
-    const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
-    LOG_DEBUG("[ImageAI]inference_full_image() duration: %s", (std::to_string(runMs) + "ms").c_str());
     return true;
 }
 
-bool TiledInference::RunWindowsTogether(int count, const Progress& progress, const WindowWork& window,
-                                        const std::function<void()>& warmUp) {
-    const Clock::time_point runStart = Clock::now();
+bool TiledInference::RunWindowsTogether(int count, const Progress& progress, const std::function<int()>& take,
+                                        const WindowWork& window, const std::function<void()>& warmUp,
+                                        const std::function<bool()>& holdSecond) {
     warmUp();
     // Each lane takes the next window until none is left; what a window writes lies between its
     // seams, which no other window writes, so the order the lanes finish in changes no byte.
@@ -1025,7 +1258,6 @@ bool TiledInference::RunWindowsTogether(int count, const Progress& progress, con
     int finished = 0;
     int lanesEnded = 0;
     std::exception_ptr error;
-    std::atomic<int> next{0};
     std::atomic<int> failed{0};
     std::atomic<bool> stop{false};
     std::atomic<bool> cancelled{false};
@@ -1034,13 +1266,20 @@ bool TiledInference::RunWindowsTogether(int count, const Progress& progress, con
         RowPool alone(1);
         try {
             while (!stop.load()) {
-                if (!enabled.load()) {
+                if (!Running()) {
                     cancelled = true;
                     stop = true;
                     break;
                 }
-                const int index = next++;
-                if (index >= count) break;
+                if (slot == 1 && holdSecond && holdSecond()) {
+                    // Windows in view run one at a time, on all of the runtime's threads: the
+                    // first of them shows sooner. Read again after each window and every 5 ms.
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait_for(lock, std::chrono::milliseconds(5));
+                    if (lanesEnded == 0) continue;
+                }
+                const int index = take();
+                if (index < 0) break;
                 if (!window(index, slot, &alone)) ++failed;
                 std::lock_guard<std::mutex> lock(mutex);
                 ++finished;
@@ -1082,11 +1321,8 @@ bool TiledInference::RunWindowsTogether(int count, const Progress& progress, con
     failedTiles += failed.load();
     if (error) std::rethrow_exception(error);
     if (cancelled.load()) {
-        LOG_INFO("[ImageAI]inference_full_image (%d/%d) was canceled by user.", finished, count);
+        LogEnded(finished, count);
         return false;
     }
-    const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
-    LOG_DEBUG("[ImageAI]inference_full_image() duration: %s (two windows at a time)",
-              (std::to_string(runMs) + "ms").c_str());
     return true;
 }

@@ -7,8 +7,9 @@
 // again, and overlapping tiles are faded in along a gamma ramp; small images and tiles take a plain
 // path, where overlapping tiles meet in the middle of their overlap. A tile whose inference fails
 // gets the bicubic enlargement instead, and the run counts it. The loops between model runs use the
-// cache's worker threads. Windows may run two at a time (SetRunsAtOnce). One object per run; the
-// caller holds the host's cache lock meanwhile.
+// cache's worker threads. Windows may run two at a time (SetRunsAtOnce), and in the order a
+// preview's focus gives (SetFocus). One object per run; the caller holds the host's cache lock
+// meanwhile.
 
 #include <atomic>
 #include <cstdint>
@@ -24,6 +25,7 @@ class DepthToSpaceTail;
 class IImageAI;
 class PlaneKernels;
 class RowPool;
+class WindowFocus;
 struct VideoAICache;
 
 class TiledInference {
@@ -58,6 +60,15 @@ public:
     // framed tiles, one window at a time. Progress is still reported on the calling thread; a
     // cancel or an exception in either lane ends the pass once the other lane's window is done.
     void SetRunsAtOnce(int runs) { runsAtOnce = runs; }
+
+    // With a focus, windows laid for a model's reach are begun in the focus's order (what a preview
+    // shows first), each window whose bytes are final is told to it, and a stopped focus ends the
+    // pass as a cancel does. Framed tiles keep their row order (their blend depends on it). The bytes
+    // are those of any other order.
+    void SetFocus(std::shared_ptr<WindowFocus> focus);
+    // The windows of the last run laid for a model's reach, in the order they were begun (indices
+    // into Tiles()).
+    const std::vector<int>& Order() const { return order; }
 
     // Tiles of the last run whose inference failed and that hold the bicubic enlargement.
     int FailedTiles() const { return failedTiles; }
@@ -115,15 +126,35 @@ public:
                    int64_t& convertOutMs);
 
 private:
-    // The windows of a model with a known reach (see inference_full_image).
+    // The steps of one pass of tiles without a known reach, and of one pass of windows laid for a
+    // model's reach (in the source file).
+    struct TileSteps;
+    struct WindowSteps;
+    // What a run relies on (the images, the scale, the tiles, the wide output); false, logged, else.
+    bool CheckCall(const std::shared_ptr<VideoAICache>& cache, const cv::Mat& input, const cv::Mat& output,
+                   int scale, const std::vector<TileRect>& tiles) const;
+    // The tiles of a model without a known reach (see inference_full_image), row by row.
+    bool RunTiles(VideoAICache& cache, const Progress& progress, const cv::Mat& input, cv::Mat& output, int scale,
+                  std::vector<TileRect> tiles);
+    // The windows of a model with a known reach (see inference_full_image): laid, then run in turn
+    // or two at a time.
     bool RunWindows(VideoAICache& cache, const Progress& progress, const cv::Mat& input, cv::Mat& output,
                     int scale, const std::vector<TileRect>& tiles, int reach);
+    // One window after the other, the next one's conversion and the last one's blend beside each run.
+    bool RunWindowsInTurn(WindowSteps& steps, const Progress& progress);
     // One window of a pass of windows: converted into set `slot` of planes, run, and written into
     // the output (its stand-in when the run failed, then false), loops on `rows`.
     using WindowWork = std::function<bool(int index, int slot, RowPool* rows)>;
-    // Windows [0, count) two at a time through `window` (see SetRunsAtOnce); `warmUp` first.
-    bool RunWindowsTogether(int count, const Progress& progress, const WindowWork& window,
-                            const std::function<void()>& warmUp);
+    // `count` windows two at a time through `window` (see SetRunsAtOnce), each lane taking the next
+    // from `take` (-1 when none is left); `warmUp` first. While `holdSecond` says so (windows in a
+    // focus's view are left), the second lane takes none.
+    bool RunWindowsTogether(int count, const Progress& progress, const std::function<int()>& take,
+                            const WindowWork& window, const std::function<void()>& warmUp,
+                            const std::function<bool()>& holdSecond);
+    // False once the run flag is cleared or the focus stopped.
+    bool Running() const;
+    // Logs why the pass ended before window `position` of `count`.
+    void LogEnded(int position, int count) const;
     // X to planes and inference, leaving the model's output in the cache's output planes.
     // With `packedBlock` above 1 the planes receive the model's packed output (see BlendPackedPlanes).
     bool InferPlanes(VideoAICache& cache, const cv::Mat& x, int outWidth, int outHeight, int64_t& convertInMs,
@@ -134,6 +165,8 @@ private:
     bool warmUpFirstTile;
     cv::Mat* wideOutput = nullptr;
     int runsAtOnce = 1;
+    std::shared_ptr<WindowFocus> focus;
     int failedTiles = 0;
     std::vector<TileRect> runTiles;
+    std::vector<int> order;
 };

@@ -598,4 +598,69 @@ TEST(ScreenGeometry, AWindowOfALevelWiderThanTheWarpTakesIsCut) {
     }
 }
 
+// A partial picture's finished parts go where the cut of the whole picture would put them, the rest
+// of the display keeps what it held, and nothing outside the parts is read (it is magenta here,
+// which never shows): at 100 %, shrunk and enlarged with the linear filter.
+TEST(ScreenGeometry, TheFinishedPartsOfAPartialPictureGoWhereTheCutPutsThem) {
+    cv::Mat truth(120, 200, CV_8UC3);
+    cv::randu(truth, cv::Scalar::all(0), cv::Scalar::all(200));
+    const std::vector<cv::Rect> parts = {{0, 0, 70, 60}, {70, 0, 60, 60}, {130, 60, 70, 60}};
+    cv::Mat partial(truth.size(), CV_8UC3, cv::Scalar(255, 0, 255));
+    cv::Mat mask(truth.size(), CV_8UC3, cv::Scalar::all(0));
+    for (const cv::Rect& part : parts) {
+        truth(part).copyTo(partial(part));
+        mask(part).setTo(cv::Scalar::all(255));
+    }
+    struct Case {
+        const char* name;
+        PairF origin, size;
+        double dw, dh, s;
+    };
+    const Case cases[] = {
+        {"at_100", PairF(0.1, 0.1), PairF(0.8, 0.8), 160, 96, 1.0},
+        {"shrunk", PairF(0.0, 0.0), PairF(1.0, 1.0), 100, 60, 0.5},
+        {"enlarged", PairF(0.2, 0.2), PairF(0.4, 0.5), 200, 150, 2.5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScreenRenderer::Display d;
+        d.origin = k.origin;
+        d.size = k.size;
+        d.dw = ValueKey(k.dw);
+        d.dh = ValueKey(k.dh);
+        d.DW = static_cast<int>(k.dw);
+        d.DH = static_cast<int>(k.dh);
+        const cv::Scalar base(1, 2, 3, 255);
+        cv::Mat into(d.DH, d.DW, CV_8UC4, base);
+        ScreenRenderer::PaintParts(partial, parts, d, ValueKey(k.s), into);
+        cv::Mat expected = ScreenRenderer::CutLevel(truth, d, ValueKey(k.s), nullptr);
+        cv::cvtColor(expected, expected, cv::COLOR_RGB2RGBA);
+        // Which display pixels sample a part: the nearest cut of the parts' mask.
+        const cv::Mat inPart = ScreenRenderer::CutLevel(mask, d, ValueKey(1.0), nullptr);
+        int painted = 0;
+        for (int y = 0; y < into.rows; ++y) {
+            for (int x = 0; x < into.cols; ++x) {
+                const cv::Vec4b got = into.at<cv::Vec4b>(y, x);
+                ASSERT_FALSE(got[0] == 255 && got[1] == 0 && got[2] == 255) << "unfinished pixels read at " << x << "," << y;
+                if (inPart.at<cv::Vec3b>(y, x)[0] == 0) {
+                    ASSERT_EQ(got, cv::Vec4b(1, 2, 3, 255)) << x << "," << y;
+                    continue;
+                }
+                ++painted;
+                // The linear filter repeats a part's edge instead of reading its neighbour.
+                const int tolerance = k.s > 1.0 ? 255 : 0;
+                const cv::Vec4b want = expected.at<cv::Vec4b>(y, x);
+                for (int c = 0; c < 3; ++c) ASSERT_LE(std::abs(got[c] - want[c]), tolerance) << x << "," << y;
+            }
+        }
+        EXPECT_GT(painted, into.total() / 3);
+        if (k.s > 1.0) {
+            // Away from the parts' edges the filter reads inside one part: the cut's samples. Display
+            // pixels 20..39 sample the picture's 47.7..55.7 x 31.7..39.7, inside the first part.
+            const cv::Rect display(20, 20, 20, 20);
+            EXPECT_LE(cv::norm(into(display), expected(display), cv::NORM_INF), 1.0);
+        }
+    }
+}
+
 }  // namespace
