@@ -109,6 +109,41 @@ function(_pm_use_test_pch_qt name)
   target_precompile_headers(${name} REUSE_FROM pm_test_pch_qt)
 endfunction()
 
+# Test programs compile in unity batches: PM_TEST_UNITY_BATCH sources of a program are included
+# into one generated unit, so the project and library headers they share (Qt, OpenCV, the engine
+# interfaces), which the precompiled header does not hold, are parsed and their templates
+# instantiated once a batch instead of once a file: the largest saving of a cold build
+# (docs/build.md, "Build time"). Sources of one batch share one unit, so a file whose file-local
+# helpers (anonymous namespaces, statics, using-declarations) clash with another's gets helpers of
+# distinct names, or is listed in cmake/unity-skip.txt and compiled alone. Sources of product
+# libraries that a test program compiles itself are always compiled alone.
+# PM_TEST_UNITY=OFF compiles file by file, which recompiles less after an edit of one test file.
+option(PM_TEST_UNITY "Compile the test programs in unity batches" ON)
+set(PM_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity unit")
+file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/unity-skip.txt" _pm_unity_skip REGEX "^[^#]")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${PROJECT_SOURCE_DIR}/cmake/unity-skip.txt")
+
+function(_pm_test_unity name)
+  if(NOT PM_TEST_UNITY)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                        UNITY_BUILD_BATCH_SIZE ${PM_TEST_UNITY_BATCH})
+  # g++ warns of a test class derived from a fixture in an anonymous namespace when the class is not
+  # in the main file, for fear of a header included by several units; a unity unit's test sources are
+  # included once, into that unit alone, so the fear does not hold there.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  get_target_property(srcs ${name} SOURCES)
+  foreach(src IN LISTS srcs)
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${path}")
+    if(NOT rel MATCHES "^tests/" OR rel IN_LIST _pm_unity_skip)
+      set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY] [OWN_DISPLAY]
 #             [TIMEOUT seconds] [CLIPBOARD gtest-filter])
 # One GoogleTest program per test folder, registered with CTest. DISPLAY marks tests that need
@@ -123,6 +158,7 @@ function(pm_add_test name)
   cmake_parse_arguments(A "DISPLAY;OWN_DISPLAY" "FOLDER;TIMEOUT;CLIPBOARD" "SOURCES;DEPS" ${ARGN})
   pm_target_sources(srcs "${A_FOLDER}" "${A_SOURCES}" *.cpp)
   add_executable(${name} ${srcs})
+  _pm_test_unity(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock pm_warnings)
   # -fopenmp defines _OPENMP, which the shared header was made without.
   if("OpenMP::OpenMP_CXX" IN_LIST A_DEPS)
