@@ -33,7 +33,7 @@ public:
     int64_t Height() const { return height; }
 
     // The refusal of a damaged file, with the library's own words for what is wrong (a plain text
-    // when it gave none).
+    // when it gave none), without the line break or spaces some libraries end them with.
     static PictureRefusal Damage(const std::string& path, const std::string& detail);
 
 private:

@@ -70,6 +70,9 @@ public:
     // What the import report says of the file besides adding it (a still animation of which only
     // the first frame is used); empty for most. Not saved: it concerns the import only.
     virtual std::string ImportNote() const { return std::string(); }
+    // Why the file, although added, cannot be enhanced or exported (a camera RAW LibRaw cannot
+    // develop, which only its thumbnail stands for); empty for most. Not saved.
+    virtual std::string ExportRefusal() const { return std::string(); }
     // Still images and track LUTs take their duration from the host's service "GetResourceDefaultDuration"
     // (0 without a host) and keep it as their duration; other kinds answer their duration.
     virtual TimeKey GetDefaultDuration();

@@ -162,6 +162,23 @@ bool ExifMetaData::writeExifMetaData(const std::string& path, const ExifMetaData
     return true;
 }
 
+bool ExifMetaData::writeInto(std::vector<uint8_t>& file) const {
+    if (empty()) return true;
+    const ExifModule* module = ExifModule::Get();
+    if (module == nullptr || !module->writeMemory) return false;
+    char error[ExifModule::kErrorSize];
+    std::vector<uint8_t> written;
+    const auto put = [](void* sink, const unsigned char* bytes, size_t n) {
+        static_cast<std::vector<uint8_t>*>(sink)->assign(bytes, bytes + n);
+    };
+    if (!module->writeMemory(file.data(), file.size(), mBlock->handle, put, &written, error, sizeof error)) {
+        LOG_WARN("ExifMetaData::writeInto the EXIF block could not be written: %s", error);
+        return false;
+    }
+    file.swap(written);
+    return true;
+}
+
 std::vector<uint8_t> ExifMetaData::encodeBlock() const {
     // Entries come only from a loaded module: without one the block is empty.
     if (empty()) return {};
@@ -395,7 +412,18 @@ void ExifMetaData::setPixelDimensions(int width, int height) {
           "setPixelDimensions", error);
 }
 
-void ExifMetaData::prepareForExport(bool keepPrompt, int width, int height) {
+void ExifMetaData::prepareForExport(bool keepPrompt, int width, int height, Carried carried) {
+    if (carried == Carried::None) {
+        mBlock = std::make_unique<Block>();
+        return;
+    }
+    if (carried == Carried::WithoutGps && mBlock->handle != nullptr) {
+        char error[ExifModule::kErrorSize];
+        Check(ExifModule::Get()->eraseGroup(mBlock->handle, "GPSInfo", error, sizeof error), "eraseGps",
+              error);
+        Check(ExifModule::Get()->eraseKey(mBlock->handle, "Exif.Image.GPSTag", error, sizeof error),
+              "eraseGps", error);
+    }
     if (!keepPrompt) setUserComment(std::string());
     resetOrientation();
     eraseThumbnail();

@@ -42,6 +42,9 @@ public:
 
     // Replaces the EXIF block of an existing image file by this one's entries.
     static bool writeExifMetaData(const std::string& path, const ExifMetaData& exif);
+    // The same for an image file held in memory (`file` is replaced by the file with the entries);
+    // false (logged, `file` unchanged) when Exiv2 cannot write them there.
+    bool writeInto(std::vector<uint8_t>& file) const;
     // The entries as one TIFF-structured EXIF block in the source's byte order (little-endian
     // when there was none), as a PNG eXIf chunk holds it. Empty when there are no entries or
     // Exiv2 cannot encode them (with a warning).
@@ -74,10 +77,13 @@ public:
     // The pixel-dimension tags of the Exif directory.
     void setPixelDimensions(int width, int height);
 
+    // How much of the source's EXIF an export carries: all of it (the window), all but the GPS
+    // position, or none (the colour profile, read with the block, stays for the writers).
+    enum class Carried { All, WithoutGps, None };
     // The edits every exported picture gets: the prompt emptied unless kept, orientation reset
     // (the pixels are already upright), no thumbnail (it shows the source), no ICC profile (see
-    // eraseIccProfile), the output's size.
-    void prepareForExport(bool keepPrompt, int width, int height);
+    // eraseIccProfile), the output's size; then what `carried` leaves out.
+    void prepareForExport(bool keepPrompt, int width, int height, Carried carried = Carried::All);
 
 private:
     void readExifMetaData(const std::string& path);

@@ -61,6 +61,7 @@ const ExifModule* ExifModule::Get() {
             Find(*file, "PmExifReadWithIcc", module.readWithIcc);
             Find(*file, "PmExifWrite", module.write);
             Find(*file, "PmExifEncode", module.encode);
+            Find(*file, "PmExifWriteMemory", module.writeMemory);
             Find(*file, "PmExifIccProfile", module.iccProfile);
             Find(*file, "PmExifCount", module.count);
             Find(*file, "PmExifByteOrder", module.byteOrder);

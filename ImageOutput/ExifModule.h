@@ -36,6 +36,8 @@ public:
                        size_t size) = nullptr;
     int (*write)(const char* path, const void* block, int* opened, char* error, size_t size) = nullptr;
     int (*encode)(const void* block, Put put, void* sink, char* error, size_t size) = nullptr;
+    int (*writeMemory)(const unsigned char* data, size_t length, const void* block, Put put, void* sink,
+                       char* error, size_t size) = nullptr;
     int (*iccProfile)(const unsigned char* data, size_t length, Put put, void* sink, int* opened, char* error,
                       size_t size) = nullptr;
     size_t (*count)(const void* block) = nullptr;

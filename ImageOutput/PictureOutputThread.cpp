@@ -7,6 +7,7 @@
 #include "ImageOutput/ExifMetaData.h"
 #include "ImageOutput/ExportFile.h"
 #include "ImageOutput/ExportTarget.h"
+#include "ImageOutput/ExtraFormatOutput.h"
 #include "ImageOutput/JpegOutput.h"
 #include "ImageOutput/OutputDpi.h"
 #include "ImageOutput/PinnedSource.h"
@@ -192,12 +193,12 @@ int PictureOutputThread::process(Data& data) {
     std::string cleaned = name;
     if (name.empty() || !FileOperations::SanitizeFileName(cleaned))
         name = sourceBase.empty() ? std::string("image") : sourceBase;
-    if (mFormat != 0 && mFormat != 1) {
+    if (mFormat != 0 && mFormat != 1 && !ExtraFormatOutput::Handles(mFormat)) {
         LOG_WARN("PictureOutputThread::run() not support.");
         return SourceNotFound;
     }
     ExportTarget target;
-    if (target.Plan(folder, name + (mFormat == 0 ? ".jpeg" : ".png"), &mWritableFolders) !=
+    if (target.Plan(folder, name + ExtraFormatOutput::Extension(mFormat), &mWritableFolders) !=
             FileOperations::kCreatableOk ||
         !target.FindFree()) {
         LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableFilePath  fail:%s",
@@ -234,13 +235,29 @@ int PictureOutputThread::process(Data& data) {
     if (!pinned.IsOpen()) {
         LOG_WARN("PictureOutputThread::run() the source %s is gone; its picture is not written", source.c_str());
         error = SourceNotFound;
+    } else if (ExtraFormatOutput::Handles(mFormat)) {
+        ExifMetaData exif(metadataPath);
+        exif.prepareForExport(mKeepPrompt, data.width, data.height, mCarried);
+        ExtraFormatOutput::Picture picture;
+        picture.pixels = data.Pixels();
+        picture.wide = data.wide.empty() ? nullptr : data.wide.data();
+        picture.width = data.width;
+        picture.height = data.height;
+        picture.hasAlpha = data.hasAlpha;
+        if (!file.Create(target.Folder()) ||
+            !ExtraFormatOutput::Write(mFormat, file.DuplicateDescriptor(), picture, mQuality, mBitDepth, mDpi,
+                                      metadataPath, exif)) {
+            LOG_WARN("PictureOutputThread::run() the %s write failed. dst=%s,src=%s",
+                     ExtraFormatOutput::Extension(mFormat), announced.c_str(), source.c_str());
+            error = SaveFailed;
+        }
     } else if (!file.Create(target.Folder()) || !output.openDescriptor(file.DuplicateDescriptor())) {
         LOG_WARN("PictureOutputThread::run() %s open fail. dst=%s,src=%s",
                  mFormat == 0 ? "JpegOutput" : "PngOutput", announced.c_str(), source.c_str());
         error = SaveFailed;
     } else if (mFormat == 0) {
         ExifMetaData exif(metadataPath);
-        exif.prepareForExport(mKeepPrompt, data.width, data.height);
+        exif.prepareForExport(mKeepPrompt, data.width, data.height, mCarried);
         OutputDpi::ApplyJpegRules(mDpi, metadataPath, exif);
         jpeg.setQuality(mQuality);
         jpeg.AVPixelFormatToJpegPixelFormat(data.pixelFormat);
@@ -260,7 +277,7 @@ int PictureOutputThread::process(Data& data) {
         png.setProcessCallback([this, done, total](double p) { report((done + 0.5 + 0.5 * p) / total); });
         png.setIsStopCallback([this] { return mStopRequested.load(); });
         ExifMetaData exif(metadataPath);
-        exif.prepareForExport(mKeepPrompt, data.width, data.height);
+        exif.prepareForExport(mKeepPrompt, data.width, data.height, mCarried);
         OutputDpi::ApplyPngRules(mDpi, metadataPath, exif, png);
         png.setCompressLevel(mCompressLevel);
         png.AVPixelFormatToPngPixelFormat(data.pixelFormat);

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "ImageOutput/ExifMetaData.h"
 #include "ImageOutput/ExportNameInfo.h"
 #include "utils/PairF.h"
 
@@ -106,12 +107,13 @@ public:
     // The output folder; a trailing "/" is added when missing.
     void setOutputPath(const std::string& path);
     void setKeepPrompt(bool keep) { mKeepPrompt = keep; }
+    void setCarriedExif(ExifMetaData::Carried carried) { mCarried = carried; }
     // 0 or less: "Original DPI".
     void setDpi(int dpi) { mDpi = dpi; }
     void setNameTypes(const std::vector<ExportNameType>& types) { mNameTypes = types; }
     void setQuality(int quality) { mQuality = quality; }
     void setCompressLevel(int level) { mCompressLevel = level; }
-    // 0 JPEG, 1 PNG.
+    // 0 JPEG, 1 PNG, 2 WebP, 3 lossless WebP, 4 TIFF (ExtraFormatOutput).
     void setFormat(int format) { mFormat = format; }
     void setTotal(int64_t total) { mTotal = total; }
     void setBitDepth(int bitDepth) { mBitDepth = bitDepth; }
@@ -158,6 +160,7 @@ private:
     std::function<void(const std::string&)> mBeforeNamingHook;
     std::string mOutputPath;
     bool mKeepPrompt = false;
+    ExifMetaData::Carried mCarried = ExifMetaData::Carried::All;
     int mDpi = 0;
     std::vector<ExportNameType> mNameTypes{OriginalName};
     int mQuality = 100;

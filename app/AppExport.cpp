@@ -33,11 +33,13 @@ void AppExport::startExport(const std::vector<std::shared_ptr<Cell>>& cells, boo
         CMessageBox box(mHooks.mainWindow ? mHooks.mainWindow() : nullptr, QString(), true, false, 0);
         box.setDialogSize(560, 240);
         box.setMsgText(
-            appText("Export image failed!"),
-            appText("Unable to write the file to the specified directory. The directory does not exist or "
-                    "the program lacks sufficient permissions."));
+            appText(QT_TRANSLATE_NOOP("CNuvrelApp", "Export image failed!")),
+            appText(QT_TRANSLATE_NOOP(
+                "CNuvrelApp",
+                "Unable to write the file to the specified directory. The directory does not exist or "
+                "the program lacks sufficient permissions.")));
         box.setMsgIcon(QStringLiteral(":/res/svg/errormsgIco.svg"));
-        box.setButtons({appText("Close")}, -1);
+        box.setButtons({appText(QT_TRANSLATE_NOOP("CNuvrelApp", "Close"))}, -1);
         box.exec();
         return;
     }

@@ -25,7 +25,8 @@ void AppKitServices::setDefaultButtonColors(CBaseButton* button) const {
 }
 
 QString AppKitServices::getExpFormat() const {
-    return CGlobal::getInstance()->exportSettings().getExpFormat();
+    ExportSettings& exports = CGlobal::getInstance()->exportSettings();
+    return exports.getExportFormatTitle(exports.getExpFormat());
 }
 
 QString AppKitServices::getLang() const {

@@ -7,8 +7,14 @@
 //
 //   bench_export [--images DIR | --count N --size WxH] [--model PATH] [--format jpeg|png]
 //                [--path fast|rendering|both] [--out DIR] [--level 0-9] [--line yes|no]
-//                [--free-memory MB]
+//                [--free-memory MB] [--cli PATH]
 //
+// --cli PATH also runs that pixelmend-cli over the same files (a process of its own, its own data
+// folder, the shipped models) and prints its start-up before the first picture (to its "start"
+// line) and its time per picture against the straight line's, whose model is then the entry the
+// command line loads on this processor (the int8 one on a VNNI processor); the straight line's own
+// set-up (reading the model, the session) is printed beside it. --path none leaves the engine's
+// roads out.
 // --line no skips the straight line (one model call over a whole picture needs many gigabytes for a
 // panorama): the roads' figures are printed without ratios. --free-memory plans the tiles as if that
 // much host memory were free (default: 16 GB). Each road also prints the process's own peak
@@ -40,7 +46,9 @@
 
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/Export/ExportPictures.h"
+#include "bench/ProcessMeasures.h"
 #include "common/ImageAI/ImageAI.h"
+#include "common/ImageAI/ModelPrecision.h"
 #include "common/ImageAI/PixelLayoutConverters.h"
 #include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
 #include "modelmanager/ModelFile.h"
@@ -52,7 +60,6 @@
 #include "resources/ProjectResource.h"
 #include "utils/JsonConfigurations.h"
 #include "utils/PluginHostInterface.h"
-#include "bench/ProcessMeasures.h"
 
 namespace {
 
@@ -101,6 +108,7 @@ private:
 
 struct Figures {
     double seconds = 0;
+    double setUpSeconds = 0;  // the straight line's model read and session, before its pictures
     double peakMB = 0;
     double processPeakMB = 0;  // VmHWM itself, not its growth
     int pictures = 0;
@@ -112,6 +120,7 @@ struct Figures {
 Figures StraightLine(const std::vector<std::string>& files, const std::string& modelPath, int format,
                      int level, const std::string& out) {
     Figures figures;
+    const auto setUp = Clock::now();
     const std::string modelBytes = ReadBytes(modelPath);
     Ort::Env environment(ORT_LOGGING_LEVEL_ERROR, "bench-export");
     Ort::SessionOptions options;
@@ -127,6 +136,7 @@ Figures StraightLine(const std::vector<std::string>& files, const std::string& m
     ResetPeak();
     const double before = StatusMB("VmRSS");
     const auto start = Clock::now();
+    figures.setUpSeconds = std::chrono::duration<double>(start - setUp).count();
     for (size_t i = 0; i < files.size(); ++i) {
         cv::Mat bgr = cv::imread(files[i], cv::IMREAD_COLOR);
         if (bgr.empty()) return figures;
@@ -214,6 +224,54 @@ Figures ExportRun(IPlayerZELQ* player, const std::vector<std::string>& files, bo
     return figures;
 }
 
+// pixelmend-cli over the files in a process of its own: seconds from its start to its "start" line
+// (set up: Qt, OpenGL, the runtime, the models' catalogue) and from there to its last picture.
+struct CliFigures {
+    double startUp = 0;
+    double pictures = 0;
+    double whole = 0;
+    int done = 0;
+    bool ok = false;
+};
+
+CliFigures CliRun(const std::string& cli, const std::vector<std::string>& files, int format, int level,
+                  const std::filesystem::path& work) {
+    CliFigures figures;
+    const auto quoted = [](const std::string& text) {
+        std::string result = "'";
+        for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return result + "'";
+    };
+    std::string command = "env PIXELMEND_DATA_DIR=" + quoted((work / "cli-data").string()) +
+                          " DISPLAY= " + quoted(cli) + " enhance --json --scale 2 --style smooth -o " +
+                          quoted((work / "cli-out").string());
+    command +=
+        format == 0 ? " --format jpg --quality 100" : " --format png --compression " + std::to_string(level);
+    for (const auto& file : files) command += " " + quoted(file);
+    command += " 2>/dev/null";
+    const auto spawned = Clock::now();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return figures;
+    Clock::time_point started{}, last{};
+    char buffer[8192];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        const std::string line(buffer);
+        if (line.find("\"event\":\"start\"") != std::string::npos) started = Clock::now();
+        if (line.find("\"event\":\"done\"") != std::string::npos) {
+            last = Clock::now();
+            ++figures.done;
+        }
+    }
+    const int status = ::pclose(pipe);
+    figures.whole = std::chrono::duration<double>(Clock::now() - spawned).count();
+    if (status != 0 || started == Clock::time_point{} || figures.done != static_cast<int>(files.size()))
+        return figures;
+    figures.startUp = std::chrono::duration<double>(started - spawned).count();
+    figures.pictures = std::chrono::duration<double>(last - started).count();
+    figures.ok = true;
+    return figures;
+}
+
 void Print(const char* name, const Figures& figures, const Figures& line) {
     const double rate = figures.pictures / figures.seconds;
     const double mp = figures.outputMP / figures.seconds;
@@ -237,7 +295,7 @@ int main(int argc, char** argv) {
     // The preview thread's screens are widgets.
     QApplication application(argc, argv);
     std::string images, model = std::string(PM_BENCH_SHIPPED_DIR) + "/sr_x2.onnx", out, path = "both";
-    std::string formatText = "jpeg", lineText = "yes";
+    std::string formatText = "jpeg", lineText = "yes", cli;
     int64_t freeMB = 16 * 1024;
     int count = 12, width = 1280, height = 720;
     // The program's default PNG level (the ExpLeven setting).
@@ -264,6 +322,8 @@ int main(int argc, char** argv) {
             lineText = value;
         else if (option == "--free-memory")
             freeMB = std::stoll(value);
+        else if (option == "--cli")
+            cli = value;
         else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -319,6 +379,14 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<IPlayerZELQ> player(CreatePlayerZELQ(nullptr, nullptr, nullptr, nullptr, nullptr));
 
+    if (!cli.empty()) {
+        // The peer runs the entry the command line loads here.
+        const ModelPrecision precision(ModelPrecision::ThisProcessor(), false);
+        const std::string int8 = std::string(PM_BENCH_SHIPPED_DIR) + "/sr_x2_int8.onnx";
+        model =
+            std::string(PM_BENCH_SHIPPED_DIR) +
+            (precision.PrefersInt8() && std::filesystem::exists(int8) ? "/sr_x2_int8.onnx" : "/sr_x2.onnx");
+    }
     std::printf("bench_export: %zu pictures, %s (PNG level %d), model %s, %d usable CPUs\n", files.size(),
                 formatText.c_str(), level, model.c_str(), UsableCpus());
     Figures line;
@@ -329,9 +397,29 @@ int main(int argc, char** argv) {
             return 1;
         }
         Print("straight line", line, line);
+        std::printf("straight line set-up (model read, session) %.3f s\n", line.setUpSeconds);
+    }
+    if (!cli.empty()) {
+        const CliFigures run = CliRun(cli, files, format, level, work);
+        if (!run.ok) {
+            std::fprintf(stderr, "pixelmend-cli failed (%d of %zu pictures)\n", run.done, files.size());
+            return 1;
+        }
+        const double perPicture = run.pictures / static_cast<double>(files.size());
+        std::printf("pixelmend-cli          start-up before the first picture %.3f s, %.3f s a picture",
+                    run.startUp, perPicture);
+        if (line.ok) {
+            const double linePicture = line.seconds / line.pictures;
+            std::printf(
+                " (x%.2f the straight line's %.3f s); whole run %.2f s (x%.2f the straight line with its "
+                "set-up)",
+                perPicture / linePicture, linePicture, run.whole,
+                run.whole / (line.seconds + line.setUpSeconds));
+        }
+        std::printf("\n");
     }
     for (bool fast : {true, false}) {
-        if ((fast && path == "rendering") || (!fast && path == "fast")) continue;
+        if (path == "none" || (fast && path == "rendering") || (!fast && path == "fast")) continue;
         const std::string folder = out + (fast ? "/fast" : "/rendering");
         std::filesystem::create_directories(folder);
         const Figures figures = ExportRun(player.get(), files, fast, format, level, folder, freeMB);

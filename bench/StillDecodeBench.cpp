@@ -1,9 +1,10 @@
 // Times the still-image decoders on large files: per file the plug-in the loader would pick, the
 // preview (OpenResource) and the full decode (DecodeImage), against OpenCV's cv::imread of the same
 // file, or against the bare libheif or LibRaw decode for HEIC and RAW files, which imread cannot
-// read or develop. The decode and its peer run alternately, N times each; the figures are medians,
-// so a machine shared with other work is compared fairly. The load average is printed before and
-// after.
+// read or develop. Each of N rounds runs the preview, the decode and the peer of one file in turn;
+// the times are medians, the ratios (decode / peer, preview / decode) medians of each round's own,
+// with the range of the preview's, so a machine shared with other work is compared fairly. The
+// load average is printed before and after.
 //
 //   bench_still_decode [--repeat N] [--dump DIR] [FILE...]
 //
@@ -110,17 +111,6 @@ void Measure(const std::string& path, const std::string& name, const std::vector
         std::printf("%-16s no still-image plug-in lists %s\n", name.c_str(), extension.c_str());
         return;
     }
-    std::vector<double> previews;
-    std::shared_ptr<Resource> resource;
-    bool ok = true;
-    for (int i = 0; i < repeat && ok; ++i) {
-        previews.push_back(TimeOnce([&] { return bool(resource = chosen->plugin->OpenResource(path)); }, ok));
-    }
-    if (!ok) {
-        std::printf("%-16s %-16s does not open\n", name.c_str(), chosen->name);
-        return;
-    }
-
     // imread cannot read HEIC, and of a RAW file it reads at most an embedded TIFF picture, not
     // the developed one: those are compared with the bare library decode.
     const char* peerName = "cv::imread";
@@ -132,17 +122,28 @@ void Measure(const std::string& path, const std::string& name, const std::vector
         peerName = "LibRaw (imread does not develop RAW)";
         peer = [&] { return BareLibRaw(path); };
     }
+    // Each round is the import's preview, then the full decode of the resource it made, then the
+    // peer: the ratios are taken within a round, so a change of the machine's load between rounds
+    // weighs on both sides of each.
+    std::vector<double> previews, decodes, peers, previewRatios, peerRatios;
     std::shared_ptr<CVFrame> frame;
-    std::vector<double> decodes;
-    std::vector<double> peers;
+    bool ok = true;
     bool peerOk = true;
     for (int i = 0; i < repeat && ok; ++i) {
+        std::shared_ptr<Resource> resource;
+        previews.push_back(TimeOnce([&] { return bool(resource = chosen->plugin->OpenResource(path)); }, ok));
+        if (!ok) {
+            std::printf("%-16s %-16s does not open\n", name.c_str(), chosen->name);
+            return;
+        }
         decodes.push_back(TimeOnce([&] { return bool(frame = chosen->decode(resource)); }, ok));
+        if (!ok) {
+            std::printf("%-16s %-16s does not decode\n", name.c_str(), chosen->name);
+            return;
+        }
         peers.push_back(TimeOnce(peer, peerOk));
-    }
-    if (!ok) {
-        std::printf("%-16s %-16s does not decode\n", name.c_str(), chosen->name);
-        return;
+        previewRatios.push_back(previews.back() / decodes.back());
+        peerRatios.push_back(decodes.back() / peers.back());
     }
     const cv::Mat& picture = *frame->GetMat();
     const double preview = bench::Median(previews);
@@ -151,9 +152,10 @@ void Measure(const std::string& path, const std::string& name, const std::vector
     std::string size = std::to_string(picture.cols);
     size += "x";
     size += std::to_string(picture.rows);
-    std::printf("%-16s %-16s %11s %7.1f ms %7.1f ms %7.1f ms %6.2f %8.2f  %s\n", name.c_str(), chosen->name,
-                size.c_str(), preview, decode, theirs, peerOk ? decode / theirs : 0.0, preview / decode,
-                peerName);
+    const auto [lowest, highest] = std::minmax_element(previewRatios.begin(), previewRatios.end());
+    std::printf("%-16s %-16s %11s %7.1f ms %7.1f ms %7.1f ms %6.2f %8.2f %4.2f-%4.2f  %s\n", name.c_str(),
+                chosen->name, size.c_str(), preview, decode, theirs, peerOk ? bench::Median(peerRatios) : 0.0,
+                bench::Median(previewRatios), *lowest, *highest, peerName);
 
     if (!dump.empty()) {
         // Decoded pictures are R, G, B (A); the writer takes B, G, R (A).
@@ -216,10 +218,10 @@ int main(int argc, char** argv) {
                                                {"opencvdecoder", &opencv, &OpenCVResource::DecodeImage},
                                                {"HEICDecoder", &heic, &HEICResource::DecodeImage}};
 
-    std::printf("%u hardware threads, medians of %d alternating runs; load average %s\n",
+    std::printf("%u hardware threads, medians of %d paired rounds; load average %s\n",
                 std::max(1u, std::thread::hardware_concurrency()), repeat, bench::LoadAverage().c_str());
-    std::printf("%-16s %-16s %11s %10s %10s %10s %6s %8s  %s\n", "file", "plug-in", "size", "preview",
-                "decode", "peer", "ratio", "prev/dec", "peer");
+    std::printf("%-16s %-16s %11s %10s %10s %10s %6s %8s %9s  %s\n", "file", "plug-in", "size", "preview",
+                "decode", "peer", "ratio", "prev/dec", "range", "peer");
     for (const std::string& given : files) {
         // The resources keep an absolute path: a relative one would be taken against their root.
         const std::string path = fs::absolute(given).lexically_normal().string();

@@ -17,6 +17,8 @@
 // fused multiply-add peak, measured here with a register-only loop on every usable CPU (AVX-512 or
 // AVX2, whichever the processor has), and for int8 convolutions the AVX-512 VNNI dot product's peak
 // where the processor has it; a graph with both kinds is held against both, each kind at its own.
+// Run with build/tests/libpm_test_avx2_only.so preloaded (LD_PRELOAD) on a processor with AVX-512,
+// it measures the AVX2 paths of ONNX Runtime and of its own kernels (see tests/support/preload).
 //
 // --texture also runs the effect over a texture frame of the same pixels on a hidden GL device (read
 // back, enlarged on the host, uploaded) and prints its read-back, enlargement and upload times and its

@@ -4,11 +4,15 @@
 # (updateinfo.json); a package also carries its model's int8 version where models/ has one. A
 # package's CRC text is the lower-case MD5 of the package just made, its size lower-case
 # hexadecimal; the catalogue takes the same CRC text.
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(work "${OUT_DIR}/.pack")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
 
 # pack_category(<folder under OUT_DIR> <catalogue file> <key>=<model name>...)
+# Keys may share a model: it is packed once and every key's record names that package. A key whose
+# model is not in MODELS_DIR (a network not trained yet) is left out of the packed catalogue, so the
+# program neither offers nor downloads it; packing it is then only a matter of adding the file.
 function(pack_category folder catalogue_file)
   set(dir "${OUT_DIR}/${folder}")
   file(MAKE_DIRECTORY "${dir}")
@@ -19,32 +23,41 @@ function(pack_category folder catalogue_file)
     string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 key)
     list(GET pair 1 name)
-    # A model with an int8 version ("<name>_int8.onnx" beside it) packs both: the program loads
-    # the int8 entry on processors with VNNI instructions and the float entry elsewhere.
-    set(source "${MODELS_DIR}/${name}.onnx")
-    if(EXISTS "${MODELS_DIR}/${name}_int8.onnx")
-      set(source "${work}/${name}.both")
-      file(MAKE_DIRECTORY "${source}")
-      file(COPY "${MODELS_DIR}/${name}.onnx" "${MODELS_DIR}/${name}_int8.onnx" DESTINATION "${source}")
+    if(NOT EXISTS "${MODELS_DIR}/${name}.onnx")
+      message(STATUS "${name}.onnx is not in ${MODELS_DIR}: ${key} is left out of the packed catalogue")
+      string(JSON catalogue REMOVE "${catalogue}" models "${key}")
+      continue()
     endif()
-    execute_process(COMMAND "${BRPTOOL}" pack "${source}" "${work}"
-                    OUTPUT_VARIABLE made OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "brptool failed for ${name}")
+    if(NOT name IN_LIST names)
+      # A model with an int8 version ("<name>_int8.onnx" beside it) packs both: the program loads
+      # the int8 entry on processors with VNNI instructions and the float entry elsewhere.
+      set(source "${MODELS_DIR}/${name}.onnx")
+      if(EXISTS "${MODELS_DIR}/${name}_int8.onnx")
+        set(source "${work}/${name}.both")
+        file(MAKE_DIRECTORY "${source}")
+        file(COPY "${MODELS_DIR}/${name}.onnx" "${MODELS_DIR}/${name}_int8.onnx" DESTINATION "${source}")
+      endif()
+      execute_process(COMMAND "${BRPTOOL}" pack "${source}" "${work}"
+                      OUTPUT_VARIABLE made OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "brptool failed for ${name}")
+      endif()
+      file(RENAME "${made}" "${work}/${name}.brp")
+      file(MD5 "${work}/${name}.brp" md5)
+      string(TOLOWER "${md5}" md5)
+      file(SIZE "${work}/${name}.brp" size)
+      math(EXPR hex "${size}" OUTPUT_FORMAT HEXADECIMAL)
+      string(REGEX REPLACE "^0x" "" hex "${hex}")
+      string(TOLOWER "${hex}" hex)
+      set(md5_${name} "${md5}")
+      set(hex_${name} "${hex}")
+      string(REPLACE "@CRC_${name}@" "${md5}" catalogue "${catalogue}")
+      list(APPEND names "${name}")
     endif()
-    file(RENAME "${made}" "${work}/${name}.brp")
-    file(MD5 "${work}/${name}.brp" md5)
-    string(TOLOWER "${md5}" md5)
-    file(SIZE "${work}/${name}.brp" size)
-    math(EXPR hex "${size}" OUTPUT_FORMAT HEXADECIMAL)
-    string(REGEX REPLACE "^0x" "" hex "${hex}")
-    string(TOLOWER "${hex}" hex)
     if(records)
       string(APPEND records ",\n")
     endif()
-    string(APPEND records "  \"${key}\": [\"${md5}\", \"${hex}\"]")
-    string(REPLACE "@CRC_${name}@" "${md5}" catalogue "${catalogue}")
-    list(APPEND names "${name}")
+    string(APPEND records "  \"${key}\": [\"${md5_${name}}\", \"${hex_${name}}\"]")
   endforeach()
   foreach(name IN LISTS names)
     file(RENAME "${work}/${name}.brp" "${dir}/${name}.brp")
@@ -57,8 +70,13 @@ function(pack_category folder catalogue_file)
   endif()
 endfunction()
 
-pack_category(super_resolution_v3/onnx super_resolution.json smooth_x1=sr_x1 smooth_x2=sr_x2 smooth_x4=sr_x4
-             smooth-jpeg_x2=sr_x2_jpeg smooth-jpeg_x4=sr_x4_jpeg)
+# The styles' networks (see models/README.md): "photo" the fidelity networks, with the networks for
+# degraded sources as its "photo-jpeg" variant; "smooth" the networks for degraded sources, for
+# every source; "moreDetail" the perceptual networks once they are trained.
+pack_category(super_resolution_v3/onnx super_resolution.json
+             photo_x1=sr_x1 photo_x2=sr_x2 photo_x4=sr_x4 photo-jpeg_x2=sr_x2_jpeg photo-jpeg_x4=sr_x4_jpeg
+             smooth_x1=sr_x1 smooth_x2=sr_x2_jpeg smooth_x4=sr_x4_jpeg
+             moreDetail_x2=sr_x2_detail moreDetail_x4=sr_x4_detail)
 pack_category(faceenhance faceenhancer.json GFPGANv1.4=face_restorer)
 pack_category(yolo_v2 yolo.json yolov7-tiny-face=face_detector)
 file(REMOVE_RECURSE "${work}")

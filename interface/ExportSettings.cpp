@@ -42,6 +42,11 @@ constexpr std::array<const char*, 8> kItemNames{
     QT_TRANSLATE_NOOP("CGlobal", "Resolution"),       QT_TRANSLATE_NOOP("CGlobal", "2-Pass AI Model"),
     QT_TRANSLATE_NOOP("CGlobal", "Face Restoration"), QT_TRANSLATE_NOOP("CGlobal", "Date")};
 
+// The export formats are stored by these names; the windows show them translated in this context.
+[[maybe_unused]] constexpr std::array<const char*, 3> kExportFormatTitles{
+    QT_TRANSLATE_NOOP("CGlobal", "PNG   [8 bits]"), QT_TRANSLATE_NOOP("CGlobal", "PNG   [16 bits]"),
+    QT_TRANSLATE_NOOP("CGlobal", "JPG")};
+
 // The translation context stays the one the stored texts and the translations have always had.
 QString tr(const char* text) {
     return QCoreApplication::translate("CGlobal", text);
@@ -102,6 +107,10 @@ void ExportSettings::setExpPath(const QString& path) {
 QString ExportSettings::defaultExpPath() {
     const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     return QDir::fromNativeSeparators(QDir(parentOf(movies)).absolutePath()) + "/Nuvrel Output";
+}
+
+QString ExportSettings::getExportFormatTitle(const QString& format) const {
+    return tr(format.toUtf8().constData());
 }
 
 QString ExportSettings::getExpFormat() {

@@ -25,6 +25,7 @@ public:
     QString getExpFormat() override;
     void setExpFormat(const QString& format) override;
     QStringList getExportFormatTexts() const override { return mExportFormats; }
+    QString getExportFormatTitle(const QString& format) const override;
     QString getWriterName(int format) const { return mWriterNames.value(format); }
     int getExpQuality() override;
     void setExpQuality(int value) override;

@@ -13,16 +13,12 @@ ConfigWin& cfg() {
     return *ConfigWin::getInstance();
 }
 
-// The translation context stays the one the tables have always had.
-QString tr(const char* text) {
-    return QCoreApplication::translate("CGlobal", text);
-}
-
 }  // namespace
 
 void ModelSettings::initTables() {
     mTileSizes.clear();
-    mTileSizes[0] = tr(QT_TRANSLATE_NOOP("CGlobal", "Auto"));
+    // The translation context stays the one the tables have always had.
+    mTileSizes[0] = QCoreApplication::translate("CGlobal", "Auto");
     mTileSizes[384] = QStringLiteral("384 X 384");
     mTileSizes[576] = QStringLiteral("576 X 576");
     mTileSizes[768] = QStringLiteral("768 X 768");

@@ -321,7 +321,7 @@ bool AIModelManager::managerNeedsDownload(ModelManager& manager) {
 
 bool AIModelManager::needDownloadModels() {
     IModelApplication::Current()->ApplyNetworkProxy();
-    emit download_process_finished(1);
+    // The check looks at the files on this computer only: the network step (1) is the download's.
     for (auto& [name, entry] : getModelManagers()) {
         auto manager = std::dynamic_pointer_cast<ModelManager>(entry.manager);
         if (manager && managerNeedsDownload(*manager)) {

@@ -26,4 +26,9 @@ public:
     // The name of a key's model file as the catalogue lists it (the package name without ".brp",
     // or a custom list's path); empty for an unknown key and for catalogues that name no files.
     virtual std::string getModelFile(const std::string& key);
+    // The catalogue's default value of an option (its "defaults" member); empty when it names none.
+    virtual std::string getDefaultValue(const std::string& option);
+    // Whether a key's model is on this machine (its package in the model folder), so that it runs
+    // without a download; true for catalogues whose models are files of their own.
+    virtual bool isModelPresent(const std::string& key);
 };

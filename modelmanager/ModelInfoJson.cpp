@@ -1,5 +1,7 @@
 #include "modelmanager/ModelInfoJson.h"
 
+#include <algorithm>
+
 #include "utils/SerializationException.h"
 #include "utils/StringHelper.h"
 
@@ -68,6 +70,11 @@ std::string ModelInfoJson::getModelFile(const std::string& key) {
     return found == models.end() ? std::string() : found->second.fileName;
 }
 
+std::string ModelInfoJson::getDefaultValue(const std::string& option) {
+    auto found = defaults.find(option);
+    return found == defaults.end() ? std::string() : found->second;
+}
+
 const ModelInfoJson::TitleEntry* ModelInfoJson::FindTitle(const std::string& name, const std::string& prefix,
                                                           const std::string& variant) const {
     auto group = titles.find(prefix + "_" + name);
@@ -97,6 +104,7 @@ bool ModelInfoJson::Unserialize(const rapidjson::Value& value) {
     optionValues.clear();
     models.clear();
     titles.clear();
+    defaults.clear();
 
     if (!value.IsObject()) Fail("incorrect date type", __LINE__);
     auto arguments = value.FindMember("arguments");
@@ -124,6 +132,23 @@ bool ModelInfoJson::Unserialize(const rapidjson::Value& value) {
             const std::string key = MemberName(member.name);
             auto [fileName, crc] = TextPair(member.value, key);
             models[key] = ModelEntry{std::move(fileName), std::move(crc)};
+        }
+    }
+
+    // "defaults": {"<option>": "<value>"}, each a value the option lists (older catalogues have none).
+    auto defaultsMember = value.FindMember("defaults");
+    if (defaultsMember != value.MemberEnd()) {
+        if (!defaultsMember->value.IsObject())
+            Fail("defaults field not found or incorrect date type", __LINE__);
+        for (const auto& member : defaultsMember->value.GetObject()) {
+            const std::string option = MemberName(member.name);
+            if (!member.value.IsString()) Fail(option + " field not found or incorrect date type", __LINE__);
+            const std::string chosen(member.value.GetString(), member.value.GetStringLength());
+            const auto values = optionValues.find(option);
+            if (values == optionValues.end() ||
+                std::find(values->second.begin(), values->second.end(), chosen) == values->second.end())
+                Fail(option + " default is not one of its values", __LINE__);
+            defaults[option] = chosen;
         }
     }
 

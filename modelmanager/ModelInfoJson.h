@@ -1,8 +1,8 @@
 #pragma once
 // The model catalogue read from one JSON document: option names and their values, one entry per
-// model key (file name and CRC text) and display titles. A read replaces the whole content; a
-// malformed document throws SerializationException naming the offending field. Holds no lock:
-// its owners serialise reads and lookups.
+// model key (file name and CRC text), display titles and the options' defaults. A read replaces the whole
+// content; a malformed document throws SerializationException naming the offending field. Holds no lock: its
+// owners serialise reads and lookups.
 
 #include <map>
 #include <string>
@@ -33,6 +33,7 @@ public:
     std::vector<std::string> getModels() override;
     std::string getValue(const std::string& key) override;
     std::string getModelFile(const std::string& key) override;
+    std::string getDefaultValue(const std::string& option) override;
 
     // The first text of the title entry `prefix`_`name` / `variant`; `name` itself when absent.
     virtual std::string getTitle(const std::string& name, const std::string& prefix,
@@ -53,4 +54,5 @@ protected:
     std::map<std::string, std::vector<std::string>> optionValues;
     std::map<std::string, ModelEntry> models;
     std::map<std::string, std::map<std::string, TitleEntry>> titles;
+    std::map<std::string, std::string> defaults;
 };

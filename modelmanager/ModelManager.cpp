@@ -212,6 +212,18 @@ std::vector<std::string> ModelManager::getModels() {
     return keys;
 }
 
+std::string ModelManager::getDefaultValue(const std::string& option) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return ModelInfoJson::getDefaultValue(option);
+}
+
+bool ModelManager::isModelPresent(const std::string& key) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (hiddenV2(key)) return false;
+    const std::string path = packagePathLocked(key);
+    return !path.empty() && diropt::Exists(path);
+}
+
 std::vector<std::string> ModelManager::allModelKeys() {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     return ModelInfoJson::getModels();

@@ -44,6 +44,9 @@ public:
     std::vector<std::string> getModels() override;
     std::shared_ptr<ModelFile> requestModel(const std::string& key) override;
     std::string getModelFile(const std::string& key) override;
+    std::string getDefaultValue(const std::string& option) override;
+    // The key's package is in the model folder (whatever its records say).
+    bool isModelPresent(const std::string& key) override;
     rapidjson::Value Serialize(rapidjson::Document& document) override;
 
     bool isValid() const { return valid; }

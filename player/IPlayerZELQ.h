@@ -48,14 +48,17 @@ public:
     virtual GLDevice* GetScreenDevice(bool single, GLDevice** second = nullptr) = 0;
     virtual void Reset(bool clearScreens) = 0;
     virtual std::shared_ptr<BlockAttribute> CreateTextBlock() = 0;
-    virtual void TryRefresh(const std::shared_ptr<Resource>& resource,
+    // The refreshes: true when the request was posted, so the render callback reports its end (or
+    // that of a later request); false when nothing will report (a group export runs), or when the
+    // report of an empty refresh was sent already.
+    virtual bool TryRefresh(const std::shared_ptr<Resource>& resource,
                             const std::shared_ptr<SRScalingPipeline>& scaling,
                             const std::shared_ptr<FaceEnhancer>& face,
                             const std::shared_ptr<BlockList>& blocks) = 0;
-    virtual void ClearTargetCache(const std::shared_ptr<Resource>& resource,
+    virtual bool ClearTargetCache(const std::shared_ptr<Resource>& resource,
                                   const std::shared_ptr<SRScalingPipeline>& scaling,
                                   const std::shared_ptr<FaceEnhancer>& face) = 0;
-    virtual void Refresh(const std::shared_ptr<Resource>& resource,
+    virtual bool Refresh(const std::shared_ptr<Resource>& resource,
                          const std::shared_ptr<SRScalingPipeline>& scaling,
                          const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
                          ProgressCallback progress, void* user) = 0;

@@ -250,28 +250,28 @@ bool PlayerZELQ::DoRefresh(std::function<void(double)> progress, const std::shar
     return true;
 }
 
-void PlayerZELQ::TryRefresh(const std::shared_ptr<Resource>& resource,
+bool PlayerZELQ::TryRefresh(const std::shared_ptr<Resource>& resource,
                             const std::shared_ptr<SRScalingPipeline>& scaling,
                             const std::shared_ptr<FaceEnhancer>& face,
                             const std::shared_ptr<BlockList>& blocks) {
     LOG_INFO("[Player]TryRefresh");
-    DoRefresh({}, resource, scaling, face, blocks, false, true, nullptr);
+    return DoRefresh({}, resource, scaling, face, blocks, false, true, nullptr);
 }
 
-void PlayerZELQ::ClearTargetCache(const std::shared_ptr<Resource>& resource,
+bool PlayerZELQ::ClearTargetCache(const std::shared_ptr<Resource>& resource,
                                   const std::shared_ptr<SRScalingPipeline>& scaling,
                                   const std::shared_ptr<FaceEnhancer>& face) {
     LOG_INFO("PlayerZELQ::ClearTargetCache");
     ImageAI::Instance().ClearCache();
-    DoRefresh({}, resource, scaling, face, nullptr, true, true, nullptr);
+    return DoRefresh({}, resource, scaling, face, nullptr, true, true, nullptr);
 }
 
-void PlayerZELQ::Refresh(const std::shared_ptr<Resource>& resource,
+bool PlayerZELQ::Refresh(const std::shared_ptr<Resource>& resource,
                          const std::shared_ptr<SRScalingPipeline>& scaling,
                          const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
                          ProgressCallback progress, void* user) {
     LOG_INFO("[Player]Refresh");
-    DoRefresh(BindProgress(progress, user), resource, scaling, face, blocks, false, false, nullptr);
+    return DoRefresh(BindProgress(progress, user), resource, scaling, face, blocks, false, false, nullptr);
 }
 
 bool PlayerZELQ::ExportSingle(const std::shared_ptr<Resource>& resource,

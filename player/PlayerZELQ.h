@@ -39,14 +39,14 @@ public:
     GLDevice* GetScreenDevice(bool single, GLDevice** second = nullptr) override;
     void Reset(bool clearScreens) override;
     std::shared_ptr<BlockAttribute> CreateTextBlock() override;
-    void TryRefresh(const std::shared_ptr<Resource>& resource,
+    bool TryRefresh(const std::shared_ptr<Resource>& resource,
                     const std::shared_ptr<SRScalingPipeline>& scaling,
                     const std::shared_ptr<FaceEnhancer>& face,
                     const std::shared_ptr<BlockList>& blocks) override;
-    void ClearTargetCache(const std::shared_ptr<Resource>& resource,
+    bool ClearTargetCache(const std::shared_ptr<Resource>& resource,
                           const std::shared_ptr<SRScalingPipeline>& scaling,
                           const std::shared_ptr<FaceEnhancer>& face) override;
-    void Refresh(const std::shared_ptr<Resource>& resource, const std::shared_ptr<SRScalingPipeline>& scaling,
+    bool Refresh(const std::shared_ptr<Resource>& resource, const std::shared_ptr<SRScalingPipeline>& scaling,
                  const std::shared_ptr<FaceEnhancer>& face, const std::shared_ptr<BlockList>& blocks,
                  ProgressCallback progress, void* user) override;
     void RefreshScreen() override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "Decoder/ImageContent.h"
@@ -29,20 +31,31 @@ PictureOpener::Outcome PictureOpener::Open(const std::string& path) const {
     outcome.extension = FileOperations::GetExtension(FileOperations::GetFileName(path));
     if (!lookup) return outcome;
     std::vector<IDecoderPlugin*> tried;
-    if (OpenWith(path, lookup(outcome.extension), outcome.extension, tried, outcome)) return outcome;
+    bool asked = false;
+    if (OpenWith(path, lookup(outcome.extension), outcome.extension, tried, outcome, asked)) return outcome;
     if (outcome.refused) return outcome;
     // Every decoder of the extension refused the file: ask the ones of what its content is.
     const std::string byContent = ImageContent::Extension(ImageContent::SniffFile(path));
     if (!byContent.empty() && ToLower(byContent) != ToLower(outcome.extension)) {
         LOG_INFO("%s holds %s content; trying its decoders", path.c_str(), byContent.c_str());
-        OpenWith(path, lookup(byContent), byContent, tried, outcome);
+        if (OpenWith(path, lookup(byContent), byContent, tried, outcome, asked) || outcome.refused)
+            return outcome;
+    }
+    // The decoders of a picture format declined a file without bytes: that, not its format, is
+    // what is wrong with it.
+    std::error_code error;
+    if (asked && std::filesystem::is_regular_file(path, error) &&
+        std::filesystem::file_size(path, error) == 0 && !error) {
+        outcome.refused = true;
+        outcome.refusal = PictureRefusal::Damaged;
+        outcome.message = "it is empty, 0 bytes long";
     }
     return outcome;
 }
 
 bool PictureOpener::OpenWith(const std::string& path, const std::vector<IDecoderPlugin*>& decoders,
                              const std::string& extension, std::vector<IDecoderPlugin*>& tried,
-                             Outcome& outcome) const {
+                             Outcome& outcome, bool& asked) const {
     for (IDecoderPlugin* decoder : decoders) {
         if (decoder == nullptr || std::find(tried.begin(), tried.end(), decoder) != tried.end()) continue;
         tried.push_back(decoder);
@@ -50,6 +63,7 @@ bool PictureOpener::OpenWith(const std::string& path, const std::vector<IDecoder
             const std::vector<SupportedExtensionEntry>& formats = decoder->GetSupportedExtensions();
             if (formats.empty()) continue;
             if (!PassesExtensionTest(path, extension, formats)) continue;
+            asked = true;
             std::shared_ptr<Resource> resource = decoder->OpenResource(path);
             if (!resource) continue;
             outcome.resource = std::move(resource);

@@ -32,8 +32,9 @@ public:
 
     explicit PictureOpener(DecoderLookup lookup);
 
-    // Never throws for a decoder's failure; safe to call from several threads at once when the
-    // lookup and the decoders are.
+    // An empty file (0 bytes) that the decoders of its format declined is refused as damaged, "it
+    // is empty, 0 bytes long". Never throws for a decoder's failure; safe to call from several threads
+    // at once when the lookup and the decoders are.
     Outcome Open(const std::string& path) const;
 
     // Whether the decoder's image list (the first group of its first image category) holds the
@@ -44,8 +45,10 @@ public:
 private:
     // The first of `decoders` not in `tried` (each is added to it) that lists `extension` and opens
     // the file, into `outcome`; false when none does or one refused the file (`outcome.refused`).
+    // `asked` is set when a decoder was asked to open the file.
     bool OpenWith(const std::string& path, const std::vector<IDecoderPlugin*>& decoders,
-                  const std::string& extension, std::vector<IDecoderPlugin*>& tried, Outcome& outcome) const;
+                  const std::string& extension, std::vector<IDecoderPlugin*>& tried, Outcome& outcome,
+                  bool& asked) const;
 
     const DecoderLookup lookup;
 };

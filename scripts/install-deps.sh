@@ -2,8 +2,9 @@
 # Installs everything the build, the tests and the application need on Debian 12.
 # Idempotent: packages already present are left alone, ONNX Runtime is fetched only when missing.
 #   scripts/install-deps.sh              the build, the tests and the application
-#   scripts/install-deps.sh --training   also Debian's PyTorch, for remaking the models (tools/train);
-#                                        left out by default: the build and the tests never need it
+#   scripts/install-deps.sh --training   also Debian's PyTorch and OpenCV for Python, for remaking the
+#                                        models (tools/train); left out by default: the build and the
+#                                        tests never need them
 set -euo pipefail
 
 training=0
@@ -88,8 +89,9 @@ packages=(
   # ONNX Runtime comes from npm
   nodejs npm
 )
-# the model training tools (with python3-pil, python3-numpy and python3-onnx above)
-((training)) && packages+=(python3-torch)
+# the model training tools (with python3-pil, python3-numpy and python3-onnx above); OpenCV's Python
+# module and its data (Haar cascades, BRISQUE model) for the face and detail tools
+((training)) && packages+=(python3-torch python3-opencv opencv-data)
 
 missing=()
 for p in "${packages[@]}"; do

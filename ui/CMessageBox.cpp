@@ -48,7 +48,7 @@ CMessageBox::CMessageBox(QWidget* parent, const QString& title, bool modal, bool
 }
 
 void CMessageBox::upAutoTime(int time) {
-    mTimeText = tr(" The computer will automatically shut down after %1 seconds").arg(time / 1000);
+    mTimeText = tr(" The computer will automatically shut down after %n seconds", nullptr, time / 1000);
     mTimeLabel->setText(mTimeText);
 }
 

@@ -37,6 +37,7 @@ public:
     virtual QString getFontFamily() const;
     virtual QStringList getFontFamilies() const;
     virtual const brevanti::ICharFont* findFont(const std::string& name) const;
+    // The export format as the export settings button shows it (in the interface language).
     virtual QString getExpFormat() const;
     virtual bool isImageListVertical() const;
     virtual QString getLang() const;

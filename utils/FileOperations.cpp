@@ -132,6 +132,16 @@ int CopyFileContents(const std::string& source, const std::string& target) {
 bool ToNativePath(const std::string& path, std::string& native) {
     if (path.find('\0') != std::string::npos) return false;
     native = path;
+    // On this system "\\" is a character of a name ("back\\slash.jpg" is one file): a path that
+    // names something as written keeps it, and so does a new file in a folder that exists as
+    // written; only the rest is read in the Windows form.
+    if (native.find('\\') == std::string::npos) return true;
+    struct stat info {};
+    if (::lstat(native.c_str(), &info) == 0) return true;
+    const size_t slash = native.rfind('/');
+    if (slash != std::string::npos && native.find('\\') < slash &&
+        ::lstat(native.substr(0, slash).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
     ReplaceChar('\\', '/', native);
     return true;
 }

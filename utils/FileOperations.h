@@ -96,8 +96,9 @@ std::u16string GetBaseNameW(const std::u16string& path);
 std::string GetExtension(const std::string& path);
 std::string GetDirectory(const std::string& path);
 
-// The path as the system takes it: "\" read as "/". False when the text holds a zero byte, which no
-// path can contain.
+// The path as the system takes it: as written when that names a file or folder ("\" is a character
+// of a name here), else with "\" read as "/" (a path in the Windows form). False when the text
+// holds a zero byte, which no path can contain.
 bool ToNativePath(const std::string& path, std::string& native);
 
 }  // namespace FileOperations

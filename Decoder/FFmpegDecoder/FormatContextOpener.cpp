@@ -1,5 +1,6 @@
 #include "Decoder/FFmpegDecoder/FormatContextOpener.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +135,56 @@ bool FindOversizedStill(const AVFormatContext* context, const std::string& path,
     return false;
 }
 
+// A moving-picture stream no probing decoder gave a frame of (its pixel format still unknown)
+// whose first packet's own header states a size above the budget: a container may claim a small
+// size for larger frames, which the budget-bound decoder then refuses without saying why. Only
+// such streams are looked at, from a second opening that reads packets and decodes nothing.
+bool FindOversizedFrames(const AVFormatContext* context, const std::string& path, OversizedPicture& found) {
+    if (IsPictureFileFormat(context)) return false;
+    std::vector<int> unknown;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* parameters = context->streams[i]->codecpar;
+        if (!parameters || parameters->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (parameters->format >= 0) continue;
+        if (parameters->codec_id != AV_CODEC_ID_PNG && parameters->codec_id != AV_CODEC_ID_MJPEG) continue;
+        unknown.push_back(static_cast<int>(i));
+    }
+    if (unknown.empty()) return false;
+    AVFormatContext* second = nullptr;
+    AVDictionary* options = MakeOptions();
+    const int opened = avformat_open_input(&second, path.c_str(), context->iformat, &options);
+    av_dict_free(&options);
+    if (opened < 0) return false;
+    bool oversized = false;
+    AVPacket* packet = av_packet_alloc();
+    // The first packets of the file: enough to meet the first of each stream in an interleaved file.
+    for (int read = 0; packet && read < 64 && !unknown.empty() && av_read_frame(second, packet) >= 0;
+         ++read) {
+        const auto at = std::find(unknown.begin(), unknown.end(), packet->stream_index);
+        if (at != unknown.end()) {
+            const AVCodecID codec = context->streams[packet->stream_index]->codecpar->codec_id;
+            // The frame header comes within the first segments, as in a still's file.
+            const size_t head = std::min<size_t>(static_cast<size_t>(packet->size), 1 << 20);
+            const std::vector<uint8_t> bytes(packet->data, packet->data + head);
+            int64_t width = 0;
+            int64_t height = 0;
+            if (StillHeaderSize(bytes, codec, width, height) && width > 0 && height > 0 &&
+                !PixelBudget::Fits(width, height)) {
+                found.width = width;
+                found.height = height;
+                oversized = true;
+                av_packet_unref(packet);
+                break;
+            }
+            unknown.erase(at);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&second);
+    return oversized;
+}
+
 // Refuses the file: the message and the size for the caller.
 AVFormatContext* Refuse(AVFormatContext** context, const std::string& path, const OversizedPicture& found,
                         OversizedPicture* oversized) {
@@ -189,7 +240,8 @@ AVFormatContext* OpenFormatContext(const std::string& path, OversizedPicture* ov
         avformat_close_input(&context);
         return nullptr;
     }
-    if (FindOversized(context, found) || FindOversizedStill(context, path, found)) {
+    if (FindOversized(context, found) || FindOversizedStill(context, path, found) ||
+        FindOversizedFrames(context, path, found)) {
         return Refuse(&context, path, found, oversized);
     }
     return context;

@@ -19,7 +19,9 @@ struct OversizedPicture {
 // states it, is above PixelBudget is not opened, and nothing of it is decoded: the sizes the
 // container declares are checked before the stream information is read, the probing decoders are
 // bounded by the budget (FFmpeg's "max_pixels"), and the sizes found while probing (a parser's, a
-// still picture's header) are checked after it. `oversized`, when given, receives the size of such
+// still picture's header) are checked after it, as is the first packet's own header (PNG, JPEG) of
+// a moving-picture stream no probing decoder gave a frame of (a container that claims a smaller
+// size than its frames have). `oversized`, when given, receives the size of such
 // a stream (else it is left as it was).
 AVFormatContext* OpenFormatContext(const std::string& path, OversizedPicture* oversized = nullptr);
 // Closes a context from OpenFormatContext and nulls the pointer; null is ignored.

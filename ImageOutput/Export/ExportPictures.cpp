@@ -24,6 +24,7 @@
 #include "ImageOutput/Export/WidePicture.h"
 #include "ImageOutput/ExportFile.h"
 #include "ImageOutput/ExportNameInfo.h"
+#include "ImageOutput/ExtraFormatOutput.h"
 #include "ImageOutput/JpegOutput.h"
 #include "ImageOutput/OutputDpi.h"
 #include "ImageOutput/PinnedSource.h"
@@ -215,6 +216,7 @@ ExportPictures::~ExportPictures() {
         iPlayerZELQ->WaitUntilIdle();
     }
     if (mWorker.joinable()) mWorker.join();
+    if (mKeepModelLoaded) return;
     if (auto* host = dynamic_cast<ImageAI*>(&ImageAI::Instance())) host->ReleaseModel();
 }
 
@@ -384,6 +386,7 @@ bool ExportPictures::start() {
         if (mWriter) mWriter->stop();
         mWriter = std::make_unique<PictureOutputThread>();
         mWriter->setKeepPrompt(mKeepPrompt);
+        mWriter->setCarriedExif(mCarried);
         mWriter->setOutputPath(mOutputPath);
         mWriter->setQuality(mQuality);
         mWriter->setCompressLevel(mCompressLevel);
@@ -926,7 +929,7 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
             if (name.empty()) name = "image";
         }
         name = ExportNameInfo::SafeNamePart(name);
-        const std::string ext = mFormat != 0 ? ".png" : ".jpeg";
+        const std::string ext = ExtraFormatOutput::Extension(mFormat);
         // One sequence: the plain name, then "_1", "_2", ... past names on disk and names given out
         // in this run; the file takes its name exclusively when it is written (ExportFile::Commit).
         ExportTarget target;
@@ -1047,7 +1050,7 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
     const std::string source = FullPathOf(resource);
     const int writerFormat = WriterPixelFormat(resource, mFormat);
     const double total = mTotal;
-    if (mFormat != 0 && mFormat != 1) {
+    if (mFormat != 0 && mFormat != 1 && !ExtraFormatOutput::Handles(mFormat)) {
         LOG_WARN("ExportPictures::run3() not support.");
         code = SaveFailed;
         return false;
@@ -1070,7 +1073,8 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
     JpegOutput jpeg;
     PngOutput png;
     ImageOutput& writer = mFormat == 1 ? static_cast<ImageOutput&>(png) : static_cast<ImageOutput&>(jpeg);
-    if (!file.Create(target.Folder()) || !writer.openDescriptor(file.DuplicateDescriptor())) {
+    const bool extra = ExtraFormatOutput::Handles(mFormat);
+    if (!file.Create(target.Folder()) || (!extra && !writer.openDescriptor(file.DuplicateDescriptor()))) {
         LOG_WARN(mFormat == 1 ? "ExportPictures::run3() PngOutput open fail. dst=%s,src=%s"
                               : "ExportPictures::run3() JpegOutput open fail. dst=%s,src=%s",
                  path.c_str(), source.c_str());
@@ -1078,9 +1082,23 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
         return false;
     }
     ExifMetaData exif(metadataPath);
-    exif.prepareForExport(mKeepPrompt, width, height);
+    exif.prepareForExport(mKeepPrompt, width, height, mCarried);
     bool written = false;
-    if (mFormat == 1) {
+    if (extra) {
+        ExtraFormatOutput::Picture picture;
+        picture.pixels = pixels;
+        picture.width = width;
+        picture.height = height;
+        picture.hasAlpha = four;
+        written = ExtraFormatOutput::Write(mFormat, file.DuplicateDescriptor(), picture, mQuality, mBitDepth, mDpi,
+                                           metadataPath, exif);
+        if (!written) {
+            LOG_WARN("ExportPictures::run3() the %s write failed. dst=%s,src=%s", ExtraFormatOutput::Extension(mFormat),
+                     path.c_str(), source.c_str());
+            code = SaveFailed;
+            return false;
+        }
+    } else if (mFormat == 1) {
         const double done = static_cast<double>(mDone.load());
         png.setProcessCallback(
             [this, done, total](double x) { progress((x * 0.5 + 0.5) / total + done / total); });
@@ -1102,7 +1120,7 @@ bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
         jpeg.setIccProfile(exif.iccProfile());
         written = jpeg.cvColorCon(pixels, width, height, four);
     }
-    const bool closed = writer.close();
+    const bool closed = extra || writer.close();
     if (!written || !closed) {
         LOG_WARN(mFormat == 1 ? "ExportPictures::run3() PngOutput write fail. dst=%s,src=%s"
                               : "ExportPictures::run3() JpegOutput write fail. dst=%s,src=%s",

@@ -102,7 +102,9 @@ public:
     void setBitDepth(int depth) { mBitDepth = depth; }
     void setOutputPath(std::string path);
     void setPlayer(IPlayerZELQ* player) { iPlayerZELQ = player; }
+    // Keeps the EXIF user comment, the window's "Keep the Prompt" (the rest of the EXIF is carried).
     void setKeepExif(bool keep) { mKeepPrompt = keep; }
+    void setCarriedExif(ExifMetaData::Carried carried) { mCarried = carried; }
     void setDpi(int dpi) { mDpi = dpi; }
     void setGpuIndex(int index) { gpuIndex = index; }
     void setMemory(MemoryRecord record) { memory = record; }
@@ -118,6 +120,11 @@ public:
     // road whatever this says, since only that road carries the model's precision to the file.
     void setFastExport(bool fast) { mFastExport = fast; }
     void setBlocks(std::shared_ptr<BlockList> blocks) { tBlockVeco = std::move(blocks); }
+    // Leaves the last model loaded in the inference host when the engine goes (by default it is
+    // released), for a caller that runs one engine per picture over a batch: the next engine's
+    // picture then runs on the same runtime session instead of setting the model up again. That
+    // caller releases the model (ImageAI::ReleaseModel) when its batch ends.
+    void setKeepModelLoaded(bool keep) { mKeepModelLoaded = keep; }
     void setFinshCallback(FinishCallback callback);
     void setModelDownloadCallback(ModelDownloadCallback callback);
     void setProcessCallback(ProcessCallback callback);
@@ -148,7 +155,7 @@ public:
     std::vector<Shortening> getShortenings() const;
 
     // The FFmpeg pixel format code the writers lay the file out by, for a picture's source and the
-    // output format (0 JPEG, 1 PNG).
+    // output format (0 JPEG, 1 PNG, 2 WebP, 3 lossless WebP, 4 TIFF: ExtraFormatOutput).
     static int WriterPixelFormat(const std::shared_ptr<Resource>& resource, int format);
     // The output path of one group-export output: chosen once per picture (composed name, "_1",
     // "_2" ... after it when taken on disk or in this run), inside the output folder or its
@@ -161,8 +168,8 @@ public:
                          const PictureRecord& record);
 
 private:
-    // A 16-bit PNG: the enlargement keeps its own precision for the file.
-    bool KeepsPrecision() const { return mFormat == 1 && mBitDepth == 16; }
+    // A 16-bit PNG or TIFF (format 4): the enlargement keeps its own precision for the file.
+    bool KeepsPrecision() const { return (mFormat == 1 || mFormat == 4) && mBitDepth == 16; }
     void run2();
     void run3();
     bool stopSequence();
@@ -202,6 +209,7 @@ private:
     std::string mOutputPath;
     IPlayerZELQ* iPlayerZELQ = nullptr;
     bool mKeepPrompt = false;
+    ExifMetaData::Carried mCarried = ExifMetaData::Carried::All;
     int mDpi = 0;
     std::thread mWorker;
     std::thread mStopper;
@@ -210,6 +218,7 @@ private:
     int gpuIndex = -2;
     MemoryRecord memory;
     bool mFastExport = false;
+    bool mKeepModelLoaded = false;
     std::vector<int> mNameTypes{0, 2, 3, 4, 5, 6, 7};
     std::string mCustomText;
     std::string mStyle;

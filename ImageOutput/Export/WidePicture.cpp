@@ -22,10 +22,12 @@ std::vector<uint16_t> WidePicture::Merge(const uint8_t* pixels, int width, int h
                 for (int k = 0; k < 3; ++k) {
                     const int base = 257 * in[k];
                     const int value = fine[k];
+                    // A byte changed after the enlargement (a restored face, a text) keeps the part
+                    // of the model's value below its own byte step, under the new byte.
+                    const int held =
+                        std::abs(value - base) <= 257 ? value : base + value - 257 * ((value + 128) / 257);
                     out[k] = static_cast<uint16_t>(
-                        std::abs(value - base) <= 257 ? std::clamp(value, std::max(base - 128, 0),
-                                                                   std::min(base + 128, 65535))
-                                                      : base);
+                        std::clamp(held, std::max(base - 128, 0), std::min(base + 128, 65535)));
                 }
                 if (channels == 4) out[3] = static_cast<uint16_t>(257 * in[3]);
             }

@@ -166,6 +166,41 @@ PM_MODULE_EXPORT int PmExifWrite(const char* path, const void* block, int* opene
         error, size);
 }
 
+// The image file in memory with the block as its EXIF data, handed to `put` whole: for a format
+// that keeps its EXIF in directories of its own (TIFF), before the file reaches the disk.
+PM_MODULE_EXPORT int PmExifWriteMemory(const unsigned char* data, size_t length, const void* block,
+                                       void (*put)(void* sink, const unsigned char* bytes, size_t n),
+                                       void* sink, char* error, size_t size) {
+    return Guarded(
+        [&] {
+            std::unique_ptr<Exiv2::Image> image;
+#if EXIV2_TEST_VERSION(0, 28, 0)
+            image.reset(Exiv2::ImageFactory::open(data, length).release());
+#else
+            if (length > static_cast<size_t>(LONG_MAX)) throw std::runtime_error("file too large");
+            image.reset(Exiv2::ImageFactory::open(data, static_cast<long>(length)).release());
+#endif
+            if (!image) throw std::runtime_error("no image");
+            const Block& source = Read(block);
+            image->readMetadata();
+            image->setExifData(source.data);
+            image->setByteOrder(OrderOrLittle(source));
+            image->writeMetadata();
+            Exiv2::BasicIo& io = image->io();
+            io.seek(0, Exiv2::BasicIo::beg);
+            const size_t total = static_cast<size_t>(io.size());
+            const Exiv2::DataBuf bytes = io.read(static_cast<decltype(io.size())>(total));
+#if EXIV2_TEST_VERSION(0, 28, 0)
+            if (bytes.size() != total) throw std::runtime_error("the written file could not be read back");
+            put(sink, bytes.c_data(), bytes.size());
+#else
+            if (static_cast<size_t>(bytes.size_) != total) throw std::runtime_error("the written file could not be read back");
+            put(sink, bytes.pData_, static_cast<size_t>(bytes.size_));
+#endif
+        },
+        error, size);
+}
+
 // The entries as one TIFF-structured EXIF block, handed to `put` whole.
 PM_MODULE_EXPORT int PmExifEncode(const void* block,
                                   void (*put)(void* sink, const unsigned char* bytes, size_t n), void* sink,

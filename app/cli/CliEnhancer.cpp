@@ -1,12 +1,17 @@
 #include "app/cli/CliEnhancer.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -24,6 +29,7 @@
 #include "Decoder/VideoStream.h"
 #include "ImageOutput/Export/ExportPictures.h"
 #include "ImageOutput/ExportNameInfo.h"
+#include "ImageOutput/ExtraFormatOutput.h"
 #include "ImageOutput/ExportTarget.h"
 #include "app/cli/CliDecoders.h"
 #include "app/cli/CliManifest.h"
@@ -34,6 +40,7 @@
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ConfigModelApplication.h"
+#include "modelmanager/ModelInfoJson.h"
 #include "platform/log/CLog.h"
 #include "player/PlayerZELQ.h"
 #include "player/host/MediaHostServices.h"
@@ -43,6 +50,7 @@
 #include "utils/FileOperations.h"
 #include "utils/HostServices.h"
 #include "utils/JsonConfigurations.h"
+#include "utils/Serialization.h"
 #include "utils/SettingsAccess.h"
 #include "utils/SettingsSchema.h"
 
@@ -52,9 +60,58 @@ namespace {
 
 // Signals met so far. A signal handler can reach nothing else, so the count is the process's.
 std::atomic<int> gSignals{0};
+std::atomic<int> gFirstSignal{0};
 
-void OnSignal(int) {
+void OnSignal(int number) {
+    int none = 0;
+    gFirstSignal.compare_exchange_strong(none, number);
     gSignals.fetch_add(1);
+}
+
+// Gives the finished file `from` the name `to` only if no file has it: a hard link (then the work
+// name goes), or where the file system has none a rename that refuses to replace, or a name
+// reserved by an empty file that the rename then replaces, as the engine's own export does. 0 or
+// the error (EEXIST: the name is taken).
+int PlaceExclusively(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    int code = errno;
+    if (code != EPERM && code != EOPNOTSUPP && code != ENOSYS && code != EMLINK && code != EXDEV) return code;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    code = errno;
+    if (code != EINVAL && code != ENOSYS && code != EOPNOTSUPP) return code;
+    const int reserved = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (reserved < 0) return errno;
+    ::close(reserved);
+    if (std::rename(from.c_str(), to.c_str()) == 0) return 0;
+    code = errno;
+    ::unlink(to.c_str());
+    return code;
+}
+
+// Flushes a folder's entries, so a name given in it survives a crash of the machine. Best effort.
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Whether `path` is a regular file, looked at without waiting (a FIFO's open would block until a
+// writer comes); `reason` says why not.
+bool IsRegularFile(const std::string& path, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::string("the file cannot be opened: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) reason = "not a regular file (a FIFO, a device or a socket is never read)";
+    return regular;
 }
 
 const std::vector<std::string> kCategories{"super_resolution", "faceenhancer", "yolo"};
@@ -111,6 +168,19 @@ std::string WindowModelPath(const std::string& path) {
     return document[key].GetString();
 }
 
+// Whether `folder`, or the nearest folder above it that exists, takes new files.
+bool CanWriteInto(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code error;
+    fs::path at = fs::absolute(folder, error);
+    if (error) return false;
+    while (!fs::exists(at, error)) {
+        if (!at.has_relative_path()) return false;
+        at = at.parent_path();
+    }
+    return fs::is_directory(at, error) && ::access(at.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string DataFolder(const CliOptions& options) {
     if (!options.dataDir.empty()) return options.dataDir;
     return IAppContext::defaultDataFolder().toStdString();
@@ -147,6 +217,8 @@ const std::vector<std::string>& CliEnhancer::PictureExtensions() const {
 CliEnhancer::~CliEnhancer() {
     // The player's threads end before the devices and the application they use.
     player.reset();
+    // The pictures' engines left the model loaded for the next picture (see ExportOne).
+    if (auto* host = dynamic_cast<ImageAI*>(&ImageAI::Instance())) host->ReleaseModel();
     models.reset();
     application.reset();
     ForgetHostCallbacks(settings.get());
@@ -158,6 +230,7 @@ CliEnhancer::~CliEnhancer() {
         std::error_code error;
         fs::remove_all(scratch, error);
     }
+    RemoveWorkFolder();
 }
 
 void CliEnhancer::EmptyCache() const {
@@ -175,6 +248,8 @@ void CliEnhancer::InstallSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or ssh session ends the run as SIGTERM does, leaving no scratch folder.
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void CliEnhancer::InstallLog() {
@@ -196,8 +271,12 @@ int CliEnhancer::SetUp(std::string& message) {
         message = "the picture decoders could not be set up: " + decoders->Failure();
         return CliOptions::kCannotRun;
     }
-    // No window: Qt's offscreen platform, and the GL devices on EGL without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No window: Qt's offscreen platform, and the GL devices on EGL without a display. A platform
+    // of the user's session (xcb, wayland) would abort the run where there is no display (ssh,
+    // cron, a cluster node); only the window-less ones are kept.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.startsWith("offscreen") && !platform.startsWith("minimal"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     ::setenv("ORT_DISABLE_TELEMETRY", "1", 0);
     application = std::make_unique<QApplication>(qtArgc, qtArgv);
 
@@ -211,6 +290,17 @@ int CliEnhancer::SetUp(std::string& message) {
         return CliOptions::kCannotRun;
     }
     scratch = pattern;
+    // The shipped models are copied into the model folder before they are used: where it cannot be
+    // made or written (no HOME, a read-only one) the run's own folder takes the copies, so a run
+    // needs no writable home.
+    if (!CanWriteInto(modelPath)) {
+        if (options.verbose)
+            std::fprintf(
+                stderr,
+                "pixelmend-cli: the model folder %s cannot be written; the shipped models are used from %s\n",
+                modelPath.c_str(), (scratch + "/models").c_str());
+        modelPath = scratch + "/models";
+    }
     settings->Load(scratch + "/settings.json");
     SettingsAccess::SetString(settings.get(), SettingsSchema::ModelPath(), modelPath);
     SettingsAccess::SetBool(settings.get(), SettingsSchema::UseLocalModelOnly(), true);
@@ -219,6 +309,9 @@ int CliEnhancer::SetUp(std::string& message) {
     // in the window: the run's own, emptied after each picture. Without one those exports failed.
     SettingsAccess::SetString(settings.get(), SettingsSchema::StoragedImagePath(), scratch + "/cache");
     settings->SetInt("INFERENCE_THREAD_COUNT", options.threads);
+    // Every model a picture takes (two passes, the face detector and restorer) stays set up for the
+    // next picture: one runtime session per model for the run.
+    settings->SetInt("INFERENCE_KEPT_MODELS", 3);
     auto modelApplication = std::make_shared<ConfigModelApplication>(settings);
     ConfigModelApplication::HardwareFacts facts;
     facts.hardwareName = "CPU";
@@ -243,7 +336,15 @@ int CliEnhancer::SetUp(std::string& message) {
         }
         host.InitModels(managers);
     } catch (const std::exception& error) {
-        message = std::string("the models could not be set up: ") + error.what();
+        // The check's own words are in the log line above; here is where the models were looked for.
+        std::string shipped = "the program's folder";
+        try {
+            shipped = diropt::CurrentPath() + "/model";
+        } catch (const std::exception&) {
+        }
+        message = "the models could not be set up (" + std::string(error.what()) +
+                  "): no usable catalogue with its models in " + shipped + " (shipped) or " + modelPath +
+                  " (downloaded; --data-dir or PIXELMEND_DATA_DIR name another data folder)";
         return CliOptions::kCannotRun;
     }
     GLInfo info;
@@ -262,24 +363,6 @@ int CliEnhancer::SetUp(std::string& message) {
 
 bool CliEnhancer::ChooseSettings(std::string& message) {
     IImageAI& host = ImageAI::Instance();
-    const std::vector<std::string> styles = host.GetCategoryOptions("super_resolution", "style");
-    auto choose = [&](const std::string& wanted, bool given, std::string& chosen) {
-        if (host.FindOptionIndex("super_resolution", "style", wanted) >= 0 || styles.empty()) {
-            chosen = wanted;
-            return true;
-        }
-        if (given) {
-            message =
-                "style \"" + wanted + "\" is not in the model catalogue (offered: " + Join(styles) + ")";
-            return false;
-        }
-        // The window's default style falls back to the catalogue's first, as in the window.
-        chosen = styles.front();
-        return true;
-    };
-    if (!choose(options.style, options.styleGiven, style)) return false;
-    const std::string second = options.SecondPassStyle(style);
-    if (!second.empty() && !choose(second, !options.twoPassStyle.empty(), secondStyle)) return false;
     try {
         if (options.width > 0) {
             // As the window turns its custom size into the engine's target.
@@ -296,11 +379,70 @@ bool CliEnhancer::ChooseSettings(std::string& message) {
             "--scale " + std::to_string(options.scale) + " is not offered by the models of the catalogue";
         return false;
     }
+    // Only a style with networks of its own for the scale runs: no other style's network stands in.
+    const std::vector<int> factors = SRScalingPipeline::TargetFactors(host, target, PairF());
+    const std::vector<std::string> runnable =
+        SRScalingPipeline::RunnableStyles(host, "super_resolution", factors);
+    const std::vector<std::string> restorers =
+        SRScalingPipeline::RunnableStyles(host, "super_resolution", {1});
+    std::string scales;
+    for (int factor : factors) scales += (scales.empty() ? "x" : " and x") + std::to_string(factor);
+    auto choose = [&](const std::string& wanted, const std::vector<std::string>& offered,
+                      const std::string& at, std::string& chosen) {
+        if (std::find(offered.begin(), offered.end(), wanted) != offered.end()) {
+            chosen = wanted;
+            return true;
+        }
+        message = "style \"" + wanted + "\" has no network " + at +
+                  " (styles with networks: " + (offered.empty() ? std::string("none") : Join(offered)) + ")";
+        return false;
+    };
+    if (options.styleGiven) {
+        if (!choose(options.style, runnable, "at " + scales, style)) return false;
+    } else {
+        style = SRScalingPipeline::DefaultStyle(host, "super_resolution");
+        if (std::find(runnable.begin(), runnable.end(), style) == runnable.end()) {
+            if (runnable.empty()) {
+                message = "no style has a network at " + scales;
+                return false;
+            }
+            // The default lacks this scale: the first style that has it, said on standard error.
+            std::fprintf(stderr, "pixelmend-cli: the default style %s has no network at %s; %s is used\n",
+                         style.c_str(), scales.c_str(), runnable.front().c_str());
+            style = runnable.front();
+        }
+    }
+    const std::string second = options.SecondPassStyle(style);
+    if (!second.empty() && !choose(second, restorers, "for the second pass (x1)", secondStyle)) return false;
     return true;
 }
 
+std::string CliEnhancer::CatalogueDefaultStyle() {
+    const std::string path = diropt::CurrentPath() + "/model/super_resolution_v3/onnx/config.json";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::string();
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    rapidjson::Document document;
+    if (!ParseJson(text.c_str(), document)) return std::string();
+    // Only read: no model of it is ever asked for.
+    struct CatalogueText : ModelInfoJson {
+        std::shared_ptr<ModelFile> requestModel(const std::string&) override { return nullptr; }
+    } catalogue;
+    try {
+        catalogue.Unserialize(document);
+    } catch (const std::exception&) {
+        return std::string();
+    }
+    const std::string named = catalogue.getDefaultValue("style");
+    if (!named.empty()) return named;
+    for (const std::string& style : catalogue.getOptionValues("style"))
+        if (style.find("-jpeg") == std::string::npos) return style;
+    return std::string();
+}
+
 bool CliEnhancer::PlanName(const std::string& source, int width, int height, std::string& name, int& outWidth,
-                           int& outHeight, std::string& reason, CliReporter::Capped& cap) const {
+                           int& outHeight, std::string& reason, CliReporter::Capped& cap,
+                           CliReporter::Choice& choice) const {
     // The engine's own composition of an output name (its fast road), from the same settings.
     if (!PixelBudget::FitsHost(width, height)) {
         reason = std::to_string(width) + "x" + std::to_string(height) + " is beyond " +
@@ -308,8 +450,12 @@ bool CliEnhancer::PlanName(const std::string& source, int width, int height, std
                  std::to_string(PixelBudget::kMaxSide) + " pixels a side";
         return false;
     }
+    // The file's own name: a "\\" in it is a character here, not a folder's end.
+    std::string fileName = fs::path(source).filename().string();
+    std::replace(fileName.begin(), fileName.end(), '\\', '_');
+    const std::string original = FileOperations::GetBaseName(fileName);
     ExportNameInfo info;
-    info.setNameOriginal(FileOperations::GetBaseName(source));
+    info.setNameOriginal(original);
     info.setNameCustomText(options.customText);
     info.setNameStyle(style);
     info.setNameScale(target);
@@ -317,10 +463,12 @@ bool CliEnhancer::PlanName(const std::string& source, int width, int height, std
     outHeight = height;
     try {
         auto scaling = SRScalingPipeline::Create();
+        scaling->SetSourceFile(source);
         if (!scaling->Init(PairF(width, height), style, target, secondStyle)) {
             reason = "the models cannot make this enlargement";
             return false;
         }
+        scaling->GetChoice(choice.network, choice.because);
         const PairF out = scaling->GetOutputSize();
         outWidth = out.x.ToInt();
         outHeight = out.y.ToInt();
@@ -352,10 +500,10 @@ bool CliEnhancer::PlanName(const std::string& source, int width, int height, std
     name = info.GenerateExportName(types);
     std::string cleaned = name;
     if (name.empty() || !FileOperations::SanitizeFileName(cleaned)) {
-        name = FileOperations::GetBaseName(source);
+        name = original;
         if (name.empty()) name = "image";
     }
-    name = ExportNameInfo::SafeNamePart(name) + (options.FormatCode() != 0 ? ".png" : ".jpeg");
+    name = ExportNameInfo::SafeNamePart(name) + ExtraFormatOutput::Extension(options.FormatCode());
     return true;
 }
 
@@ -374,13 +522,16 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
     engine->setPlayer(player.get());
     engine->setOutputPath(folder);
     engine->setFormat(options.FormatCode());
-    if (options.FormatCode() == 1) {
+    engine->setBitDepth(options.BitDepth());
+    if (options.TakesCompression()) {
         engine->setCompress(options.compression);
-        engine->setBitDepth(options.BitDepth());
     } else {
         engine->setQuality(options.quality);
     }
-    engine->setKeepExif(options.keepExif);
+    engine->setKeepExif(options.keepPrompt);
+    engine->setCarriedExif(options.stripMetadata ? ExifMetaData::Carried::None
+                           : options.noGps       ? ExifMetaData::Carried::WithoutGps
+                                                 : ExifMetaData::Carried::All);
     engine->setGpuIndex(-1);
     DeviceMemoryInfo memory;
     const long pages = ::sysconf(_SC_PHYS_PAGES), available = ::sysconf(_SC_AVPHYS_PAGES),
@@ -394,6 +545,8 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
     engine->setStyle(style);
     engine->setExtraText(secondStyle);
     engine->setFastExport(true);
+    // One runtime session per model for the whole run: the next picture's engine finds it loaded.
+    engine->setKeepModelLoaded(true);
     engine->setDpi(options.dpi);
     engine->setOptionList(options.nameParts);
     engine->setOptionText(options.customText);
@@ -466,7 +619,178 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
     return false;
 }
 
-int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInputs) {
+bool CliEnhancer::MakeWorkFolder(const fs::path& outDir, std::string& message) {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+        std::snprintf(host, sizeof host, "host");
+    const std::string prefix = std::string(".pixelmend-work-") + host + "-";
+    // A killed run of this machine left its folder: the process is gone, so is its use.
+    std::error_code error;
+    for (fs::directory_iterator it(outDir, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string pid = name.substr(prefix.size());
+        if (pid.empty() || pid.size() > 9 || !std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
+        if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove_all(it->path(), ignored);
+        }
+    }
+    workFolder = (outDir / (prefix + std::to_string(::getpid()))).string();
+    fs::create_directories(workFolder, error);
+    if (error) {
+        message = "the work folder " + workFolder + " cannot be made: " + error.message();
+        workFolder.clear();
+        return false;
+    }
+    return true;
+}
+
+void CliEnhancer::EmptyWorkFolder() const {
+    std::error_code error;
+    for (fs::directory_iterator it(workFolder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
+void CliEnhancer::RemoveWorkFolder() {
+    if (workFolder.empty()) return;
+    std::error_code error;
+    fs::remove_all(workFolder, error);
+    workFolder.clear();
+}
+
+bool CliEnhancer::Publish(const CliInputs::Input& input, const std::shared_ptr<Resource>& resource,
+                          const fs::path& outDir, const fs::path& folder, const std::string& name,
+                          const std::string& shortenedFrom, int outWidth, int outHeight,
+                          const CliReporter::Capped& cap, const CliReporter::Choice& choice,
+                          CliManifest& manifest, const InputFiles& inputFiles) {
+    lastModelMissing = false;
+    std::error_code error;
+    const auto relativeOf = [&](const fs::path& path) {
+        return path.lexically_relative(outDir).generic_string();
+    };
+    const auto isInput = [&](const fs::path& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && inputFiles.count({info.st_dev, info.st_ino}) > 0;
+    };
+    // Taken: on the disk (a link too, wherever it leads) or by another picture's record.
+    const auto taken = [&](const std::string& path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 ||
+               manifest.IsClaimedByOther(input.root, input.relative, relativeOf(path));
+    };
+    fs::create_directories(folder, error);
+    ExportTarget target;
+    if (error || target.Plan(folder.string(), name) != FileOperations::kCreatableOk) {
+        reporter.Failed(input.path, "the output folder " + folder.string() + " cannot be made or written" +
+                                        (error ? ": " + error.message() : std::string()));
+        return false;
+    }
+    // The name is decided once, before anything is written, and recorded: a run killed at any moment
+    // resumes with it (or finds the picture done) and never gives the picture a second name.
+    fs::path chosen;
+    bool ours = false;  // the name is this picture's: a file there is replaced
+    const CliManifest::Entry* record = manifest.Find(input.root, input.relative);
+    if (record && !manifest.IsClaimedByOther(input.root, input.relative, record->output)) {
+        // The recorded name, when it is one of this plan's (the options may have changed since).
+        const fs::path plain(target.Path());
+        const std::string stem = plain.stem().string(), extension = plain.extension().string();
+        const fs::path recorded = outDir / record->output;
+        const std::string file = recorded.filename().string();
+        const bool numbered =
+            file.size() > stem.size() + 1 + extension.size() && file.rfind(stem + "_", 0) == 0 &&
+            file.compare(file.size() - extension.size(), extension.size(), extension) == 0 &&
+            std::all_of(file.begin() + static_cast<long>(stem.size() + 1),
+                        file.end() - static_cast<long>(extension.size()), ::isdigit);
+        if (recorded.parent_path() == plain.parent_path() &&
+            (file == plain.filename().string() || numbered)) {
+            chosen = recorded;
+            ours = true;
+        }
+    }
+    if (chosen.empty()) {
+        if (options.overwrite == "replace") {
+            chosen = target.Path();
+            ours = true;
+        } else if (options.overwrite == "never" && taken(target.Path())) {
+            reporter.Skipped(input.path, "an output named " + target.Path() + " exists (--overwrite never)");
+            return true;
+        } else if (!target.FindFree(taken)) {
+            reporter.Failed(input.path, "no free numbered name is left for " + target.Path());
+            return false;
+        } else {
+            chosen = target.Path();
+        }
+    }
+    const std::string sameFile = "the output " + chosen.string() + " would replace an input picture";
+    if (isInput(chosen)) {
+        reporter.Failed(input.path, sameFile);
+        return false;
+    }
+    std::string why;
+    if (!manifest.Record(input.root, input.relative, {relativeOf(chosen), 0, std::string()}, why)) {
+        reporter.Failed(input.path, "the resume record cannot be written: " + why);
+        return false;
+    }
+    // The engine writes into the run's private folder beside the outputs; the whole file then takes
+    // its name in one step, so a name never holds a part of a picture.
+    std::string written, reason, engineShortened;
+    bool modelMissing = false;
+    const bool ok = ExportOne(resource, workFolder, written, reason, modelMissing, engineShortened);
+    EmptyCache();
+    const auto fail = [&](const std::string& text) {
+        EmptyWorkFolder();
+        reporter.Failed(input.path, text);
+        return false;
+    };
+    if (!ok) {
+        lastModelMissing = modelMissing;
+        if (gSignals.load() >= 2) {
+            EmptyWorkFolder();
+            return false;
+        }
+        return fail(reason);
+    }
+    CliManifest::Entry entry;
+    if (!CliManifest::Digest(written, entry.digest, entry.size))
+        return fail("the output " + written + " cannot be read back");
+    for (;;) {
+        if (isInput(chosen)) return fail(sameFile);
+        if (ours) {
+            if (std::rename(written.c_str(), chosen.c_str()) == 0) break;
+            return fail("the output " + chosen.string() + " could not be replaced: " + std::strerror(errno));
+        }
+        // Exclusively: another run writing into the same folder may have taken the name meanwhile.
+        const int placed = PlaceExclusively(written, chosen.string());
+        if (placed == 0) break;
+        if (placed != EEXIST)
+            return fail("the output " + chosen.string() + " could not be made: " + std::strerror(placed));
+        if (options.overwrite == "never") {
+            EmptyWorkFolder();
+            reporter.Skipped(input.path,
+                             "an output named " + chosen.string() + " exists (--overwrite never)");
+            return true;
+        }
+        if (!target.FindFree(taken)) return fail("no free numbered name is left for " + chosen.string());
+        chosen = target.Path();
+        if (!manifest.Record(input.root, input.relative, {relativeOf(chosen), 0, std::string()}, why))
+            return fail("the resume record cannot be written: " + why);
+    }
+    EmptyWorkFolder();
+    SyncFolder(chosen.parent_path());
+    entry.output = relativeOf(chosen);
+    CliManifest::Identify(chosen.string(), entry);
+    // The output is whole either way; without its proof a resumed run makes it again under this name.
+    if (!manifest.Record(input.root, input.relative, entry, why))
+        std::fprintf(stderr, "pixelmend-cli: %s\n", why.c_str());
+    reporter.Done(input.path, chosen.string(), outWidth, outHeight, false, shortenedFrom, cap, choice);
+    return true;
+}
+
+int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInputs,
+                     const InputFiles& inputFiles) {
     InstallSignals();
     std::error_code error;
     const fs::path outDir = fs::absolute(options.outDir).lexically_normal();
@@ -485,21 +809,20 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
         return setUp;
     }
     CliManifest manifest(outDir.string(), options.shardIndex, options.shardCount);
-    if (options.resume) manifest.Load();
+    if (!options.dryRun) {
+        if (options.resume) manifest.Load();
+        if (!manifest.Open(message)) {
+            std::fprintf(stderr, "pixelmend-cli: %s\n", message.c_str());
+            return CliOptions::kCannotRun;
+        }
+        if (!MakeWorkFolder(outDir, message)) {
+            std::fprintf(stderr, "pixelmend-cli: %s\n", message.c_str());
+            return CliOptions::kUsageError;
+        }
+    }
     reporter.Start(inputs.size(), options.shardIndex, options.shardCount, allInputs, options.dryRun);
 
     std::set<std::string> plannedPaths;  // the dry run's names, numbered as the engine would
-    auto lastSave = std::chrono::steady_clock::now();
-    bool unsaved = false;
-    auto save = [&](bool now) {
-        if (!unsaved || options.dryRun) return;
-        // A few records at most are lost to a kill between saves; --resume finds those outputs on disk.
-        if (!now && std::chrono::steady_clock::now() - lastSave < std::chrono::seconds(2)) return;
-        std::string why;
-        if (!manifest.Save(why)) std::fprintf(stderr, "pixelmend-cli: %s\n", why.c_str());
-        lastSave = std::chrono::steady_clock::now();
-        unsaved = false;
-    };
     bool interrupted = false;
     bool nothingCouldRun = false;
     for (const CliInputs::Input& input : inputs) {
@@ -508,13 +831,23 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             break;
         }
         const fs::path folder = input.subdir.empty() ? outDir : outDir / input.subdir;
-        CliManifest::Entry done;
-        if (options.resume && !options.dryRun && manifest.IsDone(input.key, &done)) {
-            reporter.Done(input.path, (outDir / done.output).string(), 0, 0, true);
+        if (!input.problem.empty()) {
+            reporter.Failed(input.path, input.problem);
+            continue;
+        }
+        const CliManifest::Entry* record = manifest.Find(input.root, input.relative);
+        if (options.resume && !options.dryRun && record && manifest.Proves(*record)) {
+            reporter.Done(input.path, (outDir / record->output).string(), 0, 0, true);
             continue;
         }
         if (!fs::exists(input.path, error)) {
             reporter.Failed(input.path, "the file is missing");
+            continue;
+        }
+        // Only a regular file is read, and it is looked at without waiting: a FIFO put in a
+        // picture's place would block its reader for good.
+        if (!IsRegularFile(input.path, message)) {
+            reporter.Failed(input.path, message);
             continue;
         }
         // As the window's import: the decoders of the extension, then those of the content.
@@ -535,13 +868,20 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             continue;
         }
         const std::shared_ptr<Resource> resource = std::move(opened.resource);
+        // Known at import, so the dry run and the run agree: a picture only a thumbnail stands for.
+        if (const std::string refusal = resource->ExportRefusal(); !refusal.empty()) {
+            reporter.Failed(input.path, "the file is damaged: " + refusal);
+            continue;
+        }
+        if (const std::string note = resource->ImportNote(); !note.empty()) reporter.Note(input.path, note);
         auto stream = resource->GetVideoStream();
         int width = stream ? stream->width : 0, height = stream ? stream->height : 0;
         if (stream && stream->rotate % 180 != 0 && stream->rotate % 90 == 0) std::swap(width, height);
         std::string name, reason;
         int outWidth = 0, outHeight = 0;
         CliReporter::Capped cap;
-        if (!PlanName(input.path, width, height, name, outWidth, outHeight, reason, cap)) {
+        CliReporter::Choice choice;
+        if (!PlanName(input.path, width, height, name, outWidth, outHeight, reason, cap, choice)) {
             reporter.Skipped(input.path, reason);
             continue;
         }
@@ -553,7 +893,8 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             if (FileOperations::FitFileName(folder.string(), name, stem, limit, &extension))
                 name = stem + extension;
         }
-        if (name == fullName) fullName.clear();
+        // A name made valid UTF-8 by the fitting is not shorter: only a cut one is told.
+        if (name.size() >= fullName.size()) fullName.clear();
         const fs::path planned = folder / name;
         if (options.dryRun) {
             fs::path shown = planned;
@@ -567,76 +908,34 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
             } else if (options.overwrite == "never" && fs::exists(planned, error)) {
                 reporter.Skipped(input.path, "an output named " + planned.string() + " exists");
                 continue;
-            }
-            plannedPaths.insert(shown.string());
-            reporter.Plan(input.path, shown.string(), outWidth, outHeight, fullName, cap);
-            continue;
-        }
-        // A run stopped between the file and its record: the whole output is on disk under its name.
-        const std::string plannedRelative = planned.lexically_relative(outDir).generic_string();
-        if (options.resume && fs::is_regular_file(planned, error) &&
-            !manifest.IsClaimedByOther(input.key, plannedRelative)) {
-            manifest.Record(input.key, {plannedRelative, fs::file_size(planned, error)});
-            unsaved = true;
-            reporter.Done(input.path, planned.string(), outWidth, outHeight, true, std::string(), cap);
-            save(false);
-            continue;
-        }
-        if (options.overwrite == "never" && fs::exists(planned, error)) {
-            reporter.Skipped(input.path,
-                             "an output named " + planned.string() + " exists (--overwrite never)");
-            continue;
-        }
-        fs::create_directories(folder, error);
-        if (error) {
-            reporter.Failed(input.path,
-                            "the output folder " + folder.string() + " cannot be made: " + error.message());
-            continue;
-        }
-        // Replacing: the engine writes into a private folder beside the output, and the whole file then
-        // takes the name in one rename, so the old output stays until the new one is complete.
-        const bool replace = options.overwrite == "replace" && fs::exists(planned, error);
-        fs::path work;
-        if (replace) {
-            work = outDir / (".pixelmend-work-" + std::to_string(::getpid()));
-            fs::create_directories(work, error);
-        }
-        std::string written, shortenedFrom;
-        bool modelMissing = false;
-        const bool ok = ExportOne(resource, replace ? work.string() : folder.string(), written, reason,
-                                  modelMissing, shortenedFrom);
-        EmptyCache();
-        if (ok && replace) {
-            const fs::path finalPath = folder / fs::path(written).filename();
-            if (std::rename(written.c_str(), finalPath.c_str()) != 0) {
-                reporter.Failed(input.path, "the output " + finalPath.string() + " could not be replaced");
-                fs::remove_all(work, error);
+            } else if (struct stat info{}; options.overwrite == "replace" &&
+                                           ::stat(planned.c_str(), &info) == 0 &&
+                                           inputFiles.count({info.st_dev, info.st_ino})) {
+                reporter.Failed(input.path,
+                                "the output " + planned.string() + " would replace an input picture");
                 continue;
             }
-            written = finalPath.string();
+            plannedPaths.insert(shown.string());
+            reporter.Plan(input.path, shown.string(), outWidth, outHeight, fullName, cap, choice);
+            continue;
         }
-        if (replace) fs::remove_all(work, error);
-        if (!ok) {
+        if (!Publish(input, resource, outDir, folder, name, fullName, outWidth, outHeight, cap, choice, manifest,
+                     inputFiles)) {
             if (gSignals.load() >= 2) {
                 interrupted = true;
                 break;
             }
-            reporter.Failed(input.path, reason);
-            if (modelMissing && reporter.exported == 0) {
+            if (lastModelMissing && reporter.exported == 0) {
                 nothingCouldRun = true;
                 break;
             }
-            continue;
         }
-        manifest.Record(input.key, {fs::path(written).lexically_relative(outDir).generic_string(),
-                                    static_cast<uint64_t>(fs::file_size(written, error))});
-        unsaved = true;
-        reporter.Done(input.path, written, outWidth, outHeight, false, shortenedFrom, cap);
-        save(false);
     }
     if (gSignals.load() > 0) interrupted = true;
-    save(true);
+    RemoveWorkFolder();
     reporter.Summary(interrupted);
+    // As the shell tells a program ended by the signal: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.
+    if (interrupted && gFirstSignal.load() > 0) return 128 + gFirstSignal.load();
     if (nothingCouldRun) return CliOptions::kCannotRun;
     if (interrupted || !reporter.skipped.empty() || !reporter.failed.empty())
         return CliOptions::kSomeNotExported;

@@ -3,12 +3,16 @@
 // offscreen platform, OpenGL through EGL without a display, the inference host on the processor
 // with the models the program ships or the user's data folder holds, the player) and runs the
 // batch export engine picture by picture with the window's settings, so each picture is whole or
-// absent when the run ends. A first SIGINT/SIGTERM ends the run after the picture in progress; a
-// second stops that picture too (the engine writes nothing more). Pictures are opened with the
+// absent when the run ends. A first SIGINT/SIGTERM/SIGHUP ends the run after the picture in
+// progress; a second stops that picture too (the engine writes nothing more). Pictures are opened with the
 // window's decoder plug-ins, as its import opens them.
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,15 +41,25 @@ public:
     // The extensions of still images a folder is listed for: those the decoders open.
     const std::vector<std::string>& PictureExtensions() const;
 
-    // Runs the command over the pictures of this share (`allInputs` counts every share's); the
-    // program's exit code.
-    int Run(const std::vector<CliInputs::Input>& inputs, size_t allInputs);
+    // Every input file's device and inode (CliInputs::Result::files).
+    using InputFiles = std::set<std::pair<dev_t, ino_t>>;
+
+    // Runs the command over the pictures of this share (`allInputs` counts every share's); no
+    // output takes the place of one of `inputFiles`. The program's exit code.
+    int Run(const std::vector<CliInputs::Input>& inputs, size_t allInputs, const InputFiles& inputFiles);
 
     // The output name the engine composes for a picture of `width` x `height` (upright) with the
     // settings, and the output size; false with `reason` when no plan can be made. `cap` tells what
     // was asked when the limits made the output smaller (left empty otherwise).
+    // `choice` receives the network of the first model pass and why (the export plans the same way
+    // from the same file).
     bool PlanName(const std::string& source, int width, int height, std::string& name, int& outWidth,
-                  int& outHeight, std::string& reason, CliReporter::Capped& cap) const;
+                  int& outHeight, std::string& reason, CliReporter::Capped& cap,
+                  CliReporter::Choice& choice) const;
+
+    // The default style of the program's own super-resolution catalogue (its "defaults", else its
+    // first style), for --help; empty when the catalogue cannot be read.
+    static std::string CatalogueDefaultStyle();
 
 private:
     // Everything before the first picture; the exit code to end with, or -1 to go on.
@@ -56,6 +70,18 @@ private:
     // `shortenedFrom` receives the name composed when the engine had to shorten it to fit.
     bool ExportOne(const std::shared_ptr<Resource>& resource, const std::string& folder, std::string& written,
                    std::string& reason, bool& modelMissing, std::string& shortenedFrom);
+    // One picture planned as `name` in `folder`: its output name chosen and recorded, the export,
+    // the whole file put in place and proved in the record; reported. False when it failed.
+    bool Publish(const CliInputs::Input& input, const std::shared_ptr<Resource>& resource,
+                 const std::filesystem::path& outDir, const std::filesystem::path& folder,
+                 const std::string& name, const std::string& shortenedFrom, int outWidth, int outHeight,
+                 const CliReporter::Capped& cap, const CliReporter::Choice& choice, CliManifest& manifest,
+                 const InputFiles& inputFiles);
+    // The run's private folder in the output folder, where the engine writes (those of killed runs
+    // of this machine are removed).
+    bool MakeWorkFolder(const std::filesystem::path& outDir, std::string& message);
+    void EmptyWorkFolder() const;
+    void RemoveWorkFolder();
     void InstallSignals();
     // Log lines on standard error: errors, with --verbose warnings too.
     void InstallLog();
@@ -69,6 +95,8 @@ private:
     std::string style;
     std::string secondStyle;
     SRSScale target;
+    std::string workFolder;
+    bool lastModelMissing = false;  // the last picture failed for a model not on disk
     std::string scratch;  // the run's private folder (its settings file, the engine's storage), removed at the end
     std::shared_ptr<CJsonConfigurations> settings;
     PluginHostInterface hostTable;

@@ -7,6 +7,8 @@
 #include <set>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,6 +23,45 @@ bool IsWithin(const fs::path& inner, const fs::path& outer) {
     if (error) b = fs::absolute(outer).lexically_normal();
     const fs::path relative = a.lexically_relative(b);
     return !relative.empty() && *relative.begin() != "..";
+}
+
+constexpr const char* kNotRegular = "not a regular file (a FIFO, a device or a socket is never read)";
+
+// A picture of a folder, or why a name that looks like one cannot be taken.
+struct Found {
+    fs::path path;
+    std::string problem;
+};
+
+// The pictures of `folder`, and of its sub-folders with `recursive` (hidden ones left out: a
+// previous output's work folder, version control). Links to folders are not followed, so a loop of
+// links ends nowhere; a link to a picture is. A picture-named link that leads nowhere (a loop, a
+// missing target), a picture-named entry that is not a regular file, and a sub-folder that cannot
+// be read are kept with their reason. `error` tells that `folder` itself could not be read.
+void Walk(const fs::path& folder, bool recursive, const std::vector<std::string>& extensions,
+          std::vector<Found>& found, std::error_code& error) {
+    fs::directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        std::error_code ignored;
+        const bool link = it->is_symlink(ignored);
+        std::error_code statError;
+        const fs::file_status status = it->status(statError);
+        const bool picture = CliInputs::IsPictureName(path.string(), extensions);
+        if (statError) {
+            if (picture) found.push_back({path, "cannot be read: " + statError.message()});
+            continue;
+        }
+        if (fs::is_directory(status)) {
+            if (!recursive || link || path.filename().string().rfind('.', 0) == 0) continue;
+            std::error_code inner;
+            Walk(path, recursive, extensions, found, inner);
+            if (inner) found.push_back({path, "the folder cannot be read: " + inner.message()});
+            continue;
+        }
+        if (!picture) continue;
+        found.push_back({path, fs::is_regular_file(status) ? std::string() : std::string(kNotRegular)});
+    }
 }
 
 std::string Title(const fs::path& folder) {
@@ -57,14 +98,19 @@ CliInputs::Result CliInputs::Collect(const std::vector<std::string>& arguments, 
                                      const std::vector<std::string>& pictureExtensions) {
     Result result;
     std::set<std::string> seen;
-    auto add = [&](const fs::path& path, std::string key, std::string subdir) {
+    auto add = [&](const fs::path& path, std::string key, std::string subdir, const fs::path& root,
+                   const fs::path& relative, std::string problem) {
         std::error_code error;
-        fs::path canonical = fs::weakly_canonical(fs::absolute(path), error);
-        if (error) canonical = fs::absolute(path).lexically_normal();
+        fs::path canonical = fs::weakly_canonical(fs::absolute(path, error), error);
+        if (error) canonical = fs::absolute(path, error).lexically_normal();
         if (!seen.insert(canonical.string()).second) return;
+        struct stat info {};
+        if (problem.empty() && ::stat(path.c_str(), &info) == 0)
+            result.files.insert({info.st_dev, info.st_ino});
         // Absolute: the engine names and opens its sources by their full paths.
-        result.inputs.push_back(
-            {fs::absolute(path).lexically_normal().string(), std::move(key), std::move(subdir)});
+        result.inputs.push_back({fs::absolute(path, error).lexically_normal().string(), std::move(key),
+                                 std::move(subdir), fs::absolute(root, error).lexically_normal().string(),
+                                 relative.generic_string(), std::move(problem)});
     };
     auto addFolder = [&](const fs::path& folder) {
         if (!outDir.empty() && IsWithin(outDir, folder)) {
@@ -72,54 +118,58 @@ CliInputs::Result CliInputs::Collect(const std::vector<std::string>& arguments, 
                                       folder.string() + ": its outputs would be taken as inputs");
             return;
         }
-        const std::string title = Title(folder);
-        std::vector<fs::path> files;
-        std::error_code error;
-        if (recursive) {
-            for (fs::recursive_directory_iterator
-                     it(folder, fs::directory_options::skip_permission_denied, error),
-                 end;
-                 !error && it != end; it.increment(error)) {
-                // Hidden folders (a previous output's work folder, version control) are not pictures.
-                if (it->is_directory() && it->path().filename().string().rfind('.', 0) == 0) {
-                    it.disable_recursion_pending();
-                    continue;
-                }
-                if (it->is_regular_file() && IsPictureName(it->path().string(), pictureExtensions))
-                    files.push_back(it->path());
-            }
-        } else {
-            for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-                if (it->is_regular_file() && IsPictureName(it->path().string(), pictureExtensions))
-                    files.push_back(it->path());
+        if (!outDir.empty() && IsWithin(folder, outDir)) {
+            result.problems.push_back("the input folder " + folder.string() +
+                                      " lies inside the output folder " + outDir +
+                                      ": the outputs would land among its pictures");
+            return;
         }
+        const std::string title = Title(folder);
+        std::vector<Found> found;
+        std::error_code error;
+        Walk(folder, recursive, pictureExtensions, found, error);
         if (error) {
             result.problems.push_back("cannot read the folder " + folder.string() + ": " + error.message());
             return;
         }
-        std::sort(files.begin(), files.end());
-        for (const fs::path& file : files) {
-            const fs::path relative = file.lexically_relative(folder);
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
+        for (const Found& file : found) {
+            const fs::path relative = file.path.lexically_relative(folder);
             const fs::path parent = relative.parent_path();
-            add(file, (fs::path(title) / relative).generic_string(),
-                parent.empty() ? title : (fs::path(title) / parent).generic_string());
+            add(file.path, (fs::path(title) / relative).generic_string(),
+                parent.empty() ? title : (fs::path(title) / parent).generic_string(), folder, relative,
+                file.problem);
         }
     };
     auto addPath = [&](const fs::path& path, const fs::path& listFolder, bool fromList) {
         std::error_code error;
-        if (fs::is_directory(path, error)) {
+        const fs::file_status status = fs::status(path, error);
+        if (fs::is_directory(status)) {
             addFolder(path);
-        } else if (fs::exists(path, error) || fromList) {
-            // A list's missing picture is kept: its export fails by name, the other pictures go on.
-            std::string key = path.filename().string();
-            if (fromList) {
-                const fs::path relative = path.lexically_relative(listFolder);
-                if (!relative.empty() && *relative.begin() != "..") key = relative.generic_string();
-            }
-            add(path, key, std::string());
-        } else {
-            result.problems.push_back("no such file or folder: " + path.string());
+            return;
         }
+        const bool missing = status.type() == fs::file_type::not_found;
+        if (error && !missing) {
+            result.problems.push_back("cannot read " + path.string() + ": " + error.message());
+            return;
+        }
+        if (missing && !fromList) {
+            result.problems.push_back("no such file or folder: " + path.string());
+            return;
+        }
+        // A list's missing picture is kept: its export fails by name, the other pictures go on.
+        std::string key = path.filename().string();
+        fs::path root = path.parent_path(), relative = path.filename();
+        if (fromList) {
+            const fs::path below = path.lexically_relative(listFolder);
+            if (!below.empty() && *below.begin() != "..") {
+                key = below.generic_string();
+                root = listFolder;
+                relative = below;
+            }
+        }
+        add(path, key, std::string(), root, relative,
+            missing || fs::is_regular_file(status) ? std::string() : std::string(kNotRegular));
     };
     for (const std::string& argument : arguments) {
         if (argument.size() > 1 && argument[0] == '@') {

@@ -23,9 +23,10 @@ public:
     static constexpr int kUsageError = 2;
     static constexpr int kCannotRun = 3;
 
-    // The window's default style: the preview falls back to the catalogue's first style when the
-    // catalogue lacks it, and so does the command line when no style is given.
-    static constexpr const char* kDefaultStyle = "moreDetail-v3";
+    // What --help names as the default style: the catalogue's (set before Parse, from the
+    // program's own catalogue, CliEnhancer::CatalogueDefaultStyle); without a style given the run
+    // takes the default of the catalogue it loads (SRScalingPipeline::DefaultStyle).
+    std::string defaultStyle = "the catalogue's default";
 
     // Parses `argv`; the environment gives the share when --shard is not given (`environment`
     // answers a variable's value, empty when unset).
@@ -40,7 +41,7 @@ public:
     int width = 0;
     int height = 0;
     int preset = 0;  // 1 "1K", 2 "2K", 3 "4K", 4 "8K"; 0 none
-    std::string style;
+    std::string style;  // empty until ChooseSettings when not given
     bool styleGiven = false;
     std::string twoPass = "auto";
     std::string twoPassStyle;
@@ -51,7 +52,9 @@ public:
     int quality = 100;
     int compression = 3;
     int dpi = 0;  // 0 keeps the source's density
-    bool keepExif = false;
+    bool keepPrompt = false;     // the EXIF user comment (the window's "Keep the Prompt")
+    bool stripMetadata = false;  // no EXIF at all
+    bool noGps = false;          // the EXIF without its GPS position
     std::vector<int> nameParts{0, 2, 3, 4, 5};
     std::string customText;
     std::string overwrite = "number";  // never, replace, number
@@ -65,9 +68,18 @@ public:
     int shardCount = 1;
     std::string dataDir;
 
-    // The engine's format code (0 JPEG, 1 PNG) and bit depth.
-    int FormatCode() const { return format == "jpg" ? 0 : 1; }
-    int BitDepth() const { return format == "png16" ? 16 : 8; }
+    // The engine's format code (0 JPEG, 1 PNG, 2 WebP, 3 lossless WebP, 4 TIFF) and bit depth.
+    int FormatCode() const {
+        if (format == "jpg") return 0;
+        if (format == "webp") return 2;
+        if (format == "webp-lossless") return 3;
+        if (format == "tiff" || format == "tiff16") return 4;
+        return 1;
+    }
+    int BitDepth() const { return format == "png16" || format == "tiff16" ? 16 : 8; }
+    // Formats encoded at a quality (JPEG, lossy WebP) and at a compression level (PNG).
+    bool TakesQuality() const { return format == "jpg" || format == "webp"; }
+    bool TakesCompression() const { return format == "png" || format == "png16"; }
     // Whether a second pass runs, and with which style (empty: none).
     std::string SecondPassStyle(const std::string& firstStyle) const;
 };

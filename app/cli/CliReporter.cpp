@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -13,9 +15,67 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
+// The length of the UTF-8 character at `at`, or 0 when the bytes there are not one (an overlong
+// form, a surrogate, beyond U+10FFFF, cut short).
+size_t Utf8Length(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    uint32_t point = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        point = (point << 6) | (byte(at + i) & 0x3F);
+    }
+    if ((length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) ||
+        (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
+        return 0;
+    return length;
+}
+
+// A text as a JSON string. A file name is bytes, not always UTF-8 (a Latin-1 name from an old
+// camera card): each byte that is not part of a UTF-8 character is written as the escape
+// \udc80-\udcff of Python's "surrogateescape" (os.fsdecode), so the line stays valid JSON and the
+// name's bytes can be had back (os.fsencode).
 void Text(Writer& writer, const char* key, const std::string& value) {
     writer.Key(key);
-    writer.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+    std::string json = "\"";
+    for (size_t at = 0; at < value.size();) {
+        const size_t length = Utf8Length(value, at);
+        const unsigned char c = static_cast<unsigned char>(value[at]);
+        char escape[8];
+        if (length == 0) {
+            std::snprintf(escape, sizeof escape, "\\udc%02x", c);
+            json += escape;
+            ++at;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            json += escape;
+        } else {
+            json.append(value, at, length);
+        }
+        at += length;
+    }
+    json += '"';
+    writer.RawValue(json.c_str(), json.size(), rapidjson::kStringType);
 }
 
 // One event as a line of JSON: {"event": event, ...what `fields` writes}.
@@ -109,8 +169,13 @@ std::string CliReporter::CappedNote(const Capped& cap) {
            " megapixels and " + std::to_string(PixelBudget::kMaxSide) + " pixels a side)";
 }
 
+std::string CliReporter::ChoiceNote(const Choice& choice) const {
+    if (!verbose || choice.network.empty()) return std::string();
+    return " [" + choice.network + (choice.because.empty() ? std::string() : ": " + choice.because) + "]";
+}
+
 void CliReporter::Plan(const std::string& input, const std::string& output, int width, int height,
-                       const std::string& shortenedFrom, const Capped& cap) {
+                       const std::string& shortenedFrom, const Capped& cap, const Choice& choice) {
     ++planned;
     ++handled;
     if (!shortenedFrom.empty()) ++shortened;
@@ -125,15 +190,20 @@ void CliReporter::Plan(const std::string& input, const std::string& output, int 
             writer.Int(height);
             if (!shortenedFrom.empty()) Text(writer, "shortened_from", shortenedFrom);
             CappedFrom(writer, cap);
+            if (!choice.network.empty()) {
+                Text(writer, "network", choice.network);
+                Text(writer, "chosen_because", choice.because);
+            }
         }));
     } else {
         Emit(input + " -> " + output + " (" + std::to_string(width) + "x" + std::to_string(height) + ")" +
-             ShortenedNote(shortenedFrom) + CappedNote(cap));
+             ShortenedNote(shortenedFrom) + CappedNote(cap) + ChoiceNote(choice));
     }
 }
 
 void CliReporter::Done(const std::string& input, const std::string& output, int width, int height,
-                       bool wasDone, const std::string& shortenedFrom, const Capped& cap) {
+                       bool wasDone, const std::string& shortenedFrom, const Capped& cap,
+                       const Choice& choice) {
     ++handled;
     if (!shortenedFrom.empty()) ++shortened;
     if (cap.width > 0) ++outputsCapped;
@@ -157,12 +227,27 @@ void CliReporter::Done(const std::string& input, const std::string& output, int 
             writer.Bool(wasDone);
             if (!shortenedFrom.empty()) Text(writer, "shortened_from", shortenedFrom);
             CappedFrom(writer, cap);
+            if (!choice.network.empty()) {
+                Text(writer, "network", choice.network);
+                Text(writer, "chosen_because", choice.because);
+            }
         }));
     } else {
         Emit(input + " -> " + output + (wasDone ? " (already exported)" : "") + ShortenedNote(shortenedFrom) +
-             CappedNote(cap));
+             CappedNote(cap) + ChoiceNote(choice));
     }
     Progress();
+}
+
+void CliReporter::Note(const std::string& input, const std::string& note) {
+    if (json) {
+        Emit(JsonLine("note", [&](Writer& writer) {
+            Text(writer, "input", input);
+            Text(writer, "note", note);
+        }));
+    } else {
+        Emit(input + ": note: " + note);
+    }
 }
 
 void CliReporter::Skipped(const std::string& input, const std::string& reason) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
             environment.emplace_back(text.substr(0, equals), text.substr(equals + 1));
     }
     CliOptions options;
+    const std::string catalogueDefault = CliEnhancer::CatalogueDefaultStyle();
+    if (!catalogueDefault.empty()) options.defaultStyle = catalogueDefault;
     const CliOptions::Outcome outcome = options.Parse(argc, argv, environment);
     if (!outcome.run) {
         std::fprintf(outcome.exitCode == 0 ? stdout : stderr, "%s\n", outcome.text.c_str());
@@ -43,8 +46,10 @@ int main(int argc, char** argv) {
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
 
     int code = 0;
-    {
+    // What no part expected must still end the run with its reason, never an abort.
+    try {
         CliReporter reporter(out, stderr, options.json);
+        reporter.SetVerbose(options.verbose);
         // Made before the inputs are collected: a folder is listed for the extensions its decoders open.
         CliEnhancer enhancer(options, reporter);
         const CliInputs::Result collected = CliInputs::Collect(options.inputs, options.recursive,
@@ -58,8 +63,11 @@ int main(int argc, char** argv) {
             for (const auto& input : collected.inputs)
                 if (CliInputs::ShareOf(input.key, options.shardCount) == options.shardIndex)
                     share.push_back(input);
-            code = enhancer.Run(share, collected.inputs.size());
+            code = enhancer.Run(share, collected.inputs.size(), collected.files);
         }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pixelmend-cli: %s\n", error.what());
+        code = CliOptions::kCannotRun;
     }
     std::fclose(out);
     return code;

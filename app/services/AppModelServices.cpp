@@ -296,10 +296,12 @@ bool AppModelServices::checkLocalModels(QWidget* parent) {
         QWidget* owner = parent ? parent : (hooks.mainWindow ? hooks.mainWindow() : nullptr);
         hooks.showMessage(
             hooks.displayName ? hooks.displayName() : QCoreApplication::applicationName(),
-            Tr("Use local model failed!"),
-            Tr("The local models are not sufficient to complete the entire inference process. Please "
-               "use the \"Download All Models\" feature and try again."),
-            {Tr("Close")}, -1, owner, 1);
+            Tr(QT_TRANSLATE_NOOP("CNuvrelApp", "Use local model failed!")),
+            Tr(QT_TRANSLATE_NOOP(
+                "CNuvrelApp",
+                "The local models are not sufficient to complete the entire inference process. Please "
+                "use the \"Download All Models\" feature and try again.")),
+            {Tr(QT_TRANSLATE_NOOP("CNuvrelApp", "Close"))}, -1, owner, 1);
     }
     return complete;
 }
@@ -315,12 +317,12 @@ void AppModelServices::updateUseLocalModelOnly() {
 QString AppModelServices::getModelErrorHint(int code) {
     switch (code) {
         case 0:
-            return Tr("Unknown error!");
+            return Tr(QT_TRANSLATE_NOOP("CNuvrelApp", "Unknown error!"));
         case 1:
-            return Tr("Please check the network proxy settings.");
+            return Tr(QT_TRANSLATE_NOOP("CNuvrelApp", "Please check the network proxy settings."));
         case 2:
         case 3:
-            return Tr("Please use \"Download all models\" and try again");
+            return Tr(QT_TRANSLATE_NOOP("CNuvrelApp", "Please use \"Download all models\" and try again"));
         default:
             return QString();
     }
@@ -330,14 +332,14 @@ QString AppModelServices::getModelErrorText(int code, bool hint) {
     QString text;
     switch (code) {
         case 0:
-            text = Tr("Unknown error!");
+            text = Tr(QT_TRANSLATE_NOOP("CNuvrelApp", "Unknown error!"));
             break;
         case 1:
-            text = Tr("Model download failed!");
+            text = Tr(QT_TRANSLATE_NOOP("CNuvrelApp", "Model download failed!"));
             break;
         case 2:
         case 3:
-            text = Tr("Model loading failed!");
+            text = Tr(QT_TRANSLATE_NOOP("CNuvrelApp", "Model loading failed!"));
             break;
         default:
             return QString();
@@ -380,7 +382,9 @@ void AppModelServices::startDownCurDeviceModel() {
 
 void AppModelServices::showAiModeNoExitsMessage() {
     if (!hooks.showMessage) return;
-    hooks.showMessage(QString(), Tr("Model files missing"),
-                      Tr("Fix this issue by using the \"Download All Models\" feature"), {Tr("Close")}, -1,
-                      hooks.mainWindow ? hooks.mainWindow() : nullptr, 1);
+    hooks.showMessage(
+        QString(), Tr(QT_TRANSLATE_NOOP("CNuvrelApp", "Model files missing")),
+        Tr(QT_TRANSLATE_NOOP("CNuvrelApp", "Fix this issue by using the \"Download All Models\" feature")),
+        {Tr(QT_TRANSLATE_NOOP("CNuvrelApp", "Close"))}, -1, hooks.mainWindow ? hooks.mainWindow() : nullptr,
+        1);
 }

@@ -19,6 +19,8 @@ public:
     virtual QString getExpFormat() = 0;
     virtual void setExpFormat(const QString& format) = 0;
     virtual QStringList getExportFormatTexts() const = 0;
+    // A stored format name (one of getExportFormatTexts) as the interface language writes it.
+    virtual QString getExportFormatTitle(const QString& format) const = 0;
     virtual int getExpQuality() = 0;
     virtual void setExpQuality(int value) = 0;
     virtual int getExpLeven() = 0;

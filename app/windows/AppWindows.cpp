@@ -43,10 +43,13 @@ void DeliverPostedEvents(QObject* root) {
 
 void AppWindows::addPropertyPanels() {
     NuvrelProInfo* panels = NuvrelProInfo::getInstance();
-    panels->addEffectUi(QStringLiteral("SuperResolutionAIZELQ_1"), AppText("Detail Enhancement"));
-    panels->addEffectUi(QStringLiteral("TextEffect"), AppText("Text"));
-    panels->addEffectUi(QStringLiteral("ImageExif"), AppText("Image Prompt"));
-    panels->addEffectUi(QStringLiteral("faceEnhancer"), AppText("Face Restoration"));
+    panels->addEffectUi(QStringLiteral("SuperResolutionAIZELQ_1"),
+                        AppText(QT_TRANSLATE_NOOP("CNuvrelApp", "Detail Enhancement")));
+    panels->addEffectUi(QStringLiteral("TextEffect"), AppText(QT_TRANSLATE_NOOP("CNuvrelApp", "Text")));
+    panels->addEffectUi(QStringLiteral("ImageExif"),
+                        AppText(QT_TRANSLATE_NOOP("CNuvrelApp", "Image Prompt")));
+    panels->addEffectUi(QStringLiteral("faceEnhancer"),
+                        AppText(QT_TRANSLATE_NOOP("CNuvrelApp", "Face Restoration")));
 }
 
 AppWindows::~AppWindows() {
@@ -148,8 +151,11 @@ void AppWindows::runExport(const std::vector<std::shared_ptr<Cell>>& cells, bool
         list->exec();
         list->deleteLater();
     } else if (result == -1) {
-        mApp.showMessage(QString(), AppText("Export task failed to start, please close and try again."),
-                         AppText("Export failed"), {AppText("Close")}, -1, QString(), window);
+        mApp.showMessage(QString(),
+                         AppText(QT_TRANSLATE_NOOP(
+                             "CNuvrelApp", "Export task failed to start, please close and try again.")),
+                         AppText(QT_TRANSLATE_NOOP("CNuvrelApp", "Export failed")),
+                         {AppText(QT_TRANSLATE_NOOP("CNuvrelApp", "Close"))}, -1, QString(), window);
     }
     if (NuvrelPlayerWidget* player = NuvrelPlayerWidget::of(mApp)) player->playerTryRefresh(true);
 }

@@ -48,6 +48,8 @@ public:
     // The category's models; the vector is never changed, a rebuild makes a new one.
     virtual std::shared_ptr<const std::vector<ModelParams>> GetCategory(const std::string& category) = 0;
     virtual bool IsModelListed(const ModelParams& params) = 0;
+    // Listed, and its model is on this machine (so it runs without a download).
+    virtual bool IsModelPresent(const ModelParams& params) { return IsModelListed(params); }
     virtual bool IsModelUsable(const ModelKey& key) = 0;
     // The key of a listed model, its input size chosen by `effect` (the base rule when null) from
     // the sizes the catalogue has; the empty key when the model is not listed or not found.

@@ -46,6 +46,16 @@ int32_t ConfiguredRunsAtOnce() {
     return 0;
 }
 
+// "INFERENCE_KEPT_MODELS" from the settings store: how many models besides the loaded one stay set
+// up (their engines and runtime sessions) when another is loaded; 0 or missing releases the loaded
+// model before the next one loads.
+int32_t ConfiguredKeptModels() {
+    CConfigurations* store = nullptr;
+    if (QueryHost("GetConfiguration", &store) >= 0 && store != nullptr)
+        return std::max(0, store->GetInt("INFERENCE_KEPT_MODELS", 0));
+    return 0;
+}
+
 // "INFERENCE_FORCE_FP32" from the settings store: non-zero keeps the float entry of a model package
 // on processors where its int8 entry would run (0 or missing: the processor decides).
 bool ConfiguredForceFloat() {
@@ -100,6 +110,7 @@ void ImageAI::UnloadEngines() {
     std::unique_lock<std::shared_mutex> noRuns(runLock);
     std::lock_guard<std::recursive_mutex> lock(mutex);
     cache.reset();
+    ReleaseKeptModels();
     loadedKey = ModelKey();
     loadedPlatform = 0;
     loadedTail.reset();
@@ -193,6 +204,7 @@ void ImageAI::LoadPlatformModule(const std::vector<int>& requested, int id) {
         LOG_WARN("ImageAI Error: Load function from plugin failed.");
         return;
     }
+    module->initModule = init;
     module->releaseModule = reinterpret_cast<ReleaseModuleFunc>(resolve("ReleaseModule"));
     // Optional: without it the engine's image runs go one at a time.
     try {
@@ -319,6 +331,19 @@ bool ImageAI::IsModelListed(const ModelParams& params) {
                        [&params](const ModelParams& model) { return model.options == params.options; });
 }
 
+bool ImageAI::IsModelPresent(const ModelParams& params) {
+    if (!IsModelListed(params)) return false;
+    const auto manager = FindCategory(params.category, nullptr).manager;
+    if (!manager) return false;
+    // The keys of a sized catalogue carry the input size after the listed options.
+    const std::string base = ModelName(manager->getOptions(), params, std::string(), true);
+    for (const std::string& key : manager->getModels()) {
+        if (key != base && key.rfind(base + "_", 0) != 0) continue;
+        if (manager->isModelPresent(key)) return true;
+    }
+    return false;
+}
+
 bool ImageAI::IsModelUsable(const ModelKey& key) {
     int platform = 0;
     const auto models = FindCategory(key.category, &platform).models;
@@ -440,6 +465,56 @@ void ImageAI::ReleaseModel() {
     std::unique_lock<std::shared_mutex> noRuns(runLock);
     std::lock_guard<std::recursive_mutex> lock(mutex);
     ReleaseLoadedModel();
+    ReleaseKeptModels();
+}
+
+void ImageAI::ReleaseKeptModels() {
+    for (KeptModel& kept : keptModels) {
+        auto module = platforms.find(kept.platform);
+        try {
+            kept.engine->ReleaseModel();
+            if (module != platforms.end() && module->second->releaseModule)
+                module->second->releaseModule(kept.engine);
+        } catch (...) {
+            LOG_WARN("[ImageAI]Releasing a kept model failed: %s", CurrentExceptionText().c_str());
+        }
+        LOG_INFO("[ImageAI]ReleaseModel (kept) %s", kept.key.name.c_str());
+    }
+    keptModels.clear();
+}
+
+bool ImageAI::KeepLoadedModel(IImageAIInference* replacement) {
+    const int32_t limit = ConfiguredKeptModels();
+    if (limit <= 0 || loadedKey.IsEmpty()) return false;
+    auto loaded = platforms.find(loadedPlatform);
+    if (loaded == platforms.end() || !loaded->second->releaseModule || !loaded->second->initModule)
+        return false;
+    PlatformModule& module = *loaded->second;
+    IImageAIInference* fresh = replacement;
+    if (fresh == nullptr) {
+        try {
+            fresh = module.initModule();
+        } catch (...) {
+            fresh = nullptr;
+        }
+        if (fresh == nullptr) return false;
+    }
+    keptModels.push_back(
+        {loadedKey, loadedEntry, loadedPlatform, loadedTail, loadedRunsAtOnce, module.engine});
+    LOG_INFO("[ImageAI]Model %s stays set up beside the next one", loadedKey.name.c_str());
+    module.engine = fresh;
+    loadedKey = ModelKey();
+    loadedEntry.clear();
+    loadedTail.reset();
+    packedOutput = FloatPlanes();
+    // Beyond the limit the model kept longest goes.
+    while (static_cast<int32_t>(keptModels.size()) > limit) {
+        std::vector<KeptModel> rest(keptModels.begin() + 1, keptModels.end());
+        keptModels.resize(1);
+        ReleaseKeptModels();
+        keptModels = std::move(rest);
+    }
+    return true;
 }
 
 bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
@@ -470,20 +545,58 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
         LOG_INFO("[ImageAI]Load model successfully(0).");
         return true;
     }
-    ReleaseLoadedModel();
+    const auto same = [&](const KeptModel& kept) {
+        return kept.platform == platform && kept.key.name == key.name && kept.key.device == key.device &&
+               kept.key.category == key.category && kept.entry == entry;
+    };
+    const auto found = std::find_if(keptModels.begin(), keptModels.end(), same);
+    if (found != keptModels.end()) {
+        // Set up already: its engine (and runtime session) takes the platform's place again, and the
+        // engine that held the place goes (or keeps the model it holds).
+        const KeptModel back = *found;
+        keptModels.erase(found);
+        PlatformModule& target = *module->second;
+        IImageAIInference* idle = nullptr;
+        if (!loadedKey.IsEmpty() && loadedPlatform == platform && KeepLoadedModel(back.engine)) {
+            idle = nullptr;
+        } else {
+            if (!KeepLoadedModel(nullptr)) ReleaseLoadedModel();
+            idle = target.engine;
+            target.engine = back.engine;
+        }
+        if (idle != nullptr && target.releaseModule) target.releaseModule(idle);
+        loadedKey = key;
+        loadedPlatform = platform;
+        loadedEntry = entry;
+        loadedTail = back.tail;
+        loadedRunsAtOnce = back.runsAtOnce;
+        LOG_INFO("[ImageAI]LoadModel Successfully (set up already): Platform:%s, Device:%d, Name:%s",
+                 PlatformName(key.platform).c_str(), key.device, key.name.c_str());
+        return true;
+    }
+    if (!KeepLoadedModel(nullptr)) ReleaseLoadedModel();
 
     const ModelFileData data = entry.empty() ? source->file->getFileDataAt(0) : source->file->getFileData(entry);
     LOG_INFO("[ImageAI]LoadModel ModelSize: %lld, entry %s", static_cast<long long>(data.size), entry.c_str());
     bool loaded = false;
+    int runsAtOnce = 1;
     std::string error;
     if (data.data == nullptr || data.size == 0) {
         error = "model file has no data";
     } else {
         IImageAIInference* engine = module->second->engine;
-        const int32_t threads = ConfiguredThreadCount();
-        LOG_INFO("[ImageAI]LoadModel session options: device %d, CPU threads %d (%s), idle threads sleep",
-                 key.device, threads > 0 ? threads : UsableCpuCount(),
-                 threads > 0 ? "INFERENCE_THREAD_COUNT" : "every usable CPU");
+        const int32_t configured = ConfiguredThreadCount();
+        const int32_t threads = configured > 0 ? configured : UsableCpuCount();
+        // The threads are the process's computing ones in all: two runs at once share the session's
+        // pool, in which each run's own thread computes too, so the pool has one thread less.
+        runsAtOnce =
+            module->second->concurrentImageRuns && ConfiguredRunsAtOnce() != 1 && threads >= 2 ? 2 : 1;
+        const int32_t intraOp = threads - runsAtOnce + 1;
+        LOG_INFO(
+            "[ImageAI]LoadModel session options: device %d, CPU threads %d (%s), idle threads sleep; "
+            "%d image run(s) at once of %d intra-op thread(s)",
+            key.device, threads, configured > 0 ? "INFERENCE_THREAD_COUNT" : "every usable CPU", runsAtOnce,
+            intraOp);
         // The runtime's depth-to-space is slow and holds one more output-sized tensor; a model ending
         // in one runs without it, and the host (or the tiled pass, fused into its blend) rearranges.
         std::shared_ptr<const DepthToSpaceTail> tail;
@@ -494,7 +607,7 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
             LOG_WARN("[ImageAI]LoadModel could not read the model's last nodes: %s", CurrentExceptionText().c_str());
         }
         try {
-            engine->SetThreadCount(threads);
+            engine->SetThreadCount(intraOp);
             if (tail) {
                 loaded = engine->LoadModel(tail->model.data(), tail->model.size(), key.device);
                 if (loaded) {
@@ -524,6 +637,7 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
         loadedKey = key;
         loadedPlatform = platform;
         loadedEntry = entry;
+        loadedRunsAtOnce = runsAtOnce;
     }
     return loaded;
 }
@@ -586,7 +700,8 @@ bool ImageAI::DoInferenceImage(int width, int height, const float* input, const 
 
 bool ImageAI::LoadedEngineTakesRunsAtOnce() {
     auto module = platforms.find(loadedPlatform);
-    return module != platforms.end() && module->second->concurrentImageRuns && ConfiguredRunsAtOnce() != 1;
+    return module != platforms.end() && module->second->concurrentImageRuns && loadedRunsAtOnce > 1 &&
+           ConfiguredRunsAtOnce() != 1;
 }
 
 bool ImageAI::ConcurrentImageRuns() {

@@ -49,6 +49,7 @@ public:
     bool HasOption(const std::string& category, const std::string& option, const std::string& value) override;
     std::shared_ptr<const std::vector<ModelParams>> GetCategory(const std::string& category) override;
     bool IsModelListed(const ModelParams& params) override;
+    bool IsModelPresent(const ModelParams& params) override;
     bool IsModelUsable(const ModelKey& key) override;
     ModelKey MakeModelKey(std::shared_ptr<InputSizeChooser> effect, const ModelParams& params,
                           const PairF& requestedSize, int device, const DeviceMemoryInfo& memory,
@@ -70,6 +71,7 @@ public:
     // (category, name, platform, device) is loaded already. The key is recorded as loaded only
     // when the engine succeeded.
     bool LoadModel(std::shared_ptr<ModelSource> source);
+    // Releases the loaded model and those kept set up beside it.
     void ReleaseModel();
     std::string GetLastMessage();
     // Re-makes the source for another device (same model file); false for a null source.
@@ -90,6 +92,19 @@ public:
 
 private:
     void LoadPlatformModule(const std::vector<int>& requested, int platform);
+    // A model set up beside the loaded one (INFERENCE_KEPT_MODELS), with the engine holding it.
+    struct KeptModel {
+        ModelKey key;
+        std::string entry;
+        int platform = 0;
+        std::shared_ptr<const DepthToSpaceTail> tail;
+        int runsAtOnce = 1;
+        IImageAIInference* engine = nullptr;
+    };
+    // Moves the loaded model with its engine to the kept ones when the setting allows, giving its
+    // platform `replacement` (or a new engine of the plug-in) instead; false: nothing changed.
+    bool KeepLoadedModel(IImageAIInference* replacement);
+    void ReleaseKeptModels();
     // Unlocked helpers; the caller holds the instance mutex.
     void ReleaseLoadedModel();
     IImageAIInference* LoadedEngine();
@@ -119,6 +134,9 @@ private:
     std::string loggedPrecision;
     // The platform whose engine holds the loaded model (the category's platform at load time).
     int loadedPlatform = 0;
+    // Image runs at once the loaded model's session was set up for (its thread count split for them).
+    int loadedRunsAtOnce = 1;
+    std::vector<KeptModel> keptModels;
     // The loaded model's depth-to-space tail when the engine holds the model without it (the engine
     // reads the shortened model's bytes, kept here, until the model is released), and the packed
     // output of runs that want the model's own layout.

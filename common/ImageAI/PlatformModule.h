@@ -18,6 +18,8 @@ struct PlatformModule {
     int platform = 0;
     DynamicLoading library;
     IImageAIInference* engine = nullptr;
+    // Makes another engine of the plug-in (for a model kept set up beside the loaded one).
+    InitModuleFunc initModule = nullptr;
     ReleaseModuleFunc releaseModule = nullptr;
     // The library exports ConcurrentImageRuns and it answered non-zero.
     bool concurrentImageRuns = false;

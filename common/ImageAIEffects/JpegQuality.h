@@ -10,10 +10,11 @@ class JpegQuality {
 public:
     // Sources saved at a scale's limit or lower count as compressed for a first pass at that
     // scale. Above it the blocks are too faint for the compressed-photo upscaler to gain over the
-    // clean one; the deeper clean x4 network already does as well from 87 up (measured in
-    // models/README.md).
-    static constexpr int kCompressedLimitX2 = 90;
-    static constexpr int kCompressedLimitX4 = 86;
+    // clean one (tools/train/measure_choice.py on the held-out photographs, in models/README.md:
+    // the network for degraded sources still leads by 0.09 dB at x2 quality 96 and by 0.07 dB at
+    // x4 quality 94, where x4 quality 96 is a tie).
+    static constexpr int kCompressedLimitX2 = 96;
+    static constexpr int kCompressedLimitX4 = 94;
 
     // The IJG quality (1..100) whose scaled standard table is nearest the file's luminance table
     // (table 0, else the first one), or -1 for a file that is not a JPEG, cannot be read, or has no

@@ -1,5 +1,7 @@
 #include "common/ImageAIEffects/SRScalingPipeline.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,9 +28,8 @@
 
 namespace {
 const char* const kStyleOption = "style";
-const char* const kDefaultStyle = "moreDetail";
-// A style's variant for compressed sources is listed as "<style>-jpeg"; it is never chosen by name
-// or as a fallback, only for a compressed source's first pass.
+// A style's variant for degraded sources is listed as "<style>-jpeg"; it is never chosen by name,
+// only for a degraded source's first pass.
 const char* const kCompressedVariant = "-jpeg";
 
 bool IsCompressedVariant(const std::string& style) {
@@ -200,24 +201,68 @@ std::vector<ScalingOperation> SRScalingPipeline::GetModelOperations() {
     return result;
 }
 
-ScalingOperation SRScalingPipeline::GetOperation(const std::string& style, const std::string& scale,
-                                                 const std::vector<std::string>& styles, bool allowFallback) {
+ScalingOperation SRScalingPipeline::GetOperation(const std::string& style, const std::string& scale) {
     if (style.empty() || scale.empty()) return ScalingOperation();
     ScalingOperation wanted(style, scale);
-    if (host.IsModelListed(PassParams(wanted, GetCategory()))) return wanted;
-    if (!allowFallback) return ScalingOperation();
-    for (const std::string& other : styles) {
-        if (IsCompressedVariant(other)) continue;
-        ScalingOperation candidate(other, scale);
-        if (host.IsModelListed(PassParams(candidate, GetCategory()))) return candidate;
-    }
-    LOG_WARN("SRScalingPipeline Error: GetOperation failed.");
+    if (host.IsModelPresent(PassParams(wanted, GetCategory()))) return wanted;
     return ScalingOperation();
+}
+
+std::vector<int> SRScalingPipeline::TargetFactors(IImageAI& host, SRSScale target, PairF inputSize) {
+    std::vector<int> factors;
+    const std::vector<int> scales = ScalesAboveOne(GetModelScales(host));
+    int ratio = 0;
+    try {
+        if (target.IsSet()) {
+            if (inputSize.x > 0 && inputSize.y > 0) target.SetInputSize(inputSize.ToIntegral());
+            ratio = target.GetModelScale(host).ToInt();
+        }
+    } catch (const std::exception&) {
+        ratio = 0;  // a resolution without a picture: no scale can be derived
+    }
+    if (ratio == 1) return {1};
+    if (ratio > 1 && Decompose(ratio, scales, factors)) return factors;
+    return scales;
+}
+
+std::vector<std::string> SRScalingPipeline::RunnableStyles(IImageAI& host, const std::string& category,
+                                                           const std::vector<int>& factors) {
+    std::vector<std::string> result;
+    const std::vector<std::string> categories = host.GetCategories();
+    if (std::find(categories.begin(), categories.end(), category) == categories.end()) return result;
+    for (const std::string& style : host.GetCategoryOptions(category, kStyleOption)) {
+        if (IsCompressedVariant(style)) continue;
+        const bool runs = !factors.empty() && std::all_of(factors.begin(), factors.end(), [&](int factor) {
+            ModelParams params;
+            params.category = category;
+            params.options = {{"style", style}, {"scale", "x" + std::to_string(factor)}};
+            return host.IsModelPresent(params);
+        });
+        if (runs) result.push_back(style);
+    }
+    return result;
+}
+
+std::string SRScalingPipeline::DefaultStyle(IImageAI& host, const std::string& category) {
+    const std::vector<std::string> categories = host.GetCategories();
+    if (std::find(categories.begin(), categories.end(), category) == categories.end()) return std::string();
+    const std::vector<std::string> runnable =
+        RunnableStyles(host, category, ScalesAboveOne(GetModelScales(host)));
+    const auto info = host.GetModelInfo(category);
+    const std::string named = info ? info->getDefaultValue(kStyleOption) : std::string();
+    if (!named.empty() && std::find(runnable.begin(), runnable.end(), named) != runnable.end()) return named;
+    if (!runnable.empty()) {
+        if (!named.empty())
+            LOG_WARN("The catalogue's default style %s has no network here; %s is the default.",
+                     named.c_str(), runnable.front().c_str());
+        return runnable.front();
+    }
+    return named;
 }
 
 void SRScalingPipeline::ResetLocked() {
     mInputSize = PairF();
-    mScalingStyle = kDefaultStyle;
+    mScalingStyle.clear();
     mScale.Clear();
     mStyleFor2Pass.clear();
     mPendingOperations.clear();
@@ -248,23 +293,42 @@ bool SRScalingPipeline::Init(PairF inputSize, std::string style, SRSScale target
     mScalingStyle = style;
     mScale = target;
     mStyleFor2Pass = styleFor2Pass;
-    const std::vector<std::string> styles = host.GetCategoryOptions(GetCategory(), kStyleOption);
     for (int factor : factors) {
-        ScalingOperation pass = GetOperation(style, "x" + std::to_string(factor), styles, true);
-        if (pass.IsResize()) return false;
+        ScalingOperation pass = GetOperation(style, "x" + std::to_string(factor));
+        if (pass.IsResize()) {
+            // No other style's network runs in its place: the caller offers only styles that run.
+            mLastError =
+                "The style " + style + " has no network at x" + std::to_string(factor) + " on this machine.";
+            LOG_WARN("%s", mLastError.c_str());
+            mPendingOperations.clear();
+            return false;
+        }
         mPendingOperations.push_back(std::move(pass));
     }
-    ScalingOperation prefix = GetOperation(styleFor2Pass, "x1", styles, false);
+    ScalingOperation prefix = GetOperation(styleFor2Pass, "x1");
     const bool hasUnitPass = std::any_of(mPendingOperations.begin(), mPendingOperations.end(),
                                          [](const ScalingOperation& p) { return p.GetScale() == 1; });
     const bool restorerFirst = !prefix.IsResize() && !hasUnitPass;
-    if (!restorerFirst && !mPendingOperations.empty() &&
-        JpegQuality::IsCompressed(mSourceQuality, mPendingOperations.front().GetScale())) {
-        // Only the first pass meets the source's blocks; the restorer, when it runs first, has
-        // already taken them away for the style's own model.
+    mChoiceReason.clear();
+    if (!mPendingOperations.empty()) {
         ScalingOperation& first = mPendingOperations.front();
-        ScalingOperation variant = GetOperation(first.style + kCompressedVariant, first.scale, styles, false);
-        if (first.GetScale() > 1 && !variant.IsResize()) first = std::move(variant);
+        ScalingOperation variant = first.GetScale() > 1
+                                       ? GetOperation(first.style + kCompressedVariant, first.scale)
+                                       : ScalingOperation();
+        std::string why;
+        const bool degraded = mSource.IsDegraded(first.GetScale(), &why);
+        if (variant.IsResize()) {
+            mChoiceReason = "the " + style + " style has one network at " + first.scale;
+        } else if (restorerFirst) {
+            // The restorer, when it runs first, has already taken the blocks away for the style's
+            // own model.
+            mChoiceReason = "the restorer runs first";
+        } else {
+            // Only the first pass meets the source's blocks and noise; later passes enlarge a
+            // network's output.
+            mChoiceReason = why;
+            if (degraded) first = std::move(variant);
+        }
     }
     if (restorerFirst) mPendingOperations.insert(mPendingOperations.begin(), prefix);
 
@@ -280,18 +344,65 @@ bool SRScalingPipeline::Init(PairF inputSize, std::string style, SRSScale target
 }
 
 void SRScalingPipeline::SetSourceFile(const std::string& path) {
-    // Read before the lock: the header may sit on a slow disk.
-    SetSourceQuality(path.empty() ? -1 : JpegQuality::Estimate(path));
+    struct stat facts {};
+    const bool known = !path.empty() && ::stat(path.c_str(), &facts) == 0;
+    const long long size = known ? static_cast<long long>(facts.st_size) : -1;
+    const long long time =
+        known ? static_cast<long long>(facts.st_mtim.tv_sec) * 1000000000LL + facts.st_mtim.tv_nsec : 0;
+    {
+        // The preview plans again at every change of the scale: the same file is not decoded again.
+        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+        if (known && path == mSourcePath && size == mSourceSize && time == mSourceTime) return;
+    }
+    // Decoded before the lock: the picture may be large or on a slow disk.
+    const SourceCondition condition = known ? SourceCondition::OfFile(path) : SourceCondition();
+    LOG_INFO("Source condition of %s: quality %d, blockiness %.3f, noise %.2f", path.c_str(),
+             condition.quality, condition.blockiness, condition.noise);
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    mSource = condition;
+    mSourcePath = known ? path : std::string();
+    mSourceSize = size;
+    mSourceTime = time;
 }
 
 void SRScalingPipeline::SetSourceQuality(int quality) {
+    SourceCondition condition;
+    condition.quality = quality >= 1 && quality <= 100 ? quality : -1;
+    SetSourceCondition(condition);
+}
+
+void SRScalingPipeline::SetSourceCondition(const SourceCondition& condition) {
     std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
-    mSourceQuality = quality >= 1 && quality <= 100 ? quality : -1;
+    mSource = condition;
+    if (mSource.quality < 1 || mSource.quality > 100) mSource.quality = -1;
+    mSourcePath.clear();
+    mSourceSize = -1;
+    mSourceTime = 0;
 }
 
 int SRScalingPipeline::GetSourceQuality() {
     std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
-    return mSourceQuality;
+    return mSource.quality;
+}
+
+SourceCondition SRScalingPipeline::GetSourceCondition() {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    return mSource;
+}
+
+void SRScalingPipeline::GetChoice(std::string& network, std::string& because) {
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    network.clear();
+    because.clear();
+    for (const ScalingOperation& pass : mScalingOperations) {
+        if (pass.IsResize() || pass.GetScale() == 1) continue;
+        const std::string key = pass.style + "_" + pass.scale;
+        const auto info = host.GetModelInfo(GetCategory());
+        network = info ? info->getModelFile(key) : std::string();
+        if (network.empty()) network = key;
+        because = mChoiceReason;
+        return;
+    }
 }
 
 bool SRScalingPipeline::IsInputSizeValid() {
@@ -817,11 +928,15 @@ rapidjson::Value SRScalingPipeline::Serialize(rapidjson::Document& document) {
         SerializePlan(document, GetCategory(), mScalingStyle, mScale, mScalingOperations, host);
     object.AddMember("StyleFor2Pass", rapidjson::Value(mStyleFor2Pass.c_str(), document.GetAllocator()),
                      document.GetAllocator());
-    // Written only for a source compressed at some scale, so the stored form of every other plan
+    // Written only for a source degraded at some scale, so the stored form of every other plan
     // is as before. The flag stays for readers that know no quality.
-    if (JpegQuality::IsCompressed(mSourceQuality, 2)) {
+    if (mSource.IsDegraded(2, nullptr)) {
         object.AddMember("CompressedSource", true, document.GetAllocator());
-        object.AddMember("SourceQuality", mSourceQuality, document.GetAllocator());
+        if (mSource.quality > 0) object.AddMember("SourceQuality", mSource.quality, document.GetAllocator());
+        if (mSource.IsMeasured()) {
+            object.AddMember("SourceBlockiness", mSource.blockiness, document.GetAllocator());
+            object.AddMember("SourceNoise", mSource.noise, document.GetAllocator());
+        }
     }
     return object;
 }
@@ -837,18 +952,32 @@ bool SRScalingPipeline::Unserialize(const rapidjson::Value& value) {
     std::string styleFor2Pass = mStyleFor2Pass;
     if (const rapidjson::Value* second = Find(value, "StyleFor2Pass"))
         styleFor2Pass = ReadText(*second, "StyleFor2Pass");
-    int quality = -1;
+    SourceCondition source;
+    bool compressed = false;
     if (const rapidjson::Value* kind = Find(value, "CompressedSource")) {
         if (!kind->IsBool()) Refuse("CompressedSource", "must be true or false");
-        // A plan stored before the limits differed by scale counted its source compressed at every
-        // scale: the quality of the lowest limit keeps it so.
-        if (kind->GetBool()) quality = JpegQuality::kCompressedLimitX4;
+        compressed = kind->GetBool();
     }
     if (const rapidjson::Value* stored = Find(value, "SourceQuality")) {
         if (!stored->IsInt() || stored->GetInt() < 1 || stored->GetInt() > 100)
             Refuse("SourceQuality", "must be a whole number from 1 to 100");
-        quality = stored->GetInt();
+        source.quality = stored->GetInt();
     }
+    const rapidjson::Value* blockiness = Find(value, "SourceBlockiness");
+    const rapidjson::Value* noise = Find(value, "SourceNoise");
+    if (blockiness || noise) {
+        if (!blockiness || !noise) Refuse(blockiness ? "SourceNoise" : "SourceBlockiness", "is missing");
+        if (!blockiness->IsNumber() || !std::isfinite(blockiness->GetDouble()) || blockiness->GetDouble() < 0)
+            Refuse("SourceBlockiness", "must be a number of at least 0");
+        if (!noise->IsNumber() || !std::isfinite(noise->GetDouble()) || noise->GetDouble() < 0)
+            Refuse("SourceNoise", "must be a number of at least 0");
+        source.blockiness = blockiness->GetDouble();
+        source.noise = noise->GetDouble();
+    }
+    // A plan stored before the limits differed by scale counted its source compressed at every
+    // scale: the quality of the lowest limit keeps it so.
+    if (compressed && source.quality < 0 && !source.IsMeasured())
+        source.quality = JpegQuality::kCompressedLimitX4;
     // The input size was accepted before, so completing the target cannot fail.
     target.SetInputSize(mInputSize);
 
@@ -856,7 +985,9 @@ bool SRScalingPipeline::Unserialize(const rapidjson::Value& value) {
     mScale = target;
     mPendingOperations = std::move(pending);
     mStyleFor2Pass = styleFor2Pass;
-    mSourceQuality = quality;
+    mSource = source;
+    mSourcePath.clear();
+    mSourceSize = -1;
     // A plan that does not realise the restored request must not run in its place: without a
     // complete plan the next CurrentOperations plans anew.
     if (IsPlanCompleteLocked())
@@ -904,7 +1035,10 @@ bool SRScalingPipeline::Reset(const std::shared_ptr<AttributeEvent>&) {
     std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
     const bool had = !(mInputSize == PairF());
     ResetLocked();
-    mSourceQuality = -1;
+    mSource = SourceCondition();
+    mSourcePath.clear();
+    mSourceSize = -1;
+    mChoiceReason.clear();
     return had;
 }
 
@@ -920,10 +1054,18 @@ bool SRScalingPipeline::CopyFrom(const std::shared_ptr<Effect>& other) {
         std::string styleFor2Pass;
         std::vector<ScalingOperation> pending;
         std::vector<ScalingOperation> committed;
-        int quality = -1;
+        SourceCondition condition;
+        std::string sourcePath;
+        long long sourceSize = -1;
+        long long sourceTime = 0;
+        std::string reason;
         {
             std::lock_guard<std::recursive_mutex> lock(source->mEffectMutex);
-            quality = source->mSourceQuality;
+            condition = source->mSource;
+            sourcePath = source->mSourcePath;
+            sourceSize = source->mSourceSize;
+            sourceTime = source->mSourceTime;
+            reason = source->mChoiceReason;
             input = source->mInputSize;
             style = source->mScalingStyle;
             target = source->mScale;
@@ -938,7 +1080,11 @@ bool SRScalingPipeline::CopyFrom(const std::shared_ptr<Effect>& other) {
         mStyleFor2Pass = styleFor2Pass;
         mPendingOperations = std::move(pending);
         mScalingOperations = std::move(committed);
-        mSourceQuality = quality;
+        mSource = condition;
+        mSourcePath = sourcePath;
+        mSourceSize = sourceSize;
+        mSourceTime = sourceTime;
+        mChoiceReason = reason;
         Unlock();
     }
     return Effect::CopyFrom(other);

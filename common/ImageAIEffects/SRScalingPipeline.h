@@ -15,6 +15,7 @@
 #include <rapidjson/document.h>
 
 #include "common/ImageAIEffects/ISRScalingPipeline.h"
+#include "common/ImageAIEffects/SourceCondition.h"
 
 class ImageAI;
 class SuperResolutionZELQAI;
@@ -80,14 +81,34 @@ public:
     std::vector<ScalingOperation> GetModelOperations() override;
     bool Init(PairF inputSize, std::string style, SRSScale target, std::string styleFor2Pass) override;
     // The source for the choice of model, read at the next Init and kept through later ones: a
-    // compressed source (a JPEG at or below JpegQuality's limit for the first pass's scale) has its
-    // first model pass made by the style's variant for compressed photographs ("<style>-jpeg") where
-    // the catalogue lists one at that scale, unless the 2-pass restorer runs first. Later passes
-    // enlarge a network's output and keep the style's own model.
+    // degraded source (SourceCondition: JPEG blocks on the 8x8 grid or noise in its pixels, or a
+    // header quality at or below JpegQuality's limit for the first pass's scale) has its first model
+    // pass made by the style's variant for degraded sources ("<style>-jpeg") where the catalogue
+    // lists one at that scale, unless the 2-pass restorer runs first. Later passes enlarge a
+    // network's output and keep the style's own model. The file is measured again only when its
+    // size or time changed.
     void SetSourceFile(const std::string& path);
-    // The source's estimated JPEG quality (1..100), or -1 for a source that is not a JPEG.
+    // The source's estimated JPEG quality (1..100), or -1 for a source that is not a JPEG; the
+    // pixel measures are dropped.
     void SetSourceQuality(int quality);
     int GetSourceQuality();
+    void SetSourceCondition(const SourceCondition& condition);
+    SourceCondition GetSourceCondition();
+    // The network of the committed plan's first model pass (the catalogue's file name of its key)
+    // and why it was chosen over the style's other one; both empty without a model pass.
+    void GetChoice(std::string& network, std::string& because);
+
+    // ---- styles of a catalogue ----
+    // The styles that have a network on this machine for every model pass of `factors` (the
+    // variants for degraded sources left out), in catalogue order.
+    static std::vector<std::string> RunnableStyles(IImageAI& host, const std::string& category,
+                                                   const std::vector<int>& factors);
+    // The model passes of a target (the input size completes a resolution or custom size); every
+    // model scale above 1 when the target cannot be derived.
+    static std::vector<int> TargetFactors(IImageAI& host, SRSScale target, PairF inputSize);
+    // The catalogue's default style ("defaults"), else its first style with a network at any scale;
+    // empty without a catalogue.
+    static std::string DefaultStyle(IImageAI& host, const std::string& category);
     bool IsInputSizeValid() override;
     PairF GetInputSize() override;
     PairF GetOutputSize() override;
@@ -120,10 +141,9 @@ public:
     static void UnserializePlanTable(const rapidjson::Value& value, DefaultQueueMap& table);
 
 private:
-    // The pass for (style, scale): listed as asked, else (with the fallback) the first listed style
-    // that has the scale, compressed-source variants left out; an empty pass when none.
-    ScalingOperation GetOperation(const std::string& style, const std::string& scale,
-                                  const std::vector<std::string>& styles, bool allowFallback);
+    // The pass for (style, scale) when its model is listed and on this machine; an empty pass
+    // otherwise (a style never runs another style's network in its place).
+    ScalingOperation GetOperation(const std::string& style, const std::string& scale);
     // Unlocked helpers; the caller holds the effect mutex.
     bool NeedsResizeLocked();
     bool IsPlanCompleteLocked();
@@ -132,7 +152,7 @@ private:
 
     ImageAI& host;
     PairF mInputSize;
-    std::string mScalingStyle = "moreDetail";
+    std::string mScalingStyle;
     SRSScale mScale = SRSScale::FromRatio(1);
     std::string mStyleFor2Pass;
     std::vector<ScalingOperation> mPendingOperations;
@@ -141,5 +161,10 @@ private:
     bool mKeepPrecision = false;
     cv::Mat mPreciseOutput;
     cv::Mat mPreciseSource;
-    int mSourceQuality = -1;
+    SourceCondition mSource;
+    // The file mSource was measured from, with its size and modification time.
+    std::string mSourcePath;
+    long long mSourceSize = -1;
+    long long mSourceTime = 0;
+    std::string mChoiceReason;
 };

@@ -99,6 +99,10 @@ std::string StillImageResource::ImportNote() const {
     return stream ? stream->importNote : std::string();
 }
 
+std::string StillImageResource::ExportRefusal() const {
+    return stream ? stream->exportRefusal : std::string();
+}
+
 bool StillImageResource::IsCompatibleWith(const std::shared_ptr<Resource>& /*other*/) {
     return false;
 }

@@ -37,6 +37,7 @@ public:
     bool Load(const std::string& path) override;
     // An animation of which only the first frame is used says so.
     std::string ImportNote() const override;
+    std::string ExportRefusal() const override;
     bool IsCompatibleWith(const std::shared_ptr<Resource>& other) override;
 
     std::vector<std::shared_ptr<Stream>> GetStreams() override;

@@ -49,6 +49,9 @@ public:
     int32_t mOrientation = 1;
     // What the import report says of the file besides adding it (set by Open; empty for most).
     std::string importNote;
+    // Why the picture added cannot be enhanced or exported (set by Open: a RAW file LibRaw cannot
+    // develop, shown by its thumbnail); empty for most.
+    std::string exportRefusal;
 
 protected:
     // The preview bound of the image list.

@@ -28,17 +28,12 @@ const float kLineVertices[] = {-1.0f, 0.0f, 1.0f, 0.0f};
 const float kRectVertices[] = {-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -1.0f,
                                0.0f,  0.0f,  0.0f,  1.0f, 1.0f, 1.0f, 1.0f, 0.0f};
 
-// A vertex buffer shared by every painter through the global store, made by the first one.
-GLuint SharedVertexBuffer(GlobalOpenGL* owner, const char* name, const float* data, size_t bytes) {
-    if (owner) {
-        if (std::shared_ptr<unsigned> found = owner->FindShader(name)) return *found;
-    }
+GLuint MakeVertexBuffer(const float* data, size_t bytes) {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (owner) owner->StoreShader(name, std::make_shared<unsigned>(buffer));
     return buffer;
 }
 
@@ -93,12 +88,12 @@ GLPainter::GLPainter(GlobalOpenGL* owner)
       mFrameBuffer(std::make_unique<FrameBufferObject>()),
       mSkiaInfo(std::make_unique<SkiaInfo>()),
       mOpenCLInfo(std::make_unique<OpenCLInfo>()) {
-    const GLuint lineBuffer = SharedVertexBuffer(owner, "lineVbo", kLineVertices, sizeof(kLineVertices));
-    const GLuint rectBuffer = SharedVertexBuffer(owner, "rectVbo", kRectVertices, sizeof(kRectVertices));
+    mLineBuffer = MakeVertexBuffer(kLineVertices, sizeof(kLineVertices));
+    mRectBuffer = MakeVertexBuffer(kRectVertices, sizeof(kRectVertices));
 
     glGenVertexArrays(1, &mLineVao);
     glBindVertexArray(mLineVao);
-    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, mLineBuffer);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
     glBindVertexArray(0);
@@ -106,7 +101,7 @@ GLPainter::GLPainter(GlobalOpenGL* owner)
 
     glGenVertexArrays(1, &mQuadVao);
     glBindVertexArray(mQuadVao);
-    glBindBuffer(GL_ARRAY_BUFFER, rectBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, mRectBuffer);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
@@ -126,6 +121,10 @@ GLPainter::~GLPainter() {
     programs.clear();
     glDeleteVertexArrays(1, &mQuadVao);
     glDeleteVertexArrays(1, &mLineVao);
+    for (unsigned* buffer : {&mLineBuffer, &mRectBuffer}) {
+        if (*buffer) glDeleteBuffers(1, buffer);
+        *buffer = 0;
+    }
     for (auto& entry : mVertexArrays) glDeleteVertexArrays(1, &entry.second);
     mVertexArrays.clear();
     mFrameBuffers.clear();
@@ -137,6 +136,9 @@ GLPainter::~GLPainter() {
         if (*slot) glDeleteProgram(*slot);
         *slot = 0;
     }
+    // The programs are gone, so nothing holds the shaders any more.
+    for (auto& entry : mShaders) glDeleteShader(entry.second);
+    mShaders.clear();
     mFrameBuffer.reset();
 }
 
@@ -180,10 +182,11 @@ void GLPainter::PurgeFrameBuffers() {
 
 unsigned GLPainter::FindOrCompileShader(unsigned type, const char* name, const char* source) {
     if (!mOwner || !name) return 0;
-    if (std::shared_ptr<unsigned> found = mOwner->FindShader(name)) return *found;
+    auto it = mShaders.find(name);
+    if (it != mShaders.end()) return it->second;
     if (!source) return 0;
     const unsigned shader = mOwner->CompileShader(type, source, name, nullptr);
-    if (shader) mOwner->StoreShader(name, std::make_shared<unsigned>(shader));
+    if (shader) mShaders.emplace(name, shader);
     return shader;
 }
 

@@ -28,8 +28,9 @@ struct SkiaInfo;
 
 // The drawing object of one GL device: the full-target quad, a cache of linked programs by name, and the
 // drawing operations, each with its program. Every operation draws into the frame buffer and viewport
-// the caller bound and ends with no program in use. Shaders and vertex buffers live in the global
-// store and are shared by the painters of all devices; programs belong to one painter. Used only on the
+// the caller bound and ends with no program in use. Its shaders, vertex buffers and programs are its
+// own, made in its context: the painters of other devices run on other threads, and a GL object used
+// by two contexts at once (a shader linked in both) is a race inside the driver. Used only on the
 // thread that holds the device, with its context current.
 class GLPainter {
 public:
@@ -75,8 +76,8 @@ public:
     // Destroys the frame buffers marked for release.
     void PurgeFrameBuffers();
 
-    // The cached program of that name; built from the named shaders (compiled into the global store when
-    // missing) when all four are given, else 0. A failed link is cached as 0.
+    // The cached program of that name; built from the named shaders (compiled in this painter's context
+    // when missing) when all four are given, else 0. A failed link is cached as 0.
     unsigned GetProgram(const std::string& programName, const char* vertexName, const char* vertexSource,
                         const char* fragmentName, const char* fragmentSource);
     // Registers a program built elsewhere; an existing entry is kept.
@@ -198,6 +199,10 @@ private:
     std::unique_ptr<FrameBufferObject> mFrameBuffer;
     unsigned mQuadVao = 0;
     unsigned mLineVao = 0;
+    unsigned mLineBuffer = 0;
+    unsigned mRectBuffer = 0;
+    // Compiled shaders by name, deleted with the painter.
+    std::map<std::string, unsigned> mShaders;
     std::map<std::string, unsigned> mVertexArrays;
     std::map<std::string, std::unique_ptr<FrameBufferObject>> mFrameBuffers;
     std::map<FrameBufferObject*, bool> mReleasableFrameBuffers;

@@ -292,18 +292,6 @@ unsigned GlobalOpenGL::CreateProgram(const char* vertexSource, const char* fragm
     return program;
 }
 
-std::shared_ptr<unsigned> GlobalOpenGL::FindShader(const std::string& name) {
-    std::lock_guard<std::mutex> lock(mShaderMutex);
-    auto it = mShaders.find(name);
-    return it == mShaders.end() ? nullptr : it->second;
-}
-
-void GlobalOpenGL::StoreShader(const std::string& name, const std::shared_ptr<unsigned>& shader) {
-    if (!shader) return;
-    std::lock_guard<std::mutex> lock(mShaderMutex);
-    mShaders[name] = shader;
-}
-
 int GlobalOpenGL::TextureSizeLimit(int maxTextureSize) {
     const int capped = std::min(maxTextureSize, kTextureEdgeCap);
     return capped / kTextureEdgeAlignment * kTextureEdgeAlignment;

@@ -26,8 +26,9 @@ struct GLDeviceInfo {
 };
 
 // The process-wide GL context. Owns the main device that every other context shares its objects with,
-// a pool of named worker devices, the spare and large textures that outlive a device's pool, and the
-// shaders shared by name. A timer trims the devices' texture pools once a second to their peak demand.
+// a pool of named worker devices, and the spare and large textures that outlive a device's pool.
+// Shaders and programs are not shared: each device's painter makes its own. A timer trims the
+// devices' texture pools once a second to their peak demand.
 class GlobalOpenGL {
 public:
     static constexpr int kTrimPeriodMs = 1000;
@@ -52,15 +53,13 @@ public:
     void ReleaseLargeTexture(Texture2D* texture);
     void Reset();
 
-    // Shader programs; run with a device held. Failures are logged and give 0.
+    // Shader programs in the current context; run with a device held. Failures are logged and give 0.
     unsigned CompileShader(unsigned type, const char* source, const std::string& moduleName,
                            std::string* log);
     unsigned LinkProgram(unsigned vertexShader, unsigned fragmentShader, const std::string& moduleName,
                          std::string* log);
     unsigned CreateProgram(const char* vertexSource, const char* fragmentSource,
                            const std::string& moduleName, std::string* log);
-    std::shared_ptr<unsigned> FindShader(const std::string& name);
-    void StoreShader(const std::string& name, const std::shared_ptr<unsigned>& shader);
 
     // Logs the machine's security state (through `queries`, the platform's when null), then the GL
     // capabilities; false when there is no valid main context or GL is below 3.3.
@@ -92,7 +91,4 @@ private:
     std::shared_ptr<CTimer> mTrimTimer;
     // Replaced timers whose last call may still run; waited for before the context goes.
     std::vector<std::shared_ptr<CTimer>> mRetiredTimers;
-
-    std::mutex mShaderMutex;
-    std::map<std::string, std::shared_ptr<unsigned>> mShaders;
 };

@@ -515,18 +515,24 @@ TEST_F(StartupTest, SaveCacheEmptiesTheTemporaryFolderButKeepsSubFolders) {
     EXPECT_TRUE(QFile::exists(temp + "/kept/b.png"));
 }
 
-TEST_F(StartupTest, TheSavedLanguageIsLoadedAndAMissingOneLeavesEnglish) {
+TEST_F(StartupTest, TheSavedLanguageIsLoadedAndAnUnlistedOneGivesEnglish) {
     load(R"({"lang": "de"})");
     app()->loadTranslator();
     EXPECT_EQ(app()->getCurrentLanguage(), "de");
     EXPECT_EQ(CGlobal::getInstance()->exportSettings().getDpiTexts().first(), "Original-DPI");
     EXPECT_EQ(SystemHelpers::formatFileSize(0, 2), "Unbekannt");
 
-    // Italian is a language of the list without a translation file here.
     load(R"({"lang": "it"})");
     app()->loadTranslator();
     EXPECT_EQ(app()->getCurrentLanguage(), "it");
+    EXPECT_EQ(CGlobal::getInstance()->exportSettings().getDpiTexts().first(), "DPI originali");
+
+    // A code the list does not have is read as English.
+    load(R"({"lang": "xx"})");
+    app()->loadTranslator();
+    EXPECT_EQ(app()->getCurrentLanguage(), "en");
     EXPECT_EQ(CGlobal::getInstance()->exportSettings().getDpiTexts().first(), "Original DPI");
+    EXPECT_EQ(SystemHelpers::formatFileSize(0, 2), "Unknown");
 }
 
 TEST_F(StartupTest, EmptyModelPathFailsTheEnvironmentCheck) {

@@ -59,6 +59,18 @@ TEST(ModelInfoJson, ReadsOptionsModelsAndTitles) {
     EXPECT_TRUE(catalogue.ToJsonString() == "null");
 }
 
+// The catalogue's default of an option (the shipped one names "photo"); none in older catalogues.
+TEST(ModelInfoJson, ReadsTheOptionsDefaults) {
+    Catalogue catalogue;
+    catalogue.Parse(R"({"arguments": {"options": ["style", "scale"], "style": ["moreDetail", "photo"],
+                                     "scale": ["x2"]},
+                       "defaults": {"style": "photo"}, "models": {"photo_x2": ["sr_x2", "1"]}})");
+    EXPECT_EQ(catalogue.getDefaultValue("style"), "photo");
+    EXPECT_EQ(catalogue.getDefaultValue("scale"), "");
+    catalogue.Parse(kCatalogue);  // a new read replaces the defaults too
+    EXPECT_EQ(catalogue.getDefaultValue("style"), "");
+}
+
 TEST(ModelInfoJson, ModelsOfAnotherTypeGiveNoModels) {
     for (const char* models : {R"([])", R"("none")", R"({})"}) {
         Catalogue catalogue;
@@ -95,6 +107,15 @@ TEST(ModelInfoJson, MalformedDocumentsNameTheField) {
          "a_x2 field not found or incorrect date type"},
         {R"({"arguments": {"options": []}, "models": {"a_x2": ["file", null]}})",
          "a_x2 field not found or incorrect date type"},
+        // "defaults" names one of the option's own values.
+        {R"({"arguments": {"options": ["style"], "style": ["a"]}, "defaults": ["a"], "models": {}})",
+         "defaults field not found or incorrect date type"},
+        {R"({"arguments": {"options": ["style"], "style": ["a"]}, "defaults": {"style": 1}, "models": {}})",
+         "style field not found or incorrect date type"},
+        {R"({"arguments": {"options": ["style"], "style": ["a"]}, "defaults": {"style": "b"}, "models": {}})",
+         "style default is not one of its values"},
+        {R"({"arguments": {"options": ["style"], "style": ["a"]}, "defaults": {"colour": "a"}, "models": {}})",
+         "colour default is not one of its values"},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseError(c.document), c.message) << c.document;
 

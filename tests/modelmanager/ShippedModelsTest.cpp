@@ -32,13 +32,18 @@ struct ShippedPackage {
 
 TEST(ShippedModels, RecordsMatchThePackagesJustMade) {
     const std::string root = std::string(PM_TEST_BIN_DIR) + "/model/";
-    for (const ShippedPackage& shipped : {ShippedPackage{"super_resolution_v3/onnx", "smooth_x1", "sr_x1"},
-                                          ShippedPackage{"super_resolution_v3/onnx", "smooth_x2", "sr_x2"},
-                                          ShippedPackage{"super_resolution_v3/onnx", "smooth_x4", "sr_x4"},
-                                          ShippedPackage{"super_resolution_v3/onnx", "smooth-jpeg_x2", "sr_x2_jpeg"},
-                                          ShippedPackage{"super_resolution_v3/onnx", "smooth-jpeg_x4", "sr_x4_jpeg"},
-                                          ShippedPackage{"faceenhance", "GFPGANv1.4", "face_restorer"},
-                                          ShippedPackage{"yolo_v2", "yolov7-tiny-face", "face_detector"}}) {
+    // Keys that share a network share its one package.
+    for (const ShippedPackage& shipped :
+         {ShippedPackage{"super_resolution_v3/onnx", "photo_x1", "sr_x1"},
+          ShippedPackage{"super_resolution_v3/onnx", "photo_x2", "sr_x2"},
+          ShippedPackage{"super_resolution_v3/onnx", "photo_x4", "sr_x4"},
+          ShippedPackage{"super_resolution_v3/onnx", "photo-jpeg_x2", "sr_x2_jpeg"},
+          ShippedPackage{"super_resolution_v3/onnx", "photo-jpeg_x4", "sr_x4_jpeg"},
+          ShippedPackage{"super_resolution_v3/onnx", "smooth_x1", "sr_x1"},
+          ShippedPackage{"super_resolution_v3/onnx", "smooth_x2", "sr_x2_jpeg"},
+          ShippedPackage{"super_resolution_v3/onnx", "smooth_x4", "sr_x4_jpeg"},
+          ShippedPackage{"faceenhance", "GFPGANv1.4", "face_restorer"},
+          ShippedPackage{"yolo_v2", "yolov7-tiny-face", "face_detector"}}) {
         SCOPED_TRACE(shipped.name);
         const std::string folder = root + shipped.folder;
         rapidjson::Document records;
@@ -102,11 +107,15 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
     auto sr = registry.getModelManager("super_resolution");
     // The tile-size tables of the shipped models are found by these file names.
     for (const char* scale : {"x1", "x2", "x4"})
-        EXPECT_EQ(sr->getModelFile(std::string("smooth_") + scale), std::string("sr_") + scale);
-    for (const char* scale : {"x2", "x4"})
-        EXPECT_EQ(sr->getModelFile(std::string("smooth-jpeg_") + scale), std::string("sr_") + scale + "_jpeg");
-    EXPECT_EQ(sr->getModelFile("smooth_x3"), "");
-    auto model = sr->requestModel("smooth_x2");
+        EXPECT_EQ(sr->getModelFile(std::string("photo_") + scale), std::string("sr_") + scale);
+    for (const char* scale : {"x2", "x4"}) {
+        EXPECT_EQ(sr->getModelFile(std::string("photo-jpeg_") + scale), std::string("sr_") + scale + "_jpeg");
+        EXPECT_EQ(sr->getModelFile(std::string("smooth_") + scale), std::string("sr_") + scale + "_jpeg");
+    }
+    EXPECT_EQ(sr->getModelFile("photo_x3"), "");
+    // Not trained yet: left out of the packed catalogue.
+    EXPECT_EQ(sr->getModelFile("moreDetail_x2"), "");
+    auto model = sr->requestModel("photo_x2");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(sr->getLastError(), None);
     // The package carries the float model and its int8 version (in the folder walk's order).
@@ -116,19 +125,20 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
             << entry;
     {
         mmtest::LogCapture log;
-        EXPECT_EQ(sr->requestModel("smooth_x2"), model);
-        EXPECT_TRUE(log.Contains("request model incache smooth_x2: success"));
+        EXPECT_EQ(sr->requestModel("photo_x2"), model);
+        EXPECT_TRUE(log.Contains("request model incache photo_x2: success"));
     }
 
-    // The host runs the catalogue as the program does; "moreDetail" reaches the smooth x2 model.
+    // The host runs the catalogue as the program does; its default style "photo" runs sr_x2.
     ImageAI host(PM_TEST_BIN_DIR);
     host.LoadInferenceLibraries({0});
     host.InitModels({{"super_resolution", table.at("super_resolution")}});
     auto pipeline = scaletest::MakePipeline(host);
     const cv::Mat image = srtest::RandomImage(96, 64, CV_8UC3, 11);
     const PairF size(image.cols, image.rows);
-    ASSERT_TRUE(pipeline->Init(size, "moreDetail", SRSScale::FromRatio(2), ""));
-    EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x2");
+    ASSERT_EQ(SRScalingPipeline::DefaultStyle(host, "super_resolution"), "photo");
+    ASSERT_TRUE(pipeline->Init(size, "photo", SRSScale::FromRatio(2), ""));
+    EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "photo x2");
     scaletest::Bind(*pipeline, host, size);
     auto output = CVFrame::Create();
     ASSERT_TRUE(pipeline->filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(image.clone()))}, output))
@@ -151,7 +161,9 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
     images.Keep(enlarged, whole);
 }
 
-TEST(ShippedModels, MoreDetailPlansTheSmoothModelOfTheShippedCatalogue) {
+// A style the shipped catalogue names without networks here is refused, never planned with another
+// style's network; the default is the catalogue's, and each offered style runs its own networks.
+TEST(ShippedModels, MoreDetailIsRefusedAndEveryOfferedStyleRunsItsOwnNetworks) {
     mmtest::ModelEnv env;
     env.UseProgramFolder(PM_TEST_BIN_DIR);
     auto manager = std::make_shared<ModelManager>("super_resolution", true);
@@ -160,10 +172,17 @@ TEST(ShippedModels, MoreDetailPlansTheSmoothModelOfTheShippedCatalogue) {
     host.LoadInferenceLibraries({0});
     host.InitModels({{"super_resolution", {"super_resolution", 0, manager}}});
     auto pipeline = scaletest::MakePipeline(host);
-    ASSERT_TRUE(pipeline->Init(PairF(640, 480), "moreDetail", SRSScale::FromRatio(2), ""));
-    EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x2");
-    ASSERT_TRUE(pipeline->Init(PairF(640, 480), "moreDetail", SRSScale::FromRatio(4), ""));
+    for (int ratio : {2, 4}) {
+        SCOPED_TRACE(ratio);
+        EXPECT_FALSE(pipeline->Init(PairF(640, 480), "moreDetail", SRSScale::FromRatio(ratio), ""));
+        EXPECT_TRUE(pipeline->GetOperations().empty()) << scaletest::PlanText(pipeline->GetOperations());
+        EXPECT_EQ(SRScalingPipeline::RunnableStyles(host, "super_resolution", {ratio}),
+                  (std::vector<std::string>{"photo", "smooth"}));
+    }
+    EXPECT_EQ(SRScalingPipeline::DefaultStyle(host, "super_resolution"), "photo");
+    ASSERT_TRUE(pipeline->Init(PairF(640, 480), "smooth", SRSScale::FromRatio(4), ""));
     EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x4");
+    EXPECT_EQ(manager->getModelFile("smooth_x4"), "sr_x4_jpeg");
 }
 
 // Ratio 1 on a JPEG-compressed photograph plans the shipped 1x model and runs it through the tiles: the

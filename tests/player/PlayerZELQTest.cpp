@@ -147,16 +147,17 @@ TEST_F(PlayerFacade, ARefreshWhileAnExportRunsReachesNothing) {
     ASSERT_FALSE(player->GetExporter().IsIdle());
     auto target = HostImage::Create(nullptr, "");
     EXPECT_FALSE(player->ExportSingle(resource, scaling, nullptr, nullptr, nullptr, nullptr, target));
-    player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr);
-    player->TryRefresh(resource, scaling, nullptr, nullptr);
-    player->Refresh(resource, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // Each says that nothing was posted, so that the window does not wait for a report.
+    EXPECT_FALSE(player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(player->TryRefresh(resource, scaling, nullptr, nullptr));
+    EXPECT_FALSE(player->Refresh(resource, nullptr, nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(Idle(player->GetPlayer()));
     EXPECT_EQ(player->GetRequestSeq(), 0u);
     EXPECT_TRUE(recorder.Get().empty());
     EXPECT_EQ(scaling->runs.load(), 0);
 
     player->GetExporter().Cancel();
-    player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(player->Refresh(resource, scaling, nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(recorder.WaitCount(1));
     EXPECT_TRUE(recorder.Get()[0].finished);
 }

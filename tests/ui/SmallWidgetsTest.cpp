@@ -2,12 +2,17 @@
 // the GPU memory gauge (driven by a scripted memory source and by firing its timer).
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "platform/component/CSvgWidget.h"
 #include "platform/component/CTextLabel.h"
@@ -21,6 +26,7 @@
 #include "ui/CScrollArea.h"
 #include "ui/CTextScopeBtn.h"
 #include "ui/ComboBoxDelegate.h"
+#include "ui/DroppedFiles.h"
 #include "ui/FontCombox.h"
 #include "ui/ImporActWidget.h"
 #include "ui/RamPlot.h"
@@ -324,4 +330,49 @@ TEST(CDeviceRamPlotTest, SamplesOnTheTimerWithAScriptedSource) {
     EXPECT_TRUE(nobody.history().isEmpty());
     EXPECT_EQ(nobody.sharedGraph(), nullptr);
     EXPECT_EQ(nobody.dedicatedGraph()->limitMb(), -1);
+}
+
+// The files a drop's text/uri-list names, as programs write it: percent-encoded, raw UTF-8 (with
+// spaces, "#", "?" and "%" not encoded), with a host, or a bare path; only existing local files are
+// expected back whole. Other schemes and comments give nothing.
+TEST(DroppedFiles, ATextUriListNamesItsLocalFilesAsWrittenOrEncoded) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList names = {QString::fromUtf8("M\xc3\xbcnchen \xe5\x86\x99\xe7\x9c\x9f.jpg"),
+                               QStringLiteral("Hafen #2.jpg"), QStringLiteral("what?.png"),
+                               QStringLiteral("50% off.png"), QString::fromUtf8("Stra\xc3\x9f" "e.png")};
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write("x");
+    }
+    const QByteArray root = QDir(folder.path()).absolutePath().toUtf8();
+    const auto path = [&](int i) { return QDir(folder.path()).absoluteFilePath(names[i]); };
+    const struct {
+        QByteArray line;
+        QString expected;  // empty: nothing
+    } rows[] = {
+        {"file://" + root + "/" + names[0].toUtf8(), path(0)},
+        {QUrl::fromLocalFile(path(0)).toEncoded(), path(0)},
+        {"file://" + root + "/" + names[1].toUtf8(), path(1)},
+        {"file://localhost" + root + "/" + names[2].toUtf8(), path(2)},
+        {"file://" + root + "/" + names[3].toUtf8(), path(3)},
+        {root + "/" + names[4].toUtf8(), path(4)},
+        {QUrl::fromLocalFile(path(4)).toEncoded(), path(4)},
+        {"https://example.invalid/a.png", QString()},
+        {"# a comment", QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line.toStdString());
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), row.line + "\r\n");
+        const QStringList found = DroppedFiles::localPaths(&data);
+        EXPECT_EQ(found, row.expected.isEmpty() ? QStringList() : QStringList{row.expected});
+    }
+    // Several lines at once, and a drop with URLs only.
+    QMimeData several;
+    several.setData(QStringLiteral("text/uri-list"), "file://" + root + "/" + names[1].toUtf8() + "\r\n" +
+                                                         root + "/" + names[4].toUtf8() + "\r\n");
+    EXPECT_EQ(DroppedFiles::localPaths(&several), (QStringList{path(1), path(4)}));
+    EXPECT_EQ(DroppedFiles::localPaths(nullptr), QStringList());
 }

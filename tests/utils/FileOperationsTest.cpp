@@ -209,6 +209,27 @@ TEST_F(FileOperationsTest, BackslashesAreSeparators) {
     EXPECT_EQ(file.Size(), 2u);
 }
 
+// On this system a backslash is a character of a name: a file named "back\\slash.jpg" (and a new
+// file in a folder whose name holds one) is reached as written, where the Windows form made it
+// "back/slash.jpg" and every open failed with "No such file or directory".
+TEST_F(FileOperationsTest, ANameWithABackslashIsReachedAsWritten) {
+    const std::string named = temp / "back\\slash.jpg";
+    WriteText(named, "333");
+    EXPECT_TRUE(FileOperations::Exists(named));
+    EXPECT_EQ(FileOperations::Size(named), 3u);
+    File file(named, "rb");
+    EXPECT_EQ(file.Size(), 3u);
+    std::filesystem::create_directory(temp / "a\\b");
+    const std::string inside = temp / "a\\b/new.txt";
+    {
+        File created;
+        created.Open(inside, "wb");
+        created.Write("1", 1, 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(temp / "a\\b") / "new.txt"));
+    EXPECT_FALSE(std::filesystem::exists(temp / "a"));
+}
+
 TEST_F(FileOperationsTest, CopyReplacesTheTargetAndKeepsItsPermissions) {
     WriteText(temp / "src", "new contents");
     ::chmod((temp / "src").c_str(), 0640);

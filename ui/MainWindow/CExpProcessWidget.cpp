@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -13,7 +14,10 @@
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
+#include <QTransform>
+#include <opencv2/core.hpp>
 
 #include "Decoder/PixelBudget.h"
 #include "Decoder/Resource.h"
@@ -22,6 +26,8 @@
 #include "app/services/AppServices.h"
 #include "app/services/SystemHelpers.h"
 #include "common/ImageAIEffects/SRSScale.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
+#include "common/ImageDecoder/StillImageFile.h"
 #include "modelmanager/AIModelManager.h"
 #include "modelmanager/ModelFile.h"
 #include "platform/component/CCheckBox.h"
@@ -38,6 +44,7 @@
 #include "resources/ProjectResource.h"
 #include "ui/CMessageBox.h"
 #include "ui/ClearDialog.h"
+#include "ui/ResourceWidget/ThumbnailMaker.h"
 #include "ui/MainWindow/NuvelExpProWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/UIStyle.h"
@@ -401,11 +408,62 @@ void CExpProcessWidget::updateImageInfo(const CellPtr& cell, const QString& path
     } else {
         mOutputResolution->setText(QStringLiteral("%1 X %2").arg(width).arg(height));
     }
-    const QImage picture(source);
-    if (!picture.isNull()) {
-        mPicture->setPixmap(QPixmap::fromImage(
-            picture.scaled(mThumbnail->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    // Never the previous picture beside this one's name: the label stays empty until its own
+    // thumbnail is made, off the GUI thread (a panorama's file runs to hundreds of megabytes).
+    if (source == mThumbnailSource) return;  // a later pass of the same picture
+    mThumbnailSource = source;
+    mPicture->clear();
+    const quint64 request = ++mThumbnailRequest;
+    const qreal ratio = devicePixelRatioF();
+    const QSize box = (QSizeF(mThumbnail->size()) * ratio).toSize();
+    const int rotation = resource->GetVideoStream() ? resource->GetVideoStream()->rotate : 0;
+    QPointer<CExpProcessWidget> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, request, ratio, box, rotation, source, preview = resource->GetHostImage()] {
+            QImage image = makeThumbnail(preview, source, box, rotation);
+            image.setDevicePixelRatio(ratio);
+            // Delivered through the application object; the dialog is only looked at on the GUI thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, request, image = std::move(image)] {
+                    if (!self || request != self->mThumbnailRequest || image.isNull()) return;
+                    self->mPicture->setPixmap(QPixmap::fromImage(image));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+QImage CExpProcessWidget::makeThumbnail(const std::shared_ptr<HostImage>& preview, const QString& path,
+                                        const QSize& box, int rotation) {
+    if (box.isEmpty()) return {};
+    // The preview the program decoded for the list carries its own turn.
+    QImage image = ThumbnailMaker::make({preview, QString(), box, 0});
+    if (!image.isNull() || path.isEmpty()) return image;
+    const QSize turned = ThumbnailMaker::scaleBox(box, rotation);
+    std::shared_ptr<cv::Mat> picture;
+    try {
+        const std::string file = path.toStdString();
+        const StillImageFile bytes(file);
+        StillPictureInfo info;
+        picture = OpenCVDecodePreviewBuffer(bytes.Bytes(), file, turned.width(), turned.height(), info);
+    } catch (const std::exception& e) {
+        CLogLog1(LOGLEVEL_WARN, "CExpProcessWidget", __LINE__, "No thumbnail of %s: %s",
+                 path.toStdString().c_str(), e.what());
+        return {};
+    } catch (...) {
+        CLogLog1(LOGLEVEL_WARN, "CExpProcessWidget", __LINE__, "No thumbnail of %s",
+                 path.toStdString().c_str());
+        return {};
     }
+    if (!picture || picture->empty() || picture->depth() != CV_8U ||
+        (picture->channels() != 3 && picture->channels() != 4))
+        return {};
+    const QImage wrapped(picture->data, picture->cols, picture->rows, static_cast<qsizetype>(picture->step),
+                         picture->channels() == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    image = wrapped.scaled(turned, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.constBits() == wrapped.constBits()) image = image.copy();
+    if (rotation != 0) image = image.transformed(QTransform().rotate(rotation));
+    return image;
 }
 
 void CExpProcessWidget::onImageEndSlt(CellPtr, std::string path, PictureOutputError finish) {
@@ -536,7 +594,7 @@ void CExpProcessWidget::onFinishCallBackSlt(PictureOutputError code) {
 void CExpProcessWidget::runShutdownCountdown() {
     // The computer is powered off only after a countdown the user can cancel, and never forced.
     CMessageBox box(this, QString(), true, false, 0);
-    box.setMsgText(tr("Export finished."), tr("The computer will shut down in %1 seconds.").arg(30));
+    box.setMsgText(tr("Export finished."), tr("The computer will shut down in %n seconds.", nullptr, 30));
     box.setButtons({tr("Cancel")}, 0);
     int left = 30;
     QTimer tick;
@@ -546,7 +604,8 @@ void CExpProcessWidget::runShutdownCountdown() {
             box.done(1);
             return;
         }
-        box.setMsgText(tr("Export finished."), tr("The computer will shut down in %1 seconds.").arg(left));
+        box.setMsgText(tr("Export finished."),
+                       tr("The computer will shut down in %n seconds.", nullptr, left));
     });
     tick.start();
     const int answer = box.exec();
@@ -683,7 +742,7 @@ void CExpProcessWidget::onModelDownFail(bool start, int autoRetry) {
 void CExpProcessWidget::onRetryTick() {
     if (mRetrySeconds > 1) {
         --mRetrySeconds;
-        setStatusText(tr("Model download failed, automatic retry after %1 seconds").arg(mRetrySeconds),
+        setStatusText(tr("Model download failed, automatic retry after %n seconds", nullptr, mRetrySeconds),
                       QColor(255, 0, 0));
     } else {
         setStatusText(tr("Downloading..."), Qt::white);

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 
 #include "ImageOutput/PictureOutputThread.h"
@@ -39,6 +41,7 @@ class CTextLabel;
 class Cell;
 class ClearDialog;
 class ExportPictures;
+class HostImage;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
@@ -108,6 +111,13 @@ public:
     QPlainTextEdit* finishedList() const { return mFailureList; }
     ExportPictures* exporter() const { return mExporter.get(); }
     bool isStopRequested() const { return mStopFlag.load(); }
+    // The picture beside the names and sizes: empty until the thumbnail of the current picture is made.
+    QLabel* thumbnailLabel() const { return mPicture; }
+    // The thumbnail of a picture file fitted into `box`, turned by `rotation` degrees: the program's
+    // decoded preview of it when it holds pixels, else the file read reduced by the program's still
+    // decoders; a null image when neither gives one. Runs on any thread.
+    static QImage makeThumbnail(const std::shared_ptr<HostImage>& preview, const QString& path, const QSize& box,
+                                int rotation);
 
 private slots:
     void initStartExport();
@@ -159,6 +169,9 @@ private:
     QTimer* mRetryTimer = nullptr;
     int mSecondMs = 1000;
     CellPtr mLastInfoCell;
+    // Numbers the thumbnail requests: a thumbnail made for an earlier picture is dropped.
+    quint64 mThumbnailRequest = 0;
+    QString mThumbnailSource;
     bool mFinishedWithError = false;
     // Finished (with an error or with names to tell): the run has ended, the close button shows.
     bool mFinished = false;

@@ -28,7 +28,9 @@ ModelDownAllDialog::ModelDownAllDialog(const AppServices& services, QWidget* par
     setDialogSize(660, 400);
     QWidget* content = getContentWidget();
     UIStyle* style = UIStyle::getInstance();
-    style->createTextLabel(content, &mMessage, QString(), QString());
+    style->createTextLabel(
+        content, &mMessage,
+        tr("Download fetches every model this device uses that is not on this computer yet."), QString());
     mMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     mMessage->initSize(596, 24);
     style->createTextButton(content, &mButton, tr("Download"), QString(), QString());
@@ -165,13 +167,17 @@ void ModelDownAllDialog::updateRequestRst(bool rst) {
     mFailed = false;
     mDots->stop();
     mButton->setText(tr("Finish"));
-    mMessage->setText(tr("All models are already up to date and do not require downloading."));
+    // Only the files on this computer were looked at: no network step was taken, so none is shown.
+    if (mChecks.size() > 1) mChecks[1]->hide();
+    mMessage->setText(tr("Every model this device uses is already on this computer: nothing to download."));
     mProgressValue = 1000;
     mProgress->setValue(1000);
 }
 
 void ModelDownAllDialog::onModelDownProcess(qint64 cur, qint64 total) {
     if (mDots->isActive()) mDots->stop();
+    // Bytes arrived: the network answered.
+    if (cur > 0) onDownloadProcessFinished(1);
     const double fraction = total > 0 ? double(cur) / double(total) : 0.0;
     mMessage->setText(cur < total ? tr("Downloading: %1 %").arg(fraction * 100.0, 0, 'f', 2)
                                   : tr("Copying files..."));

@@ -1,5 +1,7 @@
 #include "ui/MainWindow/NuvelExpProWidget.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -58,10 +60,12 @@ NuvelExpProWidget::NuvelExpProWidget(const AppServices& services, QWidget* paren
 
     formatLabel = createExpLabel(content, tr("Format"), labelWidth);
     formatBox = createExpComboBox(content);
-    formatBox->addItems(settings.getExportFormatTexts());
-    formatBox->setCurrentText(settings.getExpFormat());
+    // Each entry shows the format in the interface language and keeps its stored name as its data.
+    for (const QString& format : settings.getExportFormatTexts())
+        formatBox->addItem(settings.getExportFormatTitle(format), format);
+    formatBox->setCurrentIndex(std::max(0, formatBox->findData(settings.getExpFormat())));
     // What the 16 bits hold, said on the entry itself.
-    const int wideIndex = formatBox->findText(QStringLiteral("PNG   [16 bits]"));
+    const int wideIndex = formatBox->findData(QStringLiteral("PNG   [16 bits]"));
     if (wideIndex >= 0) {
         formatBox->setItemData(
             wideIndex,
@@ -124,8 +128,8 @@ NuvelExpProWidget::NuvelExpProWidget(const AppServices& services, QWidget* paren
                 else
                     exports.setExpQuality(static_cast<int>(v));
             });
-    connect(formatBox, &QComboBox::currentTextChanged, this, [this](const QString& text) {
-        mServices.settings.exports.setExpFormat(text);
+    connect(formatBox, &QComboBox::currentTextChanged, this, [this] {
+        mServices.settings.exports.setExpFormat(formatBox->currentData().toString());
         updateQualityRow();
     });
     connect(dpiBox, &QComboBox::currentTextChanged, this,

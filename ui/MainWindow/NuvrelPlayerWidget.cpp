@@ -43,6 +43,7 @@
 #include "resources/LocalResourceFolder.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
+#include "ui/DroppedFiles.h"
 #include "ui/MainWindow/CLoadModelInfoThread.h"
 #include "ui/MainWindow/PlayDialog.h"
 #include "ui/MainWindow/PlayerStartWidget.h"
@@ -517,7 +518,7 @@ void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
         mResource.reset();
         if (mModelsStarted && mServices.images.getProjectResources().empty()) mModelsStarted = false;
         playerTryRefresh(true);
-        if (!mModelsStarted && mPlayer) mPlayer->Reset(false);
+        if (!mModelsStarted) resetPlayer();
     }
     layoutChildren();
 }
@@ -569,6 +570,8 @@ void NuvrelPlayerWidget::resetView() {
 
 void NuvrelPlayerWidget::resetPlayer() {
     if (mPlayer) mPlayer->Reset(false);
+    // The reset drops the request in flight: nothing will report it.
+    endBusyWait();
 }
 
 void NuvrelPlayerWidget::setCurrentBlock(const std::shared_ptr<VideoEffect>& effect,
@@ -716,11 +719,8 @@ bool NuvrelPlayerWidget::eventFilter(QObject* watched, QEvent* event) {
             }
             QStringList paths;
             bool tooLong = false;
-            for (const QUrl& url : drop->mimeData()->urls()) {
-                // Only files on this machine can be added; anything else is skipped.
-                if (!url.isLocalFile()) continue;
-                const QString path = url.toLocalFile();
-                if (path.isEmpty()) continue;
+            // Only files on this machine can be added; anything else is skipped.
+            for (const QString& path : DroppedFiles::localPaths(drop->mimeData())) {
                 if (path.size() > 256) {
                     tooLong = true;
                     continue;
@@ -838,15 +838,26 @@ void NuvrelPlayerWidget::restartBusyTimer() {
     mBusyTimer->start();
 }
 
+void NuvrelPlayerWidget::endBusyWait() {
+    if (mBusyTimer->isActive()) mBusyTimer->stop();
+    if (mDialog) mDialog->showDecodeWidget(false);
+}
+
 void NuvrelPlayerWidget::playerTryRefresh(bool autoLoad) {
     record(QStringLiteral("playerTryRefresh(%1)").arg(autoLoad ? "true" : "false"));
     mAutoLoad = autoLoad;
     if (!mPlayer) return;
     const bool loading = appLoadingImages();
     CLogLog1(1, __FILE__, __LINE__, "playerTryRefresh, loadResState is %s", boolText(loading));
-    if (loading) return;
-    mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks);
-    if (mResource) restartBusyTimer();
+    if (loading) {
+        // The request of the picture shown so far is superseded, and this one waits for the load.
+        endBusyWait();
+        return;
+    }
+    if (mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks) && mResource)
+        restartBusyTimer();
+    else
+        endBusyWait();
     mServices.events.announcePlayerRefrushFinish(mResource);
 }
 
@@ -868,8 +879,10 @@ void NuvrelPlayerWidget::initResLoadFinish(bool initPlayer) {
         if (mPlayer) {
             mModelsStarted = initPlayer;
             CLogLog1(1, __FILE__, __LINE__, "initResLoadFinish load dyPlayer->TryRefresh");
-            mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks);
-            restartBusyTimer();
+            if (mPlayer->TryRefresh(mResource, mScaling, mFace, mBlocks))
+                restartBusyTimer();
+            else
+                endBusyWait();
             CLogLog1(1, __FILE__, __LINE__, "initResLoadFinish load dyPlayer->TryRefresh end");
         }
         if (mDialog) mDialog->setZoomVisible(true);
@@ -881,8 +894,7 @@ void NuvrelPlayerWidget::initResLoadFinish(bool initPlayer) {
 void NuvrelPlayerWidget::onPlayerRefreshSlt(bool finish, bool renderFail) {
     CLogLog1(1, __FILE__, __LINE__, "onPlayerRefreshSlt ret finish %s, renderFail : %s", boolText(finish),
              boolText(renderFail));
-    if (mBusyTimer->isActive()) mBusyTimer->stop();
-    if (mDialog) mDialog->showDecodeWidget(false);
+    endBusyWait();
     if (renderFail) {
         if (mDialog) mDialog->showInferenceFailed();
         mServices.events.announcePlayerTipShow(true);
@@ -1085,7 +1097,10 @@ void NuvrelPlayerWidget::updateResolutionLabels() {
         // A size the limits do not allow is planned as the largest size within them: the user is
         // told, or x4 of a 12000 x 9000 picture silently gives 16384 x 12288.
         if (!asked.isEmpty() && SRSScale::IsCapped(askedSize, PairF(ow, oh))) {
-            const int limit = SRSScale::CappingTextureSide(PairF(ow, oh));
+            int limit = SRSScale::CappingTextureSide(PairF(ow, oh));
+            // The longest side the output may have binds before the pixel budget for a wide panorama.
+            if (limit <= 0 && std::max(ow, oh) == int(PixelBudget::kMaxSide))
+                limit = int(PixelBudget::kMaxSide);
             if (limit > 0) {
                 text = tr("%1 x %2 (%3 capped at %4 px)").arg(ow).arg(oh).arg(asked).arg(limit);
                 tip = tr("%1 would give %2 x %3, but no side of the output can exceed %4 pixels: the output "
@@ -1132,7 +1147,7 @@ void NuvrelPlayerWidget::onRefreshBtnSlt() {
 }
 
 void NuvrelPlayerWidget::onAiModelChanged(bool) {
-    if (mPlayer) mPlayer->Reset(false);
+    resetPlayer();
     playerTryRefresh(true);
 }
 

@@ -199,7 +199,10 @@ private:
     AppServices mServices;
     void layoutChildren();
     CSvgButton* makeHeadButton(const QString& prefix, bool separator);
+    // The "Image Loading" wait of a refresh: shown a moment after a posted request, ended by its
+    // report, or at once when the player posted nothing or dropped the request (reset).
     void restartBusyTimer();
+    void endBusyWait();
     // The scaling target of the current upscale value; false when the custom size is incomplete
     // and there is no image to complete it from.
     bool scalingTarget(SRSScale& target);

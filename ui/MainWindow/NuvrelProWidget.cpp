@@ -1,5 +1,7 @@
 #include "ui/MainWindow/NuvrelProWidget.h"
 
+#include <algorithm>
+
 #include <QImage>
 #include <QScrollBar>
 
@@ -74,34 +76,55 @@ void NuvrelProWidget::onPlayerCreateSlt(std::shared_ptr<BlockAttribute> block) {
     mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kFaceId});
     mDescriptors.append(ProEffectData{nullptr, nullptr, nullptr, kExifId});
     auto blocks = player->getBlocks();
-    // A text drawn over the picture is always listed, also after a refresh deselected it.
-    if (!block) block = player->listedBlock();
-    if (block && blocks && !blocks->empty())
-        mDescriptors.append(ProEffectData{blocks, block, block->GetAttribute("TextAttribute"), kTextId});
+    // Every text drawn over the picture is listed with its own editor, in the order they were
+    // added, also after a refresh deselected them; the announced one is drawn too.
+    if (blocks && !blocks->empty()) {
+        std::vector<std::shared_ptr<BlockAttribute>> listed(blocks->begin(), blocks->end());
+        if (block && std::find(listed.begin(), listed.end(), block) == listed.end()) listed.push_back(block);
+        for (const auto& text : listed) {
+            if (text)
+                mDescriptors.append(
+                    ProEffectData{blocks, text, text->GetAttribute("TextAttribute"), kTextId});
+        }
+    }
     rebuildControls();
 }
 
+NuvrelBaseProWidget* NuvrelProWidget::findControl(const ProEffectData& descriptor) const {
+    for (NuvrelBaseProWidget* control : mControls) {
+        // A text's editor belongs to its block; the other effects have one control each.
+        if (control->getEffectId() == descriptor.effectId &&
+            (descriptor.effectId != kTextId || control->getProData().block == descriptor.block))
+            return control;
+    }
+    return nullptr;
+}
+
 void NuvrelProWidget::rebuildControls() {
-    for (NuvrelBaseProWidget* control : mControls) control->setProShown(false);
-    QList<ProEffectData> missing;
+    QList<NuvrelBaseProWidget*> ordered;
     for (const ProEffectData& descriptor : mDescriptors) {
-        NuvrelBaseProWidget* found = nullptr;
-        for (NuvrelBaseProWidget* control : mControls) {
-            if (control->getEffectId() == descriptor.effectId) {
-                found = control;
-                break;
-            }
-        }
-        if (found) {
-            found->setProData(descriptor);
-            found->setProShown(true);
+        NuvrelBaseProWidget* control = findControl(descriptor);
+        if (control) {
+            control->setProData(descriptor);
         } else {
-            missing.append(descriptor);
+            control = createControl(descriptor);
+            if (!control) continue;
         }
+        control->setProShown(true);
+        ordered.append(control);
     }
-    for (const ProEffectData& descriptor : missing) {
-        if (NuvrelBaseProWidget* control = createControl(descriptor)) mControls.append(control);
+    // The editors of texts no longer drawn go; the other controls wait hidden for their effect.
+    for (NuvrelBaseProWidget* control : mControls) {
+        if (ordered.contains(control)) continue;
+        if (control->getEffectId() == kTextId) {
+            control->hide();
+            control->deleteLater();
+            continue;
+        }
+        control->setProShown(false);
+        ordered.append(control);
     }
+    mControls = ordered;
     layoutPanel();
 }
 
@@ -126,12 +149,9 @@ NuvrelBaseProWidget* NuvrelProWidget::createControl(const ProEffectData& data) {
 
 void NuvrelProWidget::onProNeedRefrushSlt() {
     for (const ProEffectData& descriptor : mDescriptors) {
-        for (NuvrelBaseProWidget* control : mControls) {
-            if (control->getEffectId() == descriptor.effectId) {
-                control->setProData(descriptor);
-                control->setProShown(true);
-                break;
-            }
+        if (NuvrelBaseProWidget* control = findControl(descriptor)) {
+            control->setProData(descriptor);
+            control->setProShown(true);
         }
     }
 }

@@ -62,6 +62,8 @@ protected:
 private:
     AppServices mServices;
     void rebuildControls();
+    // The control shown for a descriptor: by effect id, and for a text by its block too.
+    NuvrelBaseProWidget* findControl(const ProEffectData& descriptor) const;
     NuvrelBaseProWidget* createControl(const ProEffectData& data);
     void layoutPanel();
     void fitNavigator();

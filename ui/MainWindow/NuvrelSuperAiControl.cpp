@@ -18,6 +18,7 @@
 #include "platform/component/CSvgButton.h"
 #include "platform/component/CTextLabel.h"
 #include "platform/component/ComponentFunctions.h"
+#include "platform/log/CLog.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "ui/KitLinks.h"
@@ -231,6 +232,22 @@ QList<SuperAIData> NuvrelSuperAiControl::buildScaleItems() const {
     return list;
 }
 
+std::vector<int> NuvrelSuperAiControl::chosenFactors() const {
+    // The model passes of the upscale (a resolution or custom size: either model scale).
+    switch (mServices.choices.getUpScale()) {
+        case 1:
+            return {1};
+        case 2:
+            return {2};
+        case 4:
+            return {4};
+        case 8:
+            return {2, 4};
+        default:
+            return {};
+    }
+}
+
 bool NuvrelSuperAiControl::styleSupportsX4() {
     auto manager = superResolutionManager(mServices);
     if (!manager) return false;
@@ -266,8 +283,20 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
         if (option == "style") {
             const std::vector<std::string> styles = manager->getOptionValues("style");
             const std::string current = mServices.choices.getCurrentStyle().toStdString();
-            const bool mismatch = !twoPass && !styles.empty() &&
-                                  std::find(styles.begin(), styles.end(), current) == styles.end();
+            // Only a style with a network of its own for every pass of the chosen upscale is
+            // offered: no other style's network runs under its name.
+            const std::vector<std::string> keys = manager->getModels();
+            const std::vector<int> factors = chosenFactors();
+            auto has = [&](const std::string& style, int factor) {
+                const std::string key = style + "_x" + std::to_string(factor);
+                return std::find(keys.begin(), keys.end(), key) != keys.end() && manager->isModelPresent(key);
+            };
+            auto runs = [&](const std::string& style) {
+                // A resolution or custom size takes either model scale.
+                if (factors.empty()) return has(style, 2) || has(style, 4);
+                return std::all_of(factors.begin(), factors.end(),
+                                   [&](int factor) { return has(style, factor); });
+            };
             for (const std::string& style : styles) {
                 const QString key = QString::fromStdString(style);
                 if (!mModelOrder.contains(key) && !mDisplayNames.contains(key)) {
@@ -287,20 +316,31 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
                 }
                 if (!mDisplayNames.contains(key)) continue;
                 if (twoPass && !mTwoPassStyles.contains(key)) continue;
+                if (!twoPass && !runs(style)) continue;
                 list.append(
                     SuperAIData{key, 1, mLightBadges.value(key, false), mDisplayNames.value(key), true});
             }
-            if (mismatch || mServices.models.getStyleIndex(mServices.choices.getCurrentStyle()) >=
-                                static_cast<int>(styles.size())) {
-                // Fall back to a style the catalogue offers: the first one shown, else the
-                // catalogue's first, so the plan never names a style without models.
+            const bool offered = std::any_of(list.begin(), list.end(), [&](const SuperAIData& d) {
+                return d.value.toString().toStdString() == current;
+            });
+            if (!twoPass && !offered) {
+                // A stored style this catalogue does not offer at the upscale (an older choice, a
+                // style whose networks are gone): the catalogue's default when offered, else the
+                // first one shown, and the log says so.
                 QByteArray fallback;
-                if (!list.isEmpty())
-                    fallback = list.first().value.toString().toUtf8();
-                else if (!styles.empty())
+                const std::string named = manager->getDefaultValue("style");
+                for (const SuperAIData& d : list)
+                    if (d.value.toString().toStdString() == named)
+                        fallback = QByteArray::fromStdString(named);
+                if (fallback.isEmpty() && !list.isEmpty()) fallback = list.first().value.toString().toUtf8();
+                if (fallback.isEmpty() && !styles.empty())
                     fallback = QByteArray::fromStdString(styles.front());
-                if (!fallback.isEmpty() && fallback != mServices.choices.getCurrentStyle())
+                if (!fallback.isEmpty() && fallback != mServices.choices.getCurrentStyle()) {
+                    CLogLog1(2, __FILE__, __LINE__,
+                             "the style %s has no network at this upscale here; %s is used", current.c_str(),
+                             fallback.constData());
                     mServices.choices.setCurrentStyle(fallback);
+                }
             }
         } else if (option == "scale") {
             refreshScaleSupport();
@@ -434,7 +474,9 @@ void NuvrelSuperAiControl::onCustomRowAnimationFinished() {
     proHeight = restHeight() + (mCustomMode ? kCustomRow : 0);
     resizeProControls();
     emit sendProControlHeightChanged();
-    refreshPlayer(mServices, !mCustomMode);
+    // Opening the row previews the size it shows; like a typed size it starts the inference by
+    // itself when "Auto start next time" is ticked.
+    refreshPlayer(mServices, !mCustomMode || mServices.settings.view.getNextImageAutoRand());
     syncFromSettings();
 }
 
@@ -549,7 +591,9 @@ QList<SuperInfoDialog::Entry> NuvrelSuperAiControl::runnableStyleInfo() const {
 }
 
 void NuvrelSuperAiControl::onSuperStyleInfoBtnSlt() {
-    auto* dialog = new SuperInfoDialog(runnableStyleInfo(), mServices.dialogs.getMainWindow());
+    // The upscale explained is the chosen one's: the custom size while it is chosen, x1 otherwise.
+    auto* dialog = new SuperInfoDialog(runnableStyleInfo(), mServices.dialogs.getMainWindow(),
+                                       mServices.choices.getUpScale() == -1);
     dialog->exec();
     dialog->deleteLater();
 }

@@ -5,6 +5,8 @@
 // through the application's setters; the panel keeps no choice of its own and re-reads them after
 // every change.
 
+#include <vector>
+
 #include <QList>
 #include <QMap>
 #include <QSize>
@@ -66,6 +68,8 @@ private:
     void animateCustomRow(bool open);
     void showModelInfoOnce();
     void closeCustomRowAtOnce();
+    // The model scales the chosen upscale runs (empty for a resolution or custom size: any).
+    std::vector<int> chosenFactors() const;
     // The current style has a model for x4; false without a model manager.
     bool styleSupportsX4();
     // Rebuilds the scale list when x4 support changed; false when no enabled entry matches the upscale.

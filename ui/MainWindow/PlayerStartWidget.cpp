@@ -10,6 +10,7 @@
 #include "app/services/AppServices.h"
 #include "platform/component/ComponentFunctions.h"
 #include "resources/LocalResourceFolder.h"
+#include "ui/DroppedFiles.h"
 
 PlayerStartWidget::PlayerStartWidget(const AppServices& services, QWidget* parent)
     : UpdateInterfaceWidget(parent), mServices(services) {
@@ -31,14 +32,7 @@ void PlayerStartWidget::updateUI(const double& scale) {
 }
 
 QStringList PlayerStartWidget::localPaths(const QMimeData* data) {
-    QStringList paths;
-    if (!data) return paths;
-    for (const QUrl& url : data->urls()) {
-        // A web address gives an empty path, which a folder walker would read as the current folder.
-        const QString path = url.toLocalFile();
-        if (!path.isEmpty()) paths << path;
-    }
-    return paths;
+    return DroppedFiles::localPaths(data);
 }
 
 void PlayerStartWidget::importUrls(const QMimeData* data) {

@@ -1,5 +1,9 @@
 #include "ui/MainWindow/SuperInfoDialog.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
+
 #include "platform/component/CRoundWidget.h"
 #include "platform/component/CSplitLine.h"
 #include "platform/component/CTextButton.h"
@@ -30,6 +34,14 @@ std::optional<SuperInfoDialog::Entry> SuperInfoDialog::describedStyle(const QStr
     return std::nullopt;
 }
 
+QString SuperInfoDialog::upscaleBadge() const {
+    return mX1Badge->getText();
+}
+
+QString SuperInfoDialog::upscaleTitle() const {
+    return mX1Title->getText();
+}
+
 void SuperInfoDialog::showWithoutWaiting() {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
@@ -38,7 +50,7 @@ void SuperInfoDialog::showWithoutWaiting() {
     raise();
 }
 
-SuperInfoDialog::SuperInfoDialog(const QList<Entry>& styles, QWidget* parent)
+SuperInfoDialog::SuperInfoDialog(const QList<Entry>& styles, QWidget* parent, bool customSize)
     : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {
     setTitle(tr("AI Model Info"), 80);
     setTitleColor(QColor(255, 255, 255), QColor(71, 71, 71));
@@ -59,20 +71,29 @@ SuperInfoDialog::SuperInfoDialog(const QList<Entry>& styles, QWidget* parent)
 
     mX1Box = new CRoundWidget(content, QColor(52, 52, 54), 4);
     UIStyle* style = UIStyle::getInstance();
-    style->createTextButton(mX1Box, &mX1Badge, QStringLiteral("x1"), QString(), QString());
+    const QString badge = customSize ? tr("Custom") : QStringLiteral("x1");
+    style->createTextButton(mX1Box, &mX1Badge, badge, QString(), QString());
     const QColor amber(255, 189, 0);
     mX1Badge->setBtnBgColor(amber, amber, amber, amber, true);
     mX1Badge->setBtnTextColor(Qt::black, Qt::black, Qt::black, Qt::black, true);
-    mX1Badge->initSize(36, 20);
-    style->createTextLabel(mX1Box, &mX1Title, tr("Instructions for using x1 scaling"), QString());
+    QFont badgeFont(mX1Badge->font());
+    badgeFont.setPixelSize(12);
+    mX1Badge->initSize(std::max(36, QFontMetrics(badgeFont).horizontalAdvance(badge) + 16), 20);
+    style->createTextLabel(
+        mX1Box, &mX1Title,
+        customSize ? tr("Instructions for using Custom Resolution") : tr("Instructions for using x1 scaling"),
+        QString());
     mX1Title->setTextColor(QColor(230, 230, 230), QColor(77, 77, 77));
     mX1Title->setTextPixSize(13, false);
     mX1Title->initHeight(20, 8);
     mX1Title->initWidth(300);
     style->createTextLabel(
         mX1Box, &mX1Text,
-        tr("Only enhance image quality without changing the size of the original image, suitable "
-           "for situations where the original image is blurry but does not need to be enlarged"),
+        customSize
+            ? tr("The chosen model enlarges the picture to the largest size that fits inside the width "
+                 "and height you type, keeping its proportions, for a print or a screen of a given size")
+            : tr("Only enhance image quality without changing the size of the original image, suitable "
+                 "for situations where the original image is blurry but does not need to be enlarged"),
         QString());
     mX1Text->setTextColor(QColor(178, 178, 178), QColor(77, 77, 77));
     mX1Text->setOneHeight(18);

@@ -1,7 +1,8 @@
 #pragma once
 // "AI Model Info": a modal dialog of fixed width that explains the AI models the program can run,
-// one block each in the order given, and the x1 upscale; its height follows the number of blocks
-// (three give 680). Opened from the AI model panel's info button and once on the first model change.
+// one block each in the order given, and an upscale (x1, or the custom size while it is chosen); its
+// height follows the number of blocks (three give 680). Opened from the AI model panel's info button
+// and once on the first model change.
 
 #include <optional>
 
@@ -26,7 +27,8 @@ public:
         QString description;
     };
 
-    explicit SuperInfoDialog(const QList<Entry>& styles, QWidget* parent = nullptr);
+    // `customSize`: the upscale box explains "Custom Resolution" instead of x1.
+    explicit SuperInfoDialog(const QList<Entry>& styles, QWidget* parent = nullptr, bool customSize = false);
     // Placed over its parent and shown window-modal without a loop of its own (the caller goes
     // on at once); it deletes itself when closed.
     void showWithoutWaiting();
@@ -37,6 +39,9 @@ public:
 
     QList<SuperStyleInfo*> entries() const { return mEntries; }
     CRoundWidget* x1Box() const { return mX1Box; }
+    // The upscale box's badge and title.
+    QString upscaleBadge() const;
+    QString upscaleTitle() const;
 
 protected:
     void subDialogSizeChange() override;

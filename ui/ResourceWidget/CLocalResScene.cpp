@@ -17,6 +17,7 @@
 #include "resources/LocalResourceManagerEventParams.h"
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
+#include "ui/DroppedFiles.h"
 #include "ui/ResourceWidget/CFolderItem.h"
 #include "ui/ResourceWidget/CResShortcutItem.h"
 #include "ui/ResourceWidget/LocalFileWatcher.h"
@@ -419,12 +420,8 @@ void CLocalResScene::onSelectResourceSlt(CellPtr cell) {
 void CLocalResScene::dropEvent(QGraphicsSceneDragDropEvent* event) {
     const QMimeData* data = event->mimeData();
     if (!data || data->hasFormat(QStringLiteral("Resource")) || !data->hasUrls() || isDropLocked()) return;
-    QStringList paths;
-    for (const QUrl& url : data->urls()) {
-        // Only local files and folders can be imported; other URLs are skipped.
-        const QString path = url.toLocalFile();
-        if (!path.isEmpty()) paths << path;
-    }
+    // Only local files and folders can be imported; other URLs are skipped.
+    const QStringList paths = DroppedFiles::localPaths(data);
     if (paths.isEmpty()) {
         mServices.dialogs.showMessage(tr("Add file failed"), tr("Only local files and folders can be added."),
                                       QString(), {tr("OK")}, 0);

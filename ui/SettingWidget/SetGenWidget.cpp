@@ -277,8 +277,7 @@ void SetGenWidget::onModelPathChanged(const QString& path) {
     showModelPath(oldPath);
     SettingsServices::current().showMessage(
         QString(), tr("The model folder was not changed."),
-        tr("%1 files could not be copied to \"%2\". The models stay in \"%3\".")
-            .arg(failed->load())
+        tr("%n files could not be copied to \"%2\". The models stay in \"%3\".", nullptr, failed->load())
             .arg(QDir::toNativeSeparators(newPath), QDir::toNativeSeparators(oldPath)),
         {tr("Ok")}, 0, parentWidget());
 }

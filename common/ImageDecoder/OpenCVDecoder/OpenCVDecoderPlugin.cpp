@@ -4,12 +4,13 @@
 #include "common/ImageDecoder/DecoderPluginFunctions.h"
 
 const std::vector<SupportedExtensionEntry>& OpenCVDecoderPlugin::GetSupportedExtensions() {
-    // Built once and kept for the process: the host reads it when the plug-in is added.
+    // Built once and kept for the process: the host reads it when the plug-in is added. ".jfif" is
+    // a JPEG's other name: libjpeg decodes it here, ahead of FFmpeg, which also lists it.
     static const std::vector<SupportedExtensionEntry>* const list = new std::vector<SupportedExtensionEntry>{
         {kResourceImage,
          {{"common image",
            {".jpg", ".jpeg", ".jp2", ".j2k", ".jpf", ".jpm", ".jpg2", ".j2c", ".jpc", ".jpx", ".mj2", ".bmp",
-            ".png", ".tif", ".tiff", ".webp"}}}}};
+            ".png", ".tif", ".tiff", ".webp", ".jfif"}}}}};
     return *list;
 }
 

@@ -86,14 +86,24 @@ int RawOrientation(int flip) {
 }
 
 std::shared_ptr<cv::Mat> RawThumb(const std::string& path, bool widestFirst, int32_t* width, int32_t* height,
-                                  int32_t* channels) {
+                                  int32_t* channels, std::string* undevelopable) {
     const StillImageFile file(path);
-    return RawThumbBuffer(file.Bytes(), path, widestFirst, width, height, channels);
+    return RawThumbBuffer(file.Bytes(), path, widestFirst, width, height, channels, undevelopable);
+}
+
+std::string RawDevelopProblem(LibRaw& raw, size_t fileSize) {
+    const auto& unpacker = raw.get_internal_data_pointer()->unpacker_data;
+    const auto end = static_cast<uint64_t>(unpacker.data_offset) + unpacker.data_size;
+    if (unpacker.data_offset < 0 || end <= fileSize) return std::string();
+    const int result = raw.unpack();
+    if (result == LIBRAW_SUCCESS) return std::string();
+    return std::string("cannot unpack: ") + libraw_strerror(result);
 }
 
 std::shared_ptr<cv::Mat> RawThumbBuffer(std::span<const uint8_t> bytes, const std::string& path,
-                                        bool widestFirst, int32_t* width, int32_t* height,
-                                        int32_t* channels) {
+                                        bool widestFirst, int32_t* width, int32_t* height, int32_t* channels,
+                                        std::string* undevelopable) {
+    if (undevelopable != nullptr) undevelopable->clear();
     Raw raw = OpenRaw(bytes, path);
     if (!raw) return {};
     // The picture a thumbnail stands for must be one that can be developed.
@@ -118,6 +128,13 @@ std::shared_ptr<cv::Mat> RawThumbBuffer(std::span<const uint8_t> bytes, const st
     if (channels != nullptr) {
         const int colors = raw->imgdata.idata.colors;
         *channels = colors < 4 ? 3 : colors;
+    }
+    // Last: unpacking resets what open_buffer read.
+    if (picture && undevelopable != nullptr) {
+        *undevelopable = RawDevelopProblem(*raw, bytes.size());
+        if (!undevelopable->empty())
+            LOG_WARN("LibRaw cannot develop %s (%s); only its thumbnail can be shown", path.c_str(),
+                     undevelopable->c_str());
     }
     return picture;
 }
@@ -155,41 +172,48 @@ std::shared_ptr<cv::Mat> RawUnpackThumb(LibRaw& raw, int index, const std::strin
     return picture;
 }
 
-std::shared_ptr<cv::Mat> RawDecodeWithPath(const std::string& path) {
+std::shared_ptr<cv::Mat> RawDecodeWithPath(const std::string& path, std::string* why) {
     if (std::shared_ptr<cv::Mat> picture = DNGDecodeWithPath(path)) return picture;
     const StillImageFile file(path);
-    return RawDecodeBuffer(file.Bytes(), path);
+    return RawDecodeBuffer(file.Bytes(), path, why);
 }
 
-std::shared_ptr<cv::Mat> RawDecodeBuffer(std::span<const uint8_t> bytes, const std::string& path) {
-    Raw raw = OpenRaw(bytes, path);
-    if (!raw) return {};
+std::shared_ptr<cv::Mat> RawDecodeBuffer(std::span<const uint8_t> bytes, const std::string& path,
+                                         std::string* why) {
+    std::string ignored;
+    std::string& reason = why != nullptr ? *why : ignored;
+    reason.clear();
+    // LibRaw's words for a step that failed, logged (as the log has always said it) and kept.
+    auto failed = [&](const char* logged, const char* separator, const char* step, int code) {
+        reason = std::string(step) + ": " + libraw_strerror(code);
+        LOG_WARN("%s %s%s %s", logged, path.c_str(), separator, libraw_strerror(code));
+        return std::shared_ptr<cv::Mat>();
+    };
+    Raw raw(new LibRaw(0));
+    // As OpenRaw, keeping LibRaw's code for the reason.
+    int result = raw->open_buffer(const_cast<uint8_t*>(bytes.data()), bytes.size());
+    if (result != LIBRAW_SUCCESS) return failed("Cannot open", " :", "cannot open", result);
     CheckBudget(*raw, path);
-    int result = raw->unpack();
-    if (result != LIBRAW_SUCCESS) {
-        LOG_WARN("Cannot unpack %s: %s", path.c_str(), libraw_strerror(result));
-        return {};
-    }
+    result = raw->unpack();
+    if (result != LIBRAW_SUCCESS) return failed("Cannot unpack", ":", "cannot unpack", result);
     raw->imgdata.params.use_camera_wb = 1;
     raw->imgdata.params.use_camera_matrix = 1;
     result = raw->dcraw_process();
-    if (result != LIBRAW_SUCCESS) {
-        LOG_WARN("Cannot process %s: %s", path.c_str(), libraw_strerror(result));
-        return {};
-    }
+    if (result != LIBRAW_SUCCESS) return failed("Cannot process", ":", "cannot process", result);
     int error = 0;
     Processed image(raw->dcraw_make_mem_image(&error));
-    if (!image) {
-        LOG_WARN("Cannot make mem image %s: %s", path.c_str(), libraw_strerror(error));
-        return {};
-    }
-    if (image->bits != 8) return {};
+    if (!image) return failed("Cannot make mem image", ":", "cannot make the picture", error);
     const int colors = image->colors;
-    if (colors != 1 && colors != 3 && colors != 4) return {};
     const size_t bytesNeeded =
         static_cast<size_t>(image->width) * image->height * static_cast<size_t>(colors);
     // Never read past what LibRaw made.
-    if (image->width == 0 || image->height == 0 || image->data_size < bytesNeeded) return {};
+    if (image->bits != 8 || (colors != 1 && colors != 3 && colors != 4) || image->width == 0 ||
+        image->height == 0 || image->data_size < bytesNeeded) {
+        reason = "LibRaw gave a picture of a layout not used (" + std::to_string(image->bits) + " bits, " +
+                 std::to_string(colors) + " colours, " + std::to_string(image->width) + "x" +
+                 std::to_string(image->height) + ")";
+        return {};
+    }
     auto picture = std::make_shared<cv::Mat>(image->height, image->width, CV_8UC(colors));
     std::memcpy(picture->data, image->data, bytesNeeded);
     if (colors == 1) cv::cvtColor(*picture, *picture, cv::COLOR_GRAY2BGR);

@@ -22,15 +22,18 @@ std::shared_ptr<CVFrame> RawImageResource::DecodeImage(const std::shared_ptr<Res
     if (!raw) return {};
     const std::string path = raw->GetFullPath();
     std::shared_ptr<cv::Mat> picture;
+    std::string why;
     try {
-        picture = RawDecodeWithPath(path);
-        if (!picture) picture = RawThumb(path, true);
+        picture = RawDecodeWithPath(path, &why);
     } catch (const PictureRefusal& e) {
         // Refused when it was added; the file has changed since.
         LOG_ERROR("Cannot develop %s: %s", path.c_str(), e.what());
         return {};
     }
-    if (!picture) return {};
+    // Never the thumbnail in its place: a smaller picture would be enhanced and named as the whole.
+    if (!picture)
+        throw PictureRefusal::Damage(
+            path, "LibRaw cannot develop it (" + why + "); only its thumbnail could be shown");
     PrepareDecodedPicture(picture, path);
     if (const auto stream = std::dynamic_pointer_cast<RawImageStream>(raw->GetStillImageStream())) {
         stream->DescribePicture(*picture);

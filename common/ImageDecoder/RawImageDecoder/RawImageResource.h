@@ -13,9 +13,9 @@ public:
     RawImageResource();
     ~RawImageResource() override;
 
-    // The developed picture (the widest thumbnail when it cannot be developed), 8-bit R, G, B (A);
-    // the stream then describes it. Empty for another resource class or when nothing decodes.
-    // File errors throw.
+    // The developed picture, 8-bit R, G, B (A); the stream then describes it. Empty for another
+    // resource class. A file LibRaw cannot develop throws PictureRefusal (Damaged) with LibRaw's
+    // reason: its thumbnail never stands in. File errors throw.
     static std::shared_ptr<CVFrame> DecodeImage(const std::shared_ptr<Resource>& resource);
 
 protected:

@@ -20,6 +20,7 @@
 #include "pluginbase/effects/LUT/LUTResource.h"
 #include "pluginbase/effects/LUT/LUTTexture.h"
 #include "utils/FileOperations.h"
+#include "utils/Logging.h"
 
 VideoLUT::VideoLUT(const TimeKey& fileTimeDuration, const TimeKey& playDuration,
                    std::shared_ptr<Resource> resource, Effect* parent)
@@ -110,6 +111,20 @@ size_t VideoLUT::CachedTableCount() {
     return mLutCache.size();
 }
 
+bool VideoLUT::IsMissing(const std::string& path) {
+    const bool missing = !FileOperations::Exists(path);
+    std::lock_guard lock(mMutex);
+    if (!missing) {
+        if (mMissingSaid == path) mMissingSaid.clear();
+        return false;
+    }
+    if (mMissingSaid != path) {
+        LOG_WARN("[VideoLUT]LUT file %s refused: the file is missing; the LUT is not applied", path.c_str());
+        mMissingSaid = path;
+    }
+    return true;
+}
+
 unsigned VideoLUT::BindLutProgram(GLDevice* device, const LUTInfo& lut) {
     const std::string uuid = lut.GetUuid();
     const std::string path = lut.GetPath();
@@ -123,7 +138,7 @@ unsigned VideoLUT::BindLutProgram(GLDevice* device, const LUTInfo& lut) {
         if (device) mDevice = device;
     }
     // The cached entry's file: one uuid is one table, whatever path a later value carries.
-    if (uuid.empty() || path.empty() || !FileOperations::Exists(data->path)) return 0;
+    if (uuid.empty() || path.empty() || IsMissing(data->path)) return 0;
     if (!device || !PrepareLUTTexture(data)) return 0;
     GLPainter* painter = device->GetPainter();
     if (!painter) return 0;
@@ -182,7 +197,7 @@ bool VideoLUT::filter(const std::shared_ptr<UniversalInfo>& info, const std::sha
     const LUTInfo lut = lutSetting->GetValue(t);
     auto resource = lut.GetResource();
     if (!resource || resource->GetType() == kResourceEffect) return false;
-    if (!FileOperations::Exists(lut.GetPath())) return false;
+    if (IsMissing(lut.GetPath())) return false;
 
     // Below its maximum the opacity mixes the LUT result, drawn into a pooled texture, with the source.
     auto opacitySetting = GetOpacitySetting();

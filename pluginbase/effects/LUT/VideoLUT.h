@@ -45,6 +45,10 @@ public:
     size_t CachedTableCount();
 
 private:
+    // Whether the table file is gone; said once (with file and reason) until another file is missing,
+    // as LoadLUTData says why it refuses a file.
+    bool IsMissing(const std::string& path);
+
     TimeKey mFileTimeDuration;
     TimeKey mPlayDuration;
     uint8_t mEnableIndex = 0;
@@ -52,6 +56,8 @@ private:
     uint8_t mOpacityIndex = 0;
     std::mutex mMutex;
     std::map<std::string, std::shared_ptr<LUTData>> mLutCache;
+    // The missing file last said so ("" when the last one asked was there).
+    std::string mMissingSaid;
     // The device of the last drawing, whose share group holds the cached textures.
     GLDevice* mDevice = nullptr;
 };

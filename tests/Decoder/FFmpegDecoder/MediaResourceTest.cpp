@@ -151,6 +151,14 @@ void MakeOversizedMedia(const testsupport::TempFolder& folder) {
         quiet + "-i " + folder / "mono.png" +
             " -f lavfi -i anullsrc=r=8000:cl=mono -t 1 -c:v copy -c:a pcm_s16le " + folder / "with_audio.mkv",
         "cp " + folder / "frames.mkv" + " " + folder / "matroska.png",
+        // The track's PixelWidth (B0) and PixelHeight (BA) set to 640 x 360: the frames stay 16000.
+        "/usr/bin/python3 -c \"import sys, struct\n"
+        "m = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "for e, v in ((b'\\xb0\\x82', 640), (b'\\xba\\x82', 360)):\n"
+        "    at = m.find(e + struct.pack('>H', 16000)); assert at >= 0\n"
+        "    m[at + 2:at + 4] = struct.pack('>H', v)\n"
+        "open(sys.argv[2], 'wb').write(m)\" " +
+            folder / "frames.mkv" + " " + folder / "claims_small.png",
     };
     for (const std::string& command : commands) ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
@@ -167,8 +175,9 @@ constexpr bool kResidentSizeMeasurable = true;
 
 // Pictures above the pixel budget are refused from the sizes the container and the picture's
 // header state, before anything is decoded: moving pictures and stills with sound were opened (a few
-// MB of Matroska took a minute and gigabytes), and a PNG named ".jfif" was decoded whole before
-// its refusal. The resident memory's peak while opening stays far below one decoded picture.
+// MB of Matroska took a minute and gigabytes), a PNG named ".jfif" was decoded whole before its
+// refusal, and a Matroska track claiming 640 x 360 for its 16000 x 16000 frames was refused as
+// unreadable, not as too large. The resident memory's peak while opening stays far below one decoded picture.
 TEST(FFmpegResourceTest, PicturesAboveTheBudgetAreRefusedBeforeDecodingWhateverTheStreams) {
     const testsupport::TempFolder folder;
     MakeOversizedMedia(folder);
@@ -180,6 +189,7 @@ TEST(FFmpegResourceTest, PicturesAboveTheBudgetAreRefusedBeforeDecodingWhateverT
     } cases[] = {{"frames.mkv", 24 * 1024},
                  {"with_audio.mkv", 24 * 1024},
                  {"matroska.png", 24 * 1024},
+                 {"claims_small.png", 24 * 1024},
                  {"colour.jfif", 96 * 1024}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

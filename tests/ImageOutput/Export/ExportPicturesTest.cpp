@@ -949,6 +949,51 @@ TEST_F(ExportRun, ACustomSizeWiderThanAnyTextureIsExportedAtThatSize) {
     }
 }
 
+// The network follows the picture on both roads: a JPEG saved again at quality 97 after 50, the
+// same quality-50 picture kept as PNG and a noisy photograph (held-out crops of 256 pixels) are
+// enlarged by the network for degraded sources, whose headers say nothing of it; the clean PNG by
+// the clean network.
+TEST_F(ExportRun, TheNetworkFollowsThePicturesPixelsOnBothRoads) {
+    const cv::Mat picture =
+        cv::imread(std::string(PM_TEST_DATA_DIR) + "/sr_validation/Path_hr.png", cv::IMREAD_COLOR);
+    ASSERT_FALSE(picture.empty());
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, 50}));
+    const cv::Mat q50 = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    cv::Mat noise(picture.size(), CV_16SC3), noisy;
+    cv::RNG(5).fill(noise, cv::RNG::NORMAL, 0, 8);
+    cv::add(picture, noise, noisy, cv::noArray(), CV_8UC3);
+    struct Case {
+        const char* name;
+        cv::Mat pixels;
+        std::vector<int> parameters;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"clean.png", picture, {}, "smooth_x2"},
+        {"resaved.jpg", q50, {cv::IMWRITE_JPEG_QUALITY, 97}, "smooth-jpeg_x2"},
+        {"was_jpeg.png", q50, {}, "smooth-jpeg_x2"},
+        {"noisy.png", noisy, {}, "smooth-jpeg_x2"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = temp.path + "/" + c.name;
+        ASSERT_TRUE(cv::imwrite(path, c.pixels, c.parameters));
+        for (bool fast : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? " fast road" : " rendering road"));
+            out = temp.path + "/out_" + c.name + (fast ? "_fast" : "_rendering");
+            std::filesystem::create_directories(out);
+            auto resource = LoadPicture(path);
+            ASSERT_NE(resource, nullptr);
+            entries = {MakeEntry(resource)};
+            Run(fast, 1);
+            const std::string other = std::string(c.key) == "smooth_x2" ? "smooth-jpeg_x2" : "smooth_x2";
+            EXPECT_GE(log.Count(std::string("[ImageAI]Model Key    :") + c.key), 1);
+            EXPECT_EQ(log.Count("[ImageAI]Model Key    :" + other), 0);
+            EXPECT_EQ(ListFiles(out).size(), 1u);
+        }
+    }
+}
+
 // Face restoration in a real export, with the shipped face detector and restorer: the astronaut
 // A photograph saved as JPEG quality 75 (held-out crops, reduced by 4) exported at x4 on both roads:
 // the network for compressed sources makes it (not the clean one), and the picture PIL reads is
@@ -1047,6 +1092,53 @@ TEST_F(ExportRun, FaceRestorationChangesTheFaceAndLeavesTheRest) {
     outside(around).setTo(0);
     EXPECT_EQ(cv::countNonZero(outside), 0) << "changes reach " << cv::boundingRect(grey > 0);
     if (cv::countNonZero(outside) != 0) cv::imwrite(temp.path + "/face_difference.png", difference * 4);
+}
+
+// A 16-bit PNG of a restored face: the face pass runs on the bytes, and the file's samples in the
+// face box were the bytes widened (v * 257, 63 in 100 of the mid-tones). They keep the face's bytes
+// (every sample rounds to the 8-bit export) and have levels between them. Read back with OpenCV.
+TEST_F(ExportRun, ARestoredFaceInASixteenBitPngHasLevelsBetweenTheBytes) {
+    const std::string portrait = temp.path + "/astronaut.jpg";
+    std::filesystem::copy_file(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", portrait);
+    auto resource = LoadPicture(portrait);
+    ASSERT_NE(resource, nullptr);
+    entries = {MakeEntry(resource)};
+    faceEnhance = true;
+    const std::string eight = out;
+    Run(false, 1);
+    EXPECT_EQ(log.Count("[FaceEnhancer]inference face (1/1)"), 1) << "one face restored";
+    out = temp.path + "/out16";
+    std::filesystem::create_directories(out);
+    bitDepth = 16;
+    Run(false, 1);
+    EXPECT_EQ(log.Count("[FaceEnhancer]inference face (1/1)"), 1) << "one face restored";
+    const auto bytesFiles = ListFiles(eight);
+    const auto wideFiles = ListFiles(out);
+    ASSERT_EQ(bytesFiles.size(), 1u);
+    ASSERT_EQ(wideFiles.size(), 1u);
+    const cv::Mat bytes = cv::imread(eight + "/" + bytesFiles[0], cv::IMREAD_UNCHANGED);
+    const cv::Mat wide = cv::imread(out + "/" + wideFiles[0], cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(bytes.type(), CV_8UC3);
+    ASSERT_EQ(wide.type(), CV_16UC3);
+    ASSERT_EQ(wide.size(), cv::Size(1024, 1024));
+    const cv::Rect face(330, 100, 240, 270);  // the face at x2
+    int midTones = 0, multiples = 0, disagreeing = 0;
+    for (int y = face.y; y < face.br().y; ++y) {
+        for (int x = face.x; x < face.br().x; ++x) {
+            const cv::Vec3w w = wide.at<cv::Vec3w>(y, x);
+            const cv::Vec3b b = bytes.at<cv::Vec3b>(y, x);
+            for (int k = 0; k < 3; ++k) {
+                if ((w[k] + 128) / 257 != b[k]) ++disagreeing;
+                if (b[k] < 32 || b[k] > 223) continue;
+                ++midTones;
+                if (w[k] % 257 == 0) ++multiples;
+            }
+        }
+    }
+    ASSERT_GT(midTones, face.area());
+    EXPECT_EQ(disagreeing, 0) << "samples that do not round to the 8-bit export";
+    EXPECT_LT(multiples * 20, midTones)
+        << multiples << " of " << midTones << " mid-tone samples are bytes widened";
 }
 
 }  // namespace

@@ -25,12 +25,16 @@ namespace exporttest {
 
 namespace {
 
-// "photo" is a second-pass style: its x1 model is the generated identity model.
+// "smooth" and "photo" both run the clean networks here ("photo" as the program's catalogue has
+// it, "smooth" as the export tests name them), each with its variant for degraded sources; the x1
+// model of both is the generated identity model (a style runs only networks of its own).
 const char* const kShipped = R"({
-  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "photo", "smooth-jpeg"],
+  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "photo", "smooth-jpeg", "photo-jpeg"],
                 "scale": ["x1", "x2", "x4"]},
-  "models": {"smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"], "photo_x1": ["identity", "3"],
-             "smooth-jpeg_x2": ["sr_x2_jpeg", "4"], "smooth-jpeg_x4": ["sr_x4_jpeg", "5"]}
+  "models": {"smooth_x1": ["identity", "3"], "smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"],
+             "smooth-jpeg_x2": ["sr_x2_jpeg", "4"], "smooth-jpeg_x4": ["sr_x4_jpeg", "5"],
+             "photo_x1": ["identity", "3"], "photo_x2": ["sr_x2", "1"], "photo_x4": ["sr_x4", "2"],
+             "photo-jpeg_x2": ["sr_x2_jpeg", "4"], "photo-jpeg_x4": ["sr_x4_jpeg", "5"]}
 })";
 // The face models are the shipped ones, as the program has them: the face detector and no object
 // detector, and the face restorer.

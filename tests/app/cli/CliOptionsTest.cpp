@@ -2,6 +2,7 @@
 // engine.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -56,7 +57,7 @@ TEST(CliOptions, DefaultsAreTheExportWindows) {
     const auto outcome = Parse(options, {"enhance", "a.jpg", "-o", "out"});
     ASSERT_TRUE(outcome.run) << outcome.text;
     EXPECT_EQ(options.scale, 2);
-    EXPECT_EQ(options.style, CliOptions::kDefaultStyle);
+    EXPECT_EQ(options.style, "");  // the catalogue's default, chosen once the models are loaded
     EXPECT_FALSE(options.styleGiven);
     EXPECT_EQ(options.format, "png");
     EXPECT_EQ(options.FormatCode(), 1);
@@ -64,7 +65,9 @@ TEST(CliOptions, DefaultsAreTheExportWindows) {
     EXPECT_EQ(options.compression, 3);
     EXPECT_EQ(options.quality, 100);
     EXPECT_EQ(options.dpi, 0);
-    EXPECT_FALSE(options.keepExif);
+    EXPECT_FALSE(options.keepPrompt);
+    EXPECT_FALSE(options.stripMetadata);
+    EXPECT_FALSE(options.noGps);
     // Original name, model, upscale, resolution and second-pass model, in this order.
     EXPECT_EQ(options.nameParts, (std::vector<int>{0, 2, 3, 4, 5}));
     EXPECT_EQ(options.overwrite, "number");
@@ -78,13 +81,27 @@ TEST(CliOptions, HelpListsEveryOptionWithItsDefault) {
     const auto outcome = Parse(options, {"enhance", "--help"});
     EXPECT_FALSE(outcome.run);
     EXPECT_EQ(outcome.exitCode, 0);
-    for (const char* text : {"--scale",       "--width",      "--height",
-                             "--preset",      "--style",      "--two-pass",
-                             "--face",        "--format",     "--quality",
-                             "--dpi",         "--name-parts", "--overwrite",
-                             "--threads",     "--dry-run",    "--json",
-                             "--resume",      "--shard",      "--recursive",
-                             "moreDetail-v3", "number",       "original,model,upscale,resolution,two-pass",
+    for (const char* text : {"--scale",
+                             "--width",
+                             "--height",
+                             "--preset",
+                             "--style",
+                             "--two-pass",
+                             "--face",
+                             "--format",
+                             "--quality",
+                             "--dpi",
+                             "--name-parts",
+                             "--overwrite",
+                             "--threads",
+                             "--dry-run",
+                             "--json",
+                             "--resume",
+                             "--shard",
+                             "--recursive",
+                             "the catalogue's default",
+                             "number",
+                             "original,model,upscale,resolution,two-pass",
                              "keep"})
         EXPECT_NE(outcome.text.find(text), std::string::npos) << text << "\n" << outcome.text;
 }
@@ -154,6 +171,21 @@ TEST(CliOptions, UsageErrorsNameTheirCause) {
          "SLURM_ARRAY_TASK_ID"},
         {{"enhance", "a.jpg", "-o", "out"}, {{"JOB_COMPLETION_INDEX", "1"}}, "--shard-count"},
         {{"convert", "a.jpg"}, {}, "convert"},
+        {{"enhance", "a.jpg", "-o", ""}, {}, "output folder (-o) is empty"},
+        // Standard input and output are not taken (a picture's bytes in a pipe).
+        {{"enhance", "-", "-o", "out"}, {}, "standard input"},
+        {{"enhance", "a.jpg", "-o", "-"}, {}, "standard output"},
+        // Options the other choices make meaningless.
+        {{"enhance", "a.jpg", "-o", "out", "--quality", "90"}, {}, "--quality is for JPEG"},
+        {{"enhance", "a.jpg", "-o", "out", "--format", "png16", "--quality", "90"},
+         {},
+         "--quality is for JPEG"},
+        {{"enhance", "a.jpg", "-o", "out", "--format", "jpg", "--compression", "5"},
+         {},
+         "--compression is for PNG"},
+        {{"enhance", "a.jpg", "-o", "out", "--shard-count", "4"}, {}, "JOB_COMPLETION_INDEX"},
+        {{"enhance", "a.jpg", "-o", "out", "--shard", "1/4", "--shard-count", "4"}, {}, "--shard-count"},
+        {{"enhance", "a.jpg", "-o", "out", "--strip-metadata", "--no-gps"}, {}, "--strip-metadata"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -164,6 +196,36 @@ TEST(CliOptions, UsageErrorsNameTheirCause) {
         EXPECT_FALSE(outcome.run);
         EXPECT_EQ(outcome.exitCode, CliOptions::kUsageError);
         EXPECT_NE(outcome.text.find(c.named), std::string::npos) << outcome.text;
+    }
+}
+
+// --version names the program and its version; the help says what each exit code means (the signals'
+// as the shell gives them), that standard input and output are not taken, and names the EXIF choices
+// for what they do.
+TEST(CliOptions, VersionExitCodesAndMetadataChoicesAreTold) {
+    CliOptions options;
+    auto outcome = Parse(options, {"--version"});
+    EXPECT_FALSE(outcome.run);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.text.rfind("pixelmend-cli 1.", 0), 0u) << outcome.text;
+    outcome = Parse(options, {"enhance", "--help"});
+    for (const char* text : {"130", "143", "129", "SIGHUP", "--strip-metadata", "--no-gps", "--keep-prompt",
+                             "Deprecated", "standard input", "standard output"})
+        EXPECT_NE(outcome.text.find(text), std::string::npos) << text << "\n" << outcome.text;
+    struct Case {
+        std::vector<std::string> extra;
+        bool prompt, strip, gps;
+    };
+    for (const Case& c : std::vector<Case>{{{"--keep-exif"}, true, false, false},
+                                           {{"--keep-prompt", "--no-gps"}, true, false, true},
+                                           {{"--strip-metadata"}, false, true, false}}) {
+        CliOptions chosen;
+        std::vector<std::string> arguments{"enhance", "a.jpg", "-o", "out"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        ASSERT_TRUE(Parse(chosen, arguments).run) << c.extra[0];
+        EXPECT_EQ(chosen.keepPrompt, c.prompt) << c.extra[0];
+        EXPECT_EQ(chosen.stripMetadata, c.strip) << c.extra[0];
+        EXPECT_EQ(chosen.noGps, c.gps) << c.extra[0];
     }
 }
 
@@ -300,12 +362,79 @@ TEST(CliInputs, ProblemsNameTheirPath) {
         {{"@" + (root / "nolist.txt").string()}, (root / "out").string(), "nolist.txt"},
         {{(root / "photos").string()}, (root / "photos" / "enhanced").string(), "inside the input folder"},
         {{(root / "photos").string()}, (root / "photos").string(), "inside the input folder"},
+        // Outputs beside the pictures: the next run would take them as inputs.
+        {{(root / "photos").string()}, root.string(), "inside the output folder"},
     };
     for (const Case& c : cases) {
         const auto result = CliInputs::Collect(c.arguments, true, c.out, PictureExtensions());
         ASSERT_EQ(result.problems.size(), 1u) << c.named;
         EXPECT_NE(result.problems[0].find(c.named), std::string::npos) << result.problems[0];
     }
+}
+
+// What cannot be taken is named with its reason and kept apart, and the rest are collected: a link to
+// itself, two links to each other, folders linked in a loop (not followed), a FIFO named like a
+// picture (it would block its reader) and a sub-folder that cannot be read. Each of them used to
+// throw out of the collection (an abort of the program), or left the FIFO to block or the folder
+// unnamed.
+TEST(CliInputs, LinkLoopsFifosAndUnreadableFoldersAreNamedAndTheRestCollected) {
+    testsupport::TempFolder temp;
+    const fs::path root = fs::path(temp.path) / "card";
+    Touch(root / "a.jpg");
+    Touch(root / "one" / "b.jpg");
+    Touch(root / "two" / "c.jpg");
+    Touch(root / "locked" / "d.jpg");
+    fs::create_symlink("self.jpg", root / "self.jpg");
+    fs::create_symlink("loop2.jpg", root / "loop1.jpg");
+    fs::create_symlink("loop1.jpg", root / "loop2.jpg");
+    fs::create_directory_symlink("../two", root / "one" / "to_two");
+    fs::create_directory_symlink("../one", root / "two" / "to_one");
+    ASSERT_EQ(::mkfifo((root / "pipe.jpg").c_str(), 0666), 0);
+    ::chmod((root / "locked").c_str(), 0);
+    for (bool recursive : {false, true}) {
+        SCOPED_TRACE(recursive ? "recursive" : "flat");
+        std::map<std::string, std::string> taken, refused;
+        // As an unprivileged user: root reads a folder whatever its permissions.
+        const bool ran = testsupport::RunUnprivileged([&] {
+            const auto result =
+                CliInputs::Collect({root.string()}, recursive, temp.path + "/out", PictureExtensions());
+            bool ok = result.problems.empty();
+            for (const auto& input : result.inputs) {
+                ok = ok && input.root == root.string() &&
+                     (fs::path(input.root) / input.relative) == input.path;
+                (input.problem.empty() ? taken : refused)[input.relative] = input.problem;
+            }
+            const std::set<std::string> expectTaken =
+                recursive ? std::set<std::string>{"a.jpg", "one/b.jpg", "two/c.jpg"}
+                          : std::set<std::string>{"a.jpg"};
+            std::set<std::string> expectRefused{"self.jpg", "loop1.jpg", "loop2.jpg", "pipe.jpg"};
+            if (recursive) expectRefused.insert("locked");
+            std::set<std::string> gotTaken, gotRefused;
+            for (const auto& [name, why] : taken) gotTaken.insert(name);
+            for (const auto& [name, why] : refused) gotRefused.insert(name);
+            ok = ok && gotTaken == expectTaken && gotRefused == expectRefused;
+            ok = ok && refused["self.jpg"].find("symbolic links") != std::string::npos &&
+                 refused["pipe.jpg"].find("not a regular file") != std::string::npos;
+            if (recursive) ok = ok && refused["locked"].find("Permission denied") != std::string::npos;
+            return ok;
+        });
+        EXPECT_TRUE(ran);
+    }
+    // Named directly: the loop is a problem of the command line, the FIFO a picture that fails.
+    const auto direct = CliInputs::Collect({(root / "self.jpg").string(), (root / "pipe.jpg").string()},
+                                           false, temp.path + "/out", PictureExtensions());
+    ASSERT_EQ(direct.problems.size(), 1u);
+    EXPECT_NE(direct.problems[0].find("self.jpg"), std::string::npos) << direct.problems[0];
+    ASSERT_EQ(direct.inputs.size(), 1u);
+    EXPECT_NE(direct.inputs[0].problem.find("not a regular file"), std::string::npos);
+    // A name with a backslash is one file, found under its own name.
+    Touch(root / "back\\slash.jpg");
+    const auto named = CliInputs::Collect({(root / "back\\slash.jpg").string()}, false, temp.path + "/out",
+                                          PictureExtensions());
+    ASSERT_TRUE(named.problems.empty());
+    ASSERT_EQ(named.inputs.size(), 1u);
+    EXPECT_EQ(named.inputs[0].relative, "back\\slash.jpg");
+    EXPECT_EQ(named.files.size(), 1u);
 }
 
 // Every input lands in exactly one share, and its share does not depend on the order of the list.
@@ -334,42 +463,81 @@ TEST(CliInputs, SharesPartitionTheInputsWhateverTheirOrder) {
     EXPECT_EQ(CliInputs::Hash("a"), 0xaf63dc4c8601ec8cull);
 }
 
-TEST(CliManifest, SavedRecordsAreReadBackOnlyWhileTheirOutputsAreWhole) {
+// A record proves its output by size and digest: a file cut short or changed is not done, though
+// its name stays the picture's. Records are keyed by the input root and the path below it, so two
+// pictures of one name under two roots are two records; another share's run reads them too.
+TEST(CliManifest, RecordsProveTheirOutputsAndAreKeyedByRootAndPath) {
     testsupport::TempFolder temp;
     const fs::path out = temp.path;
     std::ofstream(out / "a_x2.png") << "0123456789";
-    std::ofstream(out / "b_x2.png") << "01234";
+    std::ofstream(out / "a_x2_1.png") << "abcdefghij";
+    std::string digest, why;
+    uint64_t size = 0;
+    ASSERT_TRUE(CliManifest::Digest((out / "a_x2.png").string(), digest, size));
+    EXPECT_EQ(size, 10u);
+    // SHA-256 of "0123456789", as sha256sum gives it.
+    EXPECT_EQ(digest, "84d89877f0d4041efb6bf91a16f0248f2fd573e6af05c19f96bedb9f882f7882");
+    std::string other;
+    ASSERT_TRUE(CliManifest::Digest((out / "a_x2_1.png").string(), other, size));
     {
         CliManifest manifest(out.string(), 1, 3);
-        manifest.Record("trip/a.jpg", {"a_x2.png", 10});
-        manifest.Record("trip/b.jpg", {"b_x2.png", 99});  // a size the file does not have
-        manifest.Record("trip/c.jpg", {"c_x2.png", 3});   // a file that is not there
-        std::string error;
-        ASSERT_TRUE(manifest.Save(error)) << error;
+        ASSERT_TRUE(manifest.Open(why)) << why;
+        ASSERT_TRUE(manifest.Record("/cards/card1", "100CANON/IMG_0001.JPG", {"a_x2.png", 0, ""}, why));
+        ASSERT_TRUE(manifest.Record("/cards/card1", "100CANON/IMG_0001.JPG", {"a_x2.png", 10, digest}, why));
+        // This one with the file's inode and change time: a later check needs no second read.
+        CliManifest::Entry identified{"a_x2_1.png", 10, other};
+        ASSERT_TRUE(CliManifest::Identify((out / "a_x2_1.png").string(), identified));
+        EXPECT_NE(identified.inode, 0u);
+        ASSERT_TRUE(manifest.Record("/cards/card2", "100CANON/IMG_0001.JPG", identified, why));
+        ASSERT_TRUE(manifest.Record("/cards/card2", "100CANON/IMG_0002.JPG", {"b_x2.png", 0, ""}, why));
     }
-    // Only the manifest is left: no temporary file beside it.
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".pixelmend-manifest-1-of-3.json", "a_x2.png", "b_x2.png"}));
+    CliManifest reader(out.string(), 0, 3);
+    reader.Load();
+    const CliManifest::Entry* first = reader.Find("/cards/card1", "100CANON/IMG_0001.JPG");
+    const CliManifest::Entry* second = reader.Find("/cards/card2", "100CANON/IMG_0001.JPG");
+    const CliManifest::Entry* reserved = reader.Find("/cards/card2", "100CANON/IMG_0002.JPG");
+    ASSERT_TRUE(first && second && reserved);
+    EXPECT_EQ(first->output, "a_x2.png");
+    EXPECT_EQ(second->output, "a_x2_1.png");
+    EXPECT_TRUE(reader.Proves(*first));
+    EXPECT_TRUE(reader.Proves(*second));
+    // Reserved before the write: the name is the picture's, nothing is proved.
+    EXPECT_EQ(reserved->output, "b_x2.png");
+    EXPECT_FALSE(reader.Proves(*reserved));
+    EXPECT_TRUE(reader.IsClaimedByOther("/cards/card1", "100CANON/IMG_0001.JPG", "b_x2.png"));
+    EXPECT_FALSE(reader.IsClaimedByOther("/cards/card2", "100CANON/IMG_0002.JPG", "b_x2.png"));
+    EXPECT_EQ(reader.Find("/cards/card3", "100CANON/IMG_0001.JPG"), nullptr);
 
-    // Another share's run reads it too.
-    CliManifest other(out.string(), 0, 3);
-    other.Load();
-    CliManifest::Entry entry;
-    EXPECT_TRUE(other.IsDone("trip/a.jpg", &entry));
-    EXPECT_EQ(entry.output, "a_x2.png");
-    EXPECT_FALSE(other.IsDone("trip/b.jpg"));
-    EXPECT_FALSE(other.IsDone("trip/c.jpg"));
+    // Cut short, or replaced by other bytes of the same size (a file of another inode, read again):
+    // no longer proved. The same bytes under another inode (a copy put back) are.
+    fs::resize_file(out / "a_x2.png", 4);
+    EXPECT_FALSE(reader.Proves(*first));
+    std::ofstream(out / "other.png") << "ABCDEFGHIJ";
+    fs::rename(out / "other.png", out / "a_x2_1.png");
+    EXPECT_FALSE(reader.Proves(*second));
+    std::ofstream(out / "copy.png") << "abcdefghij";
+    fs::rename(out / "copy.png", out / "a_x2_1.png");
+    EXPECT_TRUE(reader.Proves(*second));
 
-    // A torn or foreign record is ignored, and a recorded path out of the folder is never taken.
-    std::ofstream(out / ".pixelmend-manifest-2-of-3.json")
-        << "{\"version\":1,\"outputs\":{\"x\":{\"output\":\"../a_x2.png\"";
-    std::ofstream(out / ".pixelmend-manifest-0-of-3.json")
-        << R"({"version":1,"outputs":{"y":{"output":"../../etc/passwd","size":1}}})";
+    // A line torn by a kill, or one naming a file out of the folder, is no record.
+    std::ofstream(out / ".pixelmend-manifest-2-of-3.jsonl")
+        << R"({"root":"/r","path":"y.jpg","output":"../../etc/passwd","size":1,"sha256":"00"})"
+        << "\n"
+        << R"({"root":"/r","path":"x.jpg","output":"x_x2.png")";
     CliManifest again(out.string(), 0, 3);
     again.Load();
-    EXPECT_TRUE(again.IsDone("trip/a.jpg"));
-    EXPECT_FALSE(again.IsDone("x"));
-    EXPECT_FALSE(again.IsDone("y"));
+    EXPECT_EQ(again.Find("/r", "x.jpg"), nullptr);
+    EXPECT_EQ(again.Find("/r", "y.jpg"), nullptr);
+    EXPECT_NE(again.Find("/cards/card1", "100CANON/IMG_0001.JPG"), nullptr);
+
+    // A share's journal starts again compacted: one line a picture, the last, and no temporary file.
+    CliManifest share(out.string(), 1, 3);
+    share.Load();
+    ASSERT_TRUE(share.Open(why)) << why;
+    std::ifstream in(share.FilePath());
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    EXPECT_EQ(lines, 3);
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }

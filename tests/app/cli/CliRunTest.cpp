@@ -4,6 +4,9 @@
 // (painted ones, and a HEIC and a DNG of the decoder tests' files) and the model is the shipped x2 one.
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -237,8 +241,11 @@ struct WindowChoices {
 
 // The engine as the export window's dialog calls it, with the window's settings for the same
 // choices, over single entries of the same pictures as its import opens them.
+// `failures`, when given, receives the code of each picture not exported, and the run may then end
+// with another code than NoError.
 std::map<std::string, std::string> WindowExport(const std::vector<std::string>& pictures, const fs::path& out,
-                                                const WindowChoices& choices) {
+                                                const WindowChoices& choices,
+                                                std::vector<PictureOutputError>* failures = nullptr) {
     exporttest::UseShippedModels();
     // Before the plug-ins: the media host channel keeps the first table it is given. The window
     // always has a storage folder (a fresh one here, so nothing is found from an earlier call).
@@ -269,8 +276,8 @@ std::map<std::string, std::string> WindowExport(const std::vector<std::string>& 
         engine.setGpuIndex(-1);
         engine.setMemory(exporttest::RoomyMemory());
         engine.setResources(entries);
-        // The window's default style is not in this catalogue: it falls back to the first, "smooth".
-        engine.setStyle("smooth");
+        // The command line's default style, the catalogue's.
+        engine.setStyle("photo");
         engine.setExtraText(choices.secondStyle);
         engine.setFastExport(true);
         engine.setDpi(choices.dpi);
@@ -281,6 +288,11 @@ std::map<std::string, std::string> WindowExport(const std::vector<std::string>& 
         engine.setTargetScaleRatio(choices.target);
         engine.setBlocks(std::make_shared<ExportPictures::BlockList>());
         engine.setModelDownloadCallback([](std::vector<ModelKey>) { return true; });
+        engine.setPictureFailedCallback(
+            [&](const std::shared_ptr<Cell>&, const std::string&, const PictureOutputError& why) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (failures) failures->push_back(why);
+            });
         engine.setFinshCallback([&](const PictureOutputError& finished) {
             std::lock_guard<std::mutex> lock(mutex);
             ended = true;
@@ -291,7 +303,7 @@ std::map<std::string, std::string> WindowExport(const std::vector<std::string>& 
         std::unique_lock<std::mutex> lock(mutex);
         EXPECT_TRUE(condition.wait_for(lock, 5min, [&] { return ended; }));
     }
-    EXPECT_EQ(code, NoError);
+    if (!failures) EXPECT_EQ(code, NoError);
     return Tree(out);
 }
 
@@ -382,7 +394,7 @@ TEST_F(CliRun, ChoicesOfSeveralPassesAreTheWindowsExport) {
     WindowChoices x8, twoK, second, face;
     x8.target = SRSScale::FromRatio(8);
     twoK.target = SRSScale::FromResolution(2);
-    second.secondStyle = "smooth";
+    second.secondStyle = "photo";
     face.face = true;
     const std::vector<Case> cases{
         {{"--scale", "8"}, x8, 512, 384},
@@ -586,8 +598,16 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
          2,
          "inside the input folder"},
         {{inputs.string(), "-o", temp.path + "/out", "--style", "oilpaint"}, 2, "oilpaint"},
+        // A style of the catalogue without networks here is refused, never run by another's network.
+        {{inputs.string(), "-o", temp.path + "/out", "--style", "moreDetail"},
+         2,
+         "styles with networks: photo, smooth"},
+        {{inputs.string(), "-o", temp.path + "/out", "--style", "photo-jpeg"}, 2, "photo-jpeg"},
         // An output "folder" that is a file: named, and the file is left as it was.
         {{inputs.string(), "-o", temp.path + "/taken.txt"}, 2, "taken.txt"},
+        // No output folder at all: it threw out of the program (an abort, exit 134).
+        {{inputs.string(), "-o", ""}, 2, "output folder (-o) is empty"},
+        {{inputs.string(), "-o", temp.path}, 2, "inside the output folder"},
     };
     std::ofstream(temp.path + "/taken.txt") << "keep me";
     for (const Case& c : cases) {
@@ -608,6 +628,104 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
     EXPECT_EQ(code, 3) << errors;
     EXPECT_NE(errors.find("inference engine"), std::string::npos) << errors;
     EXPECT_TRUE(Tree(temp.path + "/out").empty());
+    // With its engines but without the model folder it ships: the message says where the models were
+    // looked for (it said "the models could not be set up: CHECK_FATAL").
+    const fs::path bare = fs::path(temp.path) / "bare";
+    fs::create_directories(bare);
+    for (const auto& entry : fs::directory_iterator(fs::path(kCli).parent_path()))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("lib", 0) == 0)
+            fs::copy(entry.path(), bare / entry.path().filename(), fs::copy_options::copy_symlinks);
+    fs::copy_file(kCli, bare / "pixelmend-cli");
+    EXPECT_EQ(CliProcess::Run((bare / "pixelmend-cli").string(),
+                              {"enhance", inputs.string(), "-o", temp.path + "/out"}, output, errors,
+                              Environment()),
+              3)
+        << errors;
+    EXPECT_NE(errors.find((bare / "model").string() + " (shipped)"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(temp.path + "/data/models"), std::string::npos) << errors;
+    EXPECT_TRUE(Tree(temp.path + "/out").empty());
+}
+
+// The style --help names as the default is one --style takes; the style that ran names the output.
+TEST_F(CliRun, TheHelpsDefaultStyleRunsAndNamesTheOutput) {
+    std::string output, errors;
+    ASSERT_EQ(CliProcess::Run(kCli, {"enhance", "--help"}, output, errors, Environment()), 0) << errors;
+    const auto at = output.find("--style");
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string line = output.substr(at, output.find('\n', at) - at);
+    const auto open = line.find("=");
+    ASSERT_NE(open, std::string::npos) << line;
+    const std::string shown = line.substr(open + 1, line.find(' ', open) - open - 1);
+    EXPECT_EQ(shown, "photo") << line;
+    MakePictures(1, inputs);
+    const fs::path out = fs::path(temp.path) / "out";
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--style", shown, "--name-parts", "original,model"},
+                  output, errors),
+              0)
+        << errors;
+    const auto files = Tree(out);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files.begin()->first.find("_Photo"), std::string::npos) << files.begin()->first;
+}
+
+// The network follows the picture: the JSON lines (read by Python's json module) name the network
+// of the first pass and why, for a clean PNG, a JPEG saved again at quality 97 after 50, the same
+// quality-50 picture kept as PNG and a noisy photograph (held-out crops of 256 pixels).
+TEST_F(CliRun, TheJsonSaysWhichNetworkRanAndWhy) {
+    const std::string crop = std::string(PM_TEST_DATA_DIR) + "/sr_validation/LadyBird_hr.png";
+    const cv::Mat picture = cv::imread(crop, cv::IMREAD_COLOR);
+    ASSERT_FALSE(picture.empty()) << crop;
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, 50}));
+    const cv::Mat q50 = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    cv::Mat noise(picture.size(), CV_16SC3), noisy;
+    cv::RNG(11).fill(noise, cv::RNG::NORMAL, 0, 8);
+    cv::add(picture, noise, noisy, cv::noArray(), CV_8UC3);
+    ASSERT_TRUE(cv::imwrite((inputs / "clean.png").string(), picture));
+    ASSERT_TRUE(cv::imwrite((inputs / "resaved.jpg").string(), q50, {cv::IMWRITE_JPEG_QUALITY, 97}));
+    ASSERT_TRUE(cv::imwrite((inputs / "fromjpeg.png").string(), q50));
+    ASSERT_TRUE(cv::imwrite((inputs / "noisy.png").string(), noisy));
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--json"}, output, errors), 0) << errors;
+    const std::string lines = temp.path + "/lines.json";
+    std::ofstream(lines) << output;
+    std::string parsed, parseErrors;
+    ASSERT_EQ(CliProcess::Run("/usr/bin/python3",
+                              {"-c",
+                               "import json, os, sys\n"
+                               "for line in open(sys.argv[1]):\n"
+                               "    event = json.loads(line)\n"
+                               "    if event['event'] == 'done':\n"
+                               "        print(os.path.basename(event['input']), event['network'], '|', "
+                               "event['chosen_because'])\n",
+                               lines},
+                              parsed, parseErrors),
+              0)
+        << parseErrors;
+    std::map<std::string, std::string> networks, reasons;
+    std::stringstream in(parsed);
+    for (std::string name, network, bar; in >> name >> network >> bar;) {
+        std::string reason;
+        std::getline(in, reason);
+        networks[name] = network;
+        reasons[name] = reason;
+    }
+    EXPECT_EQ(networks, (std::map<std::string, std::string>{{"clean.png", "sr_x2"},
+                                                            {"fromjpeg.png", "sr_x2_jpeg"},
+                                                            {"noisy.png", "sr_x2_jpeg"},
+                                                            {"resaved.jpg", "sr_x2_jpeg"}}))
+        << parsed;
+    EXPECT_NE(reasons["resaved.jpg"].find("on the 8x8 grid"), std::string::npos) << parsed;
+    EXPECT_NE(reasons["fromjpeg.png"].find("on the 8x8 grid"), std::string::npos) << parsed;
+    EXPECT_NE(reasons["noisy.png"].find("noise"), std::string::npos) << parsed;
+    EXPECT_NE(reasons["clean.png"].find("clean"), std::string::npos) << parsed;
+    // The human line says it with --verbose.
+    ASSERT_EQ(
+        Cli({(inputs / "resaved.jpg").string(), "-o", (out / "again").string(), "--verbose"}, output, errors),
+        0)
+        << errors;
+    EXPECT_NE(output.find("[sr_x2_jpeg: blockiness"), std::string::npos) << output;
 }
 
 // A composed name longer than this system allows: the dry run plans the shortened name the run then
@@ -757,11 +875,11 @@ TEST_F(CliRun, AnEnlargementCappedByTheLimitsSaysSoInThePlanTheRunAndTheSummary)
     // The human lines of a run, numbered after the files now there.
     ASSERT_EQ(Cli({tall.string(), small.string(), "-o", out.string(), "--scale", "8"}, output, errors), 0)
         << errors;
-    EXPECT_NE(output.find("tall_Smooth_x8_58x65500_1.png (x8 capped at 200 MP: x8 would give 64x72000" +
+    EXPECT_NE(output.find("tall_Photo_x8_58x65500_1.png (x8 capped at 200 MP: x8 would give 64x72000" +
                           withinBudget),
               std::string::npos)
         << output;
-    EXPECT_NE(output.find("small_Smooth_x8_512x384_1.png\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("small_Photo_x8_512x384_1.png\n"), std::string::npos) << output;
     EXPECT_NE(output.find("2 exported, 0 skipped, 0 failed, 1 output capped"), std::string::npos) << output;
 }
 
@@ -858,7 +976,7 @@ TEST_F(CliRun, SigtermLeavesWholeFilesAndResumeCompletesEachPictureOnce) {
         sawDone = line.find("\"event\":\"done\"") != std::string::npos;
     ASSERT_TRUE(sawDone) << run.Errors();
     run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(120s), 1) << run.Errors();
+    EXPECT_EQ(run.Wait(120s), 143) << run.Errors();
     const auto lines = JsonLines(run.Output());
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back()["interrupted"].toBool());
@@ -980,5 +1098,635 @@ TEST_F(CliRun, TheMetadataOfEachSourceIsReadOnce) {
         ASSERT_EQ(written.size(), 1u);
         EXPECT_TRUE(ExifToolProfile((out / written.begin()->first).string()) == profile)
             << written.begin()->first << " lacks the source's profile";
+    }
+}
+
+// The first half of a Canon CR2 (LibRaw opens it, cannot unpack it): the window's export wrote the
+// 1728x1152 embedded thumbnail enlarged under the name of the 3522x2348 picture. The import keeps
+// the thumbnail for the list and says why it is only that; the export fails the picture, writing
+// nothing, beside a good picture that it exports.
+TEST_F(CliRun, TheWindowDoesNotExportACameraRawFromItsThumbnail) {
+    const std::string whole = ReadBytes(PM_RAWTRAN_CR2);
+    const std::string half = (inputs / "half.CR2").string();
+    std::ofstream(half, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    const std::vector<std::string> pictures = {half, MakePictures(1, inputs)[0]};
+    {
+        std::shared_ptr<AppPluginManager> decoders;
+        const auto packs = WindowImport({half}, decoders);
+        ASSERT_TRUE(packs[0] && packs[0]->GetResource());
+        const std::string note = packs[0]->GetResource()->ImportNote();
+        EXPECT_NE(note.find("cannot unpack: Input/output error"), std::string::npos) << note;
+        EXPECT_NE(note.find("thumbnail"), std::string::npos) << note;
+    }
+    std::vector<PictureOutputError> failures;
+    const auto files = WindowExport(pictures, fs::path(temp.path) / "window", WindowChoices{}, &failures);
+    EXPECT_EQ(failures, std::vector<PictureOutputError>{SourceUnreadable});
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files.begin()->first.rfind("pic_000", 0), 0u) << files.begin()->first;
+}
+
+namespace {
+
+// The outputs below a folder by path relative to it: regular files, hidden ones (the resume records,
+// a run's work folder) left out.
+std::set<std::string> OutputNames(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().rfind('.', 0) == 0) {
+            if (it->is_directory(error)) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(error)) names.insert(it->path().lexically_relative(folder).generic_string());
+    }
+    return names;
+}
+
+// The program's scratch folders ("pixelmend-cli-XXXXXX") in a temporary folder.
+std::vector<std::string> ScratchFolders(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("pixelmend-cli-", 0) == 0)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// Whether the child has ended, leaving it to be waited for.
+bool Ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+// The program started as the unprivileged user "nobody" (setpriv), for what root is never refused.
+// Empty when this test is not root or has no setpriv: the reason to skip.
+std::string UnprivilegedPrefix(std::vector<std::string>& command) {
+    if (::geteuid() != 0) return "the test does not run as root, so it cannot become another user";
+    if (!fs::exists("/usr/bin/setpriv")) return "no /usr/bin/setpriv to run the program as another user";
+    command = {"--reuid=65534", "--regid=65534", "--clear-groups", kCli};
+    return std::string();
+}
+
+}  // namespace
+
+// A user's session platform (wayland, xcb) left in the environment of an ssh session, cron or a
+// cluster node, where there is no display: the program aborted in Qt. It runs offscreen.
+TEST_F(CliRun, ASessionPlatformWithoutADisplayRunsOffscreen) {
+    const std::vector<std::string> pictures = MakePictures(1, inputs);
+    for (const std::string platform : {"wayland", "xcb"}) {
+        SCOPED_TRACE(platform);
+        const fs::path out = fs::path(temp.path) / ("out-" + platform);
+        auto environment = Environment();
+        environment["QT_QPA_PLATFORM"] = platform;
+        std::string output, errors;
+        EXPECT_EQ(
+            CliProcess::Run(kCli, {"enhance", pictures[0], "-o", out.string()}, output, errors, environment),
+            0)
+            << errors;
+        EXPECT_EQ(Tree(out).size(), 1u) << errors;
+    }
+}
+
+// Links in a loop inside an input folder (a link to itself, two links to each other, two folders
+// linked to each other) aborted the whole run, with or without --recursive. They are named as not
+// exported, and the pictures are.
+TEST_F(CliRun, LinkLoopsInAnInputFolderAreNamedAndTheRunGoesOn) {
+    MakePictures(2, inputs);
+    MakePictures(1, inputs / "one");
+    fs::create_directories(inputs / "two");
+    fs::create_symlink("self.jpg", inputs / "self.jpg");
+    fs::create_symlink("loop2.png", inputs / "loop1.png");
+    fs::create_symlink("loop1.png", inputs / "loop2.png");
+    fs::create_directory_symlink("../two", inputs / "one" / "to_two");
+    fs::create_directory_symlink("../one", inputs / "two" / "to_one");
+    for (const bool recursive : {false, true}) {
+        SCOPED_TRACE(recursive ? "--recursive" : "flat");
+        const fs::path out = fs::path(temp.path) / (recursive ? "deep" : "flat");
+        std::vector<std::string> arguments{inputs.string(), "-o", out.string(), "--json"};
+        if (recursive) arguments.push_back("--recursive");
+        std::string output, errors;
+        EXPECT_EQ(Cli(arguments, output, errors), 1) << errors;
+        const auto lines = JsonLines(output);
+        std::set<std::string> failed;
+        for (const auto& line : Events(lines, "failed"))
+            failed.insert(fs::path(line["input"].toString().toStdString()).filename().string());
+        EXPECT_EQ(failed, (std::set<std::string>{"self.jpg", "loop1.png", "loop2.png"})) << output;
+        EXPECT_EQ(Events(lines, "done").size(), recursive ? 3u : 2u) << output;
+        EXPECT_EQ(Tree(out).size(), recursive ? 3u : 2u);
+    }
+}
+
+// Two cards with the same folder and file names ("100CANON/IMG_0001.JPG"): the second was taken as
+// "already exported" by a resumed run after the first had been made, and never made. Each picture
+// has its own record (its input root and its path below it), so the second is made.
+TEST_F(CliRun, ResumeTellsPicturesOfTheSameNameInTwoFoldersApart) {
+    const fs::path card1 = fs::path(temp.path) / "card1" / "100CANON";
+    const fs::path card2 = fs::path(temp.path) / "card2" / "100CANON";
+    fs::create_directories(card1);
+    fs::create_directories(card2);
+    exporttest::WriteJpegWithExif((card1 / "IMG_0001.JPG").string(), exporttest::PaintPicture(64, 48, 3, 1),
+                                  1);
+    exporttest::WriteJpegWithExif((card2 / "IMG_0001.JPG").string(), exporttest::PaintPicture(64, 48, 3, 2),
+                                  1);
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    // A run stopped after the first card's picture left what this one leaves.
+    ASSERT_EQ(Cli({card1.string(), "-o", out.string(), "--resume"}, output, errors), 0) << errors;
+    ASSERT_EQ(Cli({card1.string(), card2.string(), "-o", out.string(), "--resume", "--json"}, output, errors),
+              0)
+        << errors;
+    const auto done = Events(JsonLines(output), "done");
+    ASSERT_EQ(done.size(), 2u) << output;
+    EXPECT_TRUE(done[0]["resumed"].toBool());
+    EXPECT_FALSE(done[1]["resumed"].toBool()) << "the second card's picture was taken for the first's";
+    const auto files = Tree(out);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(files.begin()->second, std::next(files.begin())->second);
+    // A third run finds both done, each under its own name.
+    ASSERT_EQ(Cli({card1.string(), card2.string(), "-o", out.string(), "--resume", "--json"}, output, errors),
+              0);
+    std::set<std::string> named;
+    for (const auto& line : Events(JsonLines(output), "done")) {
+        EXPECT_TRUE(line["resumed"].toBool());
+        named.insert(line["output"].toString().toStdString());
+    }
+    EXPECT_EQ(named.size(), 2u);
+    EXPECT_EQ(Tree(out), files);
+}
+
+// An output never takes an input's place: with the original name only and "replace", -o the
+// source's own folder replaced the source by its enlargement; it is refused and the source kept.
+// An output folder that holds an input folder (the outputs would land among its pictures, and the
+// next run take them as inputs) is refused before anything is written.
+TEST_F(CliRun, AnOutputNeverReplacesAnInput) {
+    const fs::path source = inputs / "logo.png";
+    ASSERT_TRUE(cv::imwrite(source.string(), exporttest::PaintPicture(64, 48, 3, 4)));
+    const std::string before = ReadBytes(source);
+    std::string output, errors;
+    EXPECT_EQ(
+        Cli({source.string(), "-o", inputs.string(), "--name-parts", "original", "--overwrite", "replace"},
+            output, errors),
+        1)
+        << errors;
+    EXPECT_NE(output.find("would replace an input"), std::string::npos) << output;
+    EXPECT_EQ(ReadBytes(source), before);
+    EXPECT_EQ(OutputNames(inputs), (std::set<std::string>{"logo.png"}));
+    // The dry run says so too.
+    EXPECT_EQ(Cli({source.string(), "-o", inputs.string(), "--name-parts", "original", "--overwrite",
+                   "replace", "--dry-run"},
+                  output, errors),
+              1)
+        << errors;
+    EXPECT_NE(output.find("would replace an input"), std::string::npos) << output;
+
+    EXPECT_EQ(Cli({inputs.string(), "-o", temp.path, "--name-parts", "original", "--overwrite", "replace"},
+                  output, errors),
+              2);
+    EXPECT_NE(errors.find("inside the output folder"), std::string::npos) << errors;
+    EXPECT_EQ(ReadBytes(source), before);
+    EXPECT_EQ(OutputNames(inputs), (std::set<std::string>{"logo.png"}));
+}
+
+// A record proves its output with its size and digest: an output cut short (a full disk, a copy
+// stopped half-way) was taken as whole by --resume and its record rewritten with the cut size. It
+// is made again, under its own name, byte for byte what the first run wrote.
+TEST_F(CliRun, ResumeMakesATruncatedOutputAgain) {
+    const std::vector<std::string> pictures = MakePictures(2, inputs);
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--resume"}, output, errors), 0) << errors;
+    const auto whole = Tree(out);
+    ASSERT_EQ(whole.size(), 2u);
+    const std::string cut = whole.begin()->first;
+    fs::resize_file(out / cut, whole.begin()->second.size() / 2);
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--resume", "--json"}, output, errors), 0) << errors;
+    const auto lines = JsonLines(output);
+    EXPECT_EQ(lines.back()["exported"].toInt(), 1);
+    EXPECT_EQ(lines.back()["already_exported"].toInt(), 1);
+    EXPECT_EQ(Tree(out), whole);
+}
+
+// Killed (kill -9: an OOM kill, Slurm after KillWait) while numbered names are being given: a RAW
+// and a JPEG of one shot compose one name, the second gets "_1". Records were saved every 2 s and a
+// resumed run looked on disk for the unnumbered name only, so rounds of kills turned pictures into
+// "_2", "_3"... copies. Each run is killed as soon as a new output appears; after the last round
+// every picture is there exactly once, under one name, and the resumed runs gave none a second.
+TEST_F(CliRun, KillsDuringNumberedNamesLeaveEachPictureOnceUnderOneName) {
+    for (int i = 0; i < 6; ++i) {
+        const cv::Mat picture = exporttest::PaintPicture(64, 48, 3, i);
+        const std::string stem = "shot" + std::string(1, static_cast<char>('a' + i));
+        exporttest::WriteJpegWithExif((inputs / (stem + ".jpg")).string(), picture, 1);
+        ASSERT_TRUE(
+            cv::imwrite((inputs / (stem + ".png")).string(), exporttest::PaintPicture(64, 48, 3, 10 + i)));
+    }
+    const fs::path out = fs::path(temp.path) / "out";
+    const std::vector<std::string> arguments{"enhance",      inputs.string(), "-o",       out.string(),
+                                             "--name-parts", "original",      "--resume", "--json"};
+    int kills = 0;
+    for (int round = 0; round < 40; ++round) {
+        const size_t before = OutputNames(out).size();
+        CliProcess run(kCli, arguments, Environment());
+        // Killed the moment a new output is in place: between the file and anything after it.
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        bool appeared = false;
+        while (!appeared && std::chrono::steady_clock::now() < end) {
+            if (Ended(run.Pid())) break;
+            appeared = OutputNames(out).size() > before;
+            if (!appeared) std::this_thread::sleep_for(5ms);
+        }
+        if (!appeared) {
+            EXPECT_EQ(run.Wait(120s), 0) << run.Errors();
+            break;
+        }
+        run.Signal(SIGKILL);
+        const int code = run.Wait(60s);
+        EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code;
+        kills += code == 128 + SIGKILL ? 1 : 0;
+    }
+    EXPECT_GE(kills, 2);
+    std::string output, errors;
+    ASSERT_EQ(CliProcess::Run(kCli, arguments, output, errors, Environment()), 0) << errors;
+    const auto done = Events(JsonLines(output), "done");
+    ASSERT_EQ(done.size(), 12u) << output;
+    std::set<std::string> named;
+    for (const auto& line : done) {
+        EXPECT_TRUE(line["resumed"].toBool()) << line["input"].toString().toStdString();
+        named.insert(
+            fs::path(line["output"].toString().toStdString()).lexically_relative(out).generic_string());
+    }
+    std::set<std::string> expected;
+    for (int i = 0; i < 6; ++i) {
+        const std::string stem = "in/shot" + std::string(1, static_cast<char>('a' + i));
+        expected.insert(stem + ".png");
+        expected.insert(stem + "_1.png");
+    }
+    EXPECT_EQ(named, expected);
+    EXPECT_EQ(OutputNames(out), expected);
+    // The killed runs' work folders went with the last run.
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_EQ(entry.path().filename().string().rfind(".pixelmend-work", 0), std::string::npos)
+            << entry.path();
+    for (const auto& name : expected) {
+        const auto info = exporttest::ReadWithPil((out / name).string());
+        EXPECT_TRUE(info.ok) << name << info.output;
+    }
+}
+
+// A FIFO named like a picture, as an argument or a list's line, blocked the run in open() for good
+// (and the first SIGTERM did not end it). It is named as not a regular file and the run goes on;
+// the wait is bounded, so a block fails by the time-out.
+TEST_F(CliRun, AFifoNamedLikeAPictureIsRefusedWithoutWaiting) {
+    const std::vector<std::string> pictures = MakePictures(1, inputs);
+    const fs::path fifo = fs::path(temp.path) / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(temp.path + "/list.txt") << "pipe.jpg\n";
+    for (const std::string& named : {fifo.string(), "@" + temp.path + "/list.txt"}) {
+        SCOPED_TRACE(named);
+        const fs::path out = fs::path(temp.path) / "out";
+        std::string output, errors;
+        EXPECT_EQ(CliProcess::Run(kCli, {"enhance", named, pictures[0], "-o", out.string(), "--json"}, output,
+                                  errors, Environment(), 60s),
+                  1)
+            << errors;
+        const auto failed = Events(JsonLines(output), "failed");
+        ASSERT_EQ(failed.size(), 1u) << output;
+        EXPECT_NE(failed[0]["reason"].toString().indexOf("not a regular file"), -1) << output;
+        EXPECT_EQ(Events(JsonLines(output), "done").size(), 1u);
+    }
+}
+
+// A backslash is a character of a name on this system: "back\slash.png" failed as "No such file or
+// directory" (the path was read in the Windows form). It is exported.
+TEST_F(CliRun, ANameWithABackslashIsExported) {
+    const fs::path picture = inputs / "back\\slash.png";
+    ASSERT_TRUE(cv::imwrite((inputs / "plain.png").string(), exporttest::PaintPicture(64, 48, 3, 5)));
+    fs::rename(inputs / "plain.png", picture);
+    // Named, and found in its folder.
+    for (const fs::path& named : {picture, inputs}) {
+        SCOPED_TRACE(named);
+        const fs::path out = fs::path(temp.path) / (named == inputs ? "out-folder" : "out-file");
+        std::string output, errors;
+        EXPECT_EQ(Cli({named.string(), "-o", out.string()}, output, errors), 0) << output << errors;
+        const auto files = OutputNames(out);
+        ASSERT_EQ(files.size(), 1u) << output;
+        EXPECT_NE(files.begin()->find("back_slash"), std::string::npos) << *files.begin();
+    }
+}
+
+// A Latin-1 file name (an old camera card, a Windows share) made the --json lines invalid UTF-8, and
+// was counted as a shortened name. Python's json module reads every line, the name's bytes come back
+// with os.fsencode, and nothing is counted as shortened.
+TEST_F(CliRun, ALatinOneNameKeepsTheJsonLinesValid) {
+    const fs::path picture = inputs / "caf\xe9 cr\xe8me.png";
+    ASSERT_TRUE(cv::imwrite((inputs / "plain.png").string(), exporttest::PaintPicture(64, 48, 3, 6)));
+    fs::rename(inputs / "plain.png", picture);
+    const fs::path out = fs::path(temp.path) / "out";
+    std::string output, errors;
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--json"}, output, errors), 0) << errors;
+    const std::string lines = temp.path + "/lines.json";
+    std::ofstream(lines, std::ios::binary) << output;
+    const std::string script = R"(import json, os, sys
+data = open(sys.argv[1], 'rb').read().decode('utf-8')  # strict: fails on bytes that are not UTF-8
+events = [json.loads(line) for line in data.splitlines()]
+done = [e for e in events if e['event'] == 'done']
+assert len(done) == 1, events
+assert os.fsencode(done[0]['input']) == os.fsencode(sys.argv[2]), done[0]['input']
+assert os.path.isfile(os.fsencode(done[0]['output'])), done[0]['output']
+summary = events[-1]
+assert summary['event'] == 'summary' and summary['names_shortened'] == 0, summary
+print('ok')
+)";
+    std::string said, complaints;
+    EXPECT_EQ(CliProcess::Run("/usr/bin/python3", {"-c", script, lines, picture.string()}, said, complaints),
+              0)
+        << complaints << output;
+    EXPECT_EQ(said, "ok\n") << complaints;
+}
+
+// The shipped models are copied into the model folder before use: with a read-only HOME (and a user
+// that is not root) the run ended with exit 3 and "the models could not be set up: CHECK_FATAL".
+// Without a HOME, or with one that cannot be written, the run uses the shipped models from its own
+// folder in the temporary folder, and leaves nothing behind there.
+TEST_F(CliRun, RunsWithoutAWritableHome) {
+    std::vector<std::string> command;
+    const std::string skip = UnprivilegedPrefix(command);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const std::vector<std::string> pictures = MakePictures(1, inputs);
+    const fs::path home = fs::path(temp.path) / "home";
+    fs::create_directories(home);
+    ::chmod(home.c_str(), 0555);
+    const fs::path scratch = fs::path(temp.path) / "tmp";
+    fs::create_directories(scratch);
+    ::chmod(scratch.c_str(), 0777);
+    for (const std::string& homeValue : {std::string(), home.string()}) {
+        SCOPED_TRACE(homeValue.empty() ? "HOME unset" : "HOME read-only");
+        const fs::path out = fs::path(temp.path) / (homeValue.empty() ? "out-unset" : "out-readonly");
+        fs::create_directories(out);
+        ::chmod(out.c_str(), 0777);
+        auto environment = Environment();
+        environment["PIXELMEND_DATA_DIR"] = "";  // unset: the data folder of the user's HOME
+        environment["HOME"] = homeValue;
+        environment["TMPDIR"] = scratch.string();
+        std::vector<std::string> arguments = command;
+        arguments.insert(arguments.end(), {"enhance", pictures[0], "-o", out.string()});
+        std::string output, errors;
+        EXPECT_EQ(CliProcess::Run("/usr/bin/setpriv", arguments, output, errors, environment), 0) << errors;
+        EXPECT_EQ(Tree(out).size(), 1u) << errors;
+        EXPECT_TRUE(ScratchFolders(scratch).empty()) << "left in the temporary folder";
+    }
+}
+
+// With --recursive a sub-folder that cannot be read was skipped without a word and the run ended
+// with 0. It is named, the rest exported, and the exit code says something was not.
+TEST_F(CliRun, AnUnreadableSubFolderIsNamed) {
+    std::vector<std::string> command;
+    const std::string skip = UnprivilegedPrefix(command);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    MakePictures(1, inputs);
+    MakePictures(1, inputs / "locked");
+    ::chmod((inputs / "locked").c_str(), 0);
+    const fs::path out = fs::path(temp.path) / "out";
+    fs::create_directories(out);
+    ::chmod(out.c_str(), 0777);
+    std::vector<std::string> arguments = command;
+    arguments.insert(arguments.end(),
+                     {"enhance", inputs.string(), "-o", out.string(), "--recursive", "--json"});
+    std::string output, errors;
+    EXPECT_EQ(CliProcess::Run("/usr/bin/setpriv", arguments, output, errors, Environment()), 1) << errors;
+    const auto failed = Events(JsonLines(output), "failed");
+    ASSERT_EQ(failed.size(), 1u) << output;
+    EXPECT_EQ(fs::path(failed[0]["input"].toString().toStdString()).filename(), "locked");
+    EXPECT_NE(failed[0]["reason"].toString().indexOf("Permission denied"), -1) << output;
+    EXPECT_EQ(Tree(out).size(), 1u);
+}
+
+// SIGHUP (the terminal or ssh session closed) killed the run with its scratch folder left in the
+// temporary folder; SIGINT ended with 1. Each ends the run after the picture in progress, leaves no
+// scratch folder, and the exit code is the shell's for the signal.
+TEST_F(CliRun, SignalsEndTheRunWithTheShellsExitCode) {
+    MakePictures(30, inputs);
+    for (const auto& [signal, code] : std::vector<std::pair<int, int>>{{SIGHUP, 129}, {SIGINT, 130}}) {
+        SCOPED_TRACE(signal);
+        const fs::path out = fs::path(temp.path) / ("out-" + std::to_string(signal));
+        const fs::path scratch = fs::path(temp.path) / ("tmp-" + std::to_string(signal));
+        fs::create_directories(scratch);
+        auto environment = Environment();
+        environment["TMPDIR"] = scratch.string();
+        CliProcess run(kCli, {"enhance", inputs.string(), "-o", out.string(), "--json"}, environment);
+        std::string line;
+        bool sawDone = false;
+        while (!sawDone && run.ReadLine(line, 120s))
+            sawDone = line.find("\"event\":\"done\"") != std::string::npos;
+        ASSERT_TRUE(sawDone) << run.Errors();
+        run.Signal(signal);
+        EXPECT_EQ(run.Wait(120s), code) << run.Errors();
+        const auto lines = JsonLines(run.Output());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.back()["interrupted"].toBool());
+        EXPECT_EQ(static_cast<int>(Tree(out).size()), lines.back()["exported"].toInt());
+        EXPECT_TRUE(ScratchFolders(scratch).empty()) << "the scratch folder was left";
+    }
+}
+
+// --strip-metadata writes no EXIF (camera, date, place, comment), --no-gps all but the position;
+// the colour profile and the density stay. By exiftool.
+TEST_F(CliRun, MetadataCanBeStrippedOrLeftWithoutThePosition) {
+    const fs::path source = inputs / "camera.jpg";
+    exporttest::WriteJpegWithExif(source.string(), exporttest::PaintPicture(64, 48, 3, 8), 1);
+    ASSERT_EQ(exporttest::ExifToolTags(source.string()).count("GPSLatitude"), 1u);
+    struct Case {
+        const char* option;
+        bool model;
+        bool position;
+    };
+    for (const Case& c : {Case{"--no-gps", true, false}, Case{"--strip-metadata", false, false}}) {
+        SCOPED_TRACE(c.option);
+        for (const std::string format : {"jpg", "png"}) {
+            SCOPED_TRACE(format);
+            const fs::path out = fs::path(temp.path) / (std::string(c.option + 2) + "-" + format);
+            std::string output, errors;
+            ASSERT_EQ(Cli({source.string(), "-o", out.string(), "--format", format, c.option, "--dpi", "300"},
+                          output, errors),
+                      0)
+                << errors;
+            const auto files = Tree(out);
+            ASSERT_EQ(files.size(), 1u);
+            const auto tags = exporttest::ExifToolTags((out / files.begin()->first).string());
+            EXPECT_EQ(tags.count("Model") > 0, c.model);
+            EXPECT_EQ(tags.count("DateTimeOriginal") > 0, c.model);
+            EXPECT_EQ(tags.count("GPSLatitude") > 0, c.position);
+            EXPECT_EQ(tags.count("GPSLongitude") > 0, c.position);
+            const auto info = exporttest::ReadWithPil((out / files.begin()->first).string());
+            EXPECT_TRUE(info.ok) << info.output;
+        }
+    }
+}
+
+// WebP and TIFF beside JPEG and PNG: each named with its extension, read by PIL at the size asked,
+// the lossless ones with exactly the PNG's pixels and lossy WebP close to them, the source's EXIF and
+// the density asked in the file (exiftool), and a 16-bit TIFF holding the enlargement's own
+// precision (tifffile: not only bytes widened).
+TEST_F(CliRun, WebpAndTiffOutputsCarryThePixelsAndTheMetadata) {
+    const fs::path source = inputs / "camera.jpg";
+    exporttest::WriteJpegWithExif(source.string(), exporttest::PaintPicture(64, 48, 3, 8), 1);
+    const auto run = [&](const std::string& format) {
+        const fs::path out = fs::path(temp.path) / ("as-" + format);
+        std::string output, errors;
+        EXPECT_EQ(Cli({source.string(), "-o", out.string(), "--format", format, "--dpi", "300", "--scale", "2"},
+                      output, errors),
+                  0)
+            << errors;
+        const auto files = Tree(out);
+        EXPECT_EQ(files.size(), 1u);
+        return files.empty() ? fs::path() : out / files.begin()->first;
+    };
+    const fs::path png = run("png");
+    ASSERT_FALSE(png.empty());
+    struct Case {
+        const char* format;
+        const char* extension;
+        const char* pilFormat;
+        double largestMeanError;
+    };
+    for (const Case& c : {Case{"webp-lossless", ".webp", "WEBP", 0.0}, Case{"webp", ".webp", "WEBP", 3.0},
+                          Case{"tiff", ".tif", "TIFF", 0.0}}) {
+        SCOPED_TRACE(c.format);
+        const fs::path file = run(c.format);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(file.extension().string(), c.extension);
+        const auto info = exporttest::ReadWithPil(file.string(), png.string());
+        ASSERT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.format, c.pilFormat);
+        EXPECT_EQ(info.width, 128);
+        EXPECT_EQ(info.height, 96);
+        EXPECT_LE(info.meanError, c.largestMeanError) << info.output;
+        const auto tags = exporttest::ExifToolTags(file.string());
+        EXPECT_GT(tags.count("Model"), 0u) << tags.count("(output)");
+        EXPECT_EQ(tags.count("XResolution") ? tags.at("XResolution") : "", "300");
+    }
+    const fs::path wide = run("tiff16");
+    ASSERT_FALSE(wide.empty());
+    EXPECT_EQ(wide.extension().string(), ".tif");
+    std::string said;
+    {
+        const std::string command = "/usr/bin/python3 -c \"import sys, numpy, tifffile; a = tifffile.imread(sys.argv[1]); "
+                                    "print(a.dtype, a.shape, int((a % 257 != 0).sum()))\" '" + wide.string() + "' 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+        ::pclose(pipe);
+    }
+    ASSERT_EQ(said.rfind("uint16 (96, 128, 3) ", 0), 0u) << said;
+    EXPECT_GT(std::stol(said.substr(std::string("uint16 (96, 128, 3) ").size())), 1000) << said;
+    EXPECT_GT(exporttest::ExifToolTags(wide.string()).count("Model"), 0u);
+}
+
+namespace {
+
+// What ONNX Runtime was asked for during a run of the command line, as the preloaded recorder
+// (tests/support/preload/OrtRecord.cpp) saw it at the runtime's entry points.
+struct RuntimeRecord {
+    struct Session {
+        int intraOpThreads = 0;
+        bool released = false;
+    };
+    struct Run {
+        int session = 0, inFlight = 0, busyThreads = 0, wallMs = 0;
+    };
+    std::map<int, Session> sessions;
+    std::vector<Run> runs;
+
+    static RuntimeRecord Read(const fs::path& path) {
+        RuntimeRecord record;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string kind, label;
+            int id = 0;
+            words >> kind >> id;
+            if (kind == "session") {
+                words >> label >> record.sessions[id].intraOpThreads;
+            } else if (kind == "release") {
+                record.sessions[id].released = true;
+            } else if (kind == "run") {
+                Run run;
+                run.session = id;
+                words >> label >> run.inFlight >> label >> run.busyThreads >> label >> run.wallMs;
+                record.runs.push_back(run);
+            }
+        }
+        return record;
+    }
+};
+
+}  // namespace
+
+// A batch sets each model up once: the pictures' engines leave it to the next picture, so a run of
+// one model makes one runtime session however many pictures it takes, a run of two passes (x8:
+// the x2 and x4 models) two, each released at the end. Each picture set its model up again before.
+TEST_F(CliRun, OneRuntimeSessionPerModelForTheWholeRun) {
+    MakePictures(8, inputs);
+    struct Case {
+        std::vector<std::string> arguments;
+        size_t sessions;
+    };
+    for (const Case& test : {Case{{"--scale", "2"}, 1}, Case{{"--scale", "8"}, 2}}) {
+        SCOPED_TRACE(test.arguments[1]);
+        const fs::path record = fs::path(temp.path) / ("sessions-" + test.arguments[1] + ".txt");
+        const fs::path out = fs::path(temp.path) / ("out-" + test.arguments[1]);
+        std::vector<std::string> arguments{"enhance", inputs.string(), "-o", out.string()};
+        arguments.insert(arguments.end(), test.arguments.begin(), test.arguments.end());
+        auto environment = Environment();
+        environment["LD_PRELOAD"] = PM_ORT_RECORD_LIBRARY;
+        environment["PM_ORT_RECORD"] = record.string();
+        std::string output, errors;
+        ASSERT_EQ(CliProcess::Run(kCli, arguments, output, errors, environment), 0) << errors;
+        EXPECT_EQ(Tree(out).size(), 8u);
+        const RuntimeRecord runtime = RuntimeRecord::Read(record);
+        EXPECT_EQ(runtime.sessions.size(), test.sessions) << "sessions for 8 pictures";
+        for (const auto& [id, session] : runtime.sessions) EXPECT_TRUE(session.released) << "session " << id;
+        EXPECT_GE(runtime.runs.size(), 8u * test.sessions);
+    }
+}
+
+// --threads N is the number of threads that compute: two windows run at once on one session,
+// whose pool then has N - 1 threads (the two runs' own threads compute in it as well), or, with one
+// thread, one window at a time. Counted at the runtime (the pool size asked for, the runs in
+// flight) and in the process (its threads on a processor for a quarter of a run or more). Before,
+// the pool had N threads beside the two runs' own: N + 1 computed.
+TEST_F(CliRun, ThreadsIsTheNumberOfThreadsThatCompute) {
+    // Large enough for several windows of a run of more than a few milliseconds.
+    const std::string picture = (inputs / "large.png").string();
+    ASSERT_TRUE(cv::imwrite(picture, exporttest::PaintPicture(640, 480, 3, 7)));
+    for (const int threads : {1, 3, 5}) {
+        SCOPED_TRACE("--threads " + std::to_string(threads));
+        const fs::path record = fs::path(temp.path) / ("threads-" + std::to_string(threads) + ".txt");
+        const fs::path out = fs::path(temp.path) / ("out-" + std::to_string(threads));
+        auto environment = Environment();
+        environment["LD_PRELOAD"] = PM_ORT_RECORD_LIBRARY;
+        environment["PM_ORT_RECORD"] = record.string();
+        std::string output, errors;
+        ASSERT_EQ(CliProcess::Run(
+                      kCli, {"enhance", picture, "-o", out.string(), "--threads", std::to_string(threads)},
+                      output, errors, environment),
+                  0)
+            << errors;
+        const RuntimeRecord runtime = RuntimeRecord::Read(record);
+        ASSERT_EQ(runtime.sessions.size(), 1u);
+        ASSERT_FALSE(runtime.runs.empty());
+        int inFlight = 0;
+        for (const auto& run : runtime.runs) inFlight = std::max(inFlight, run.inFlight);
+        EXPECT_EQ(inFlight, threads == 1 ? 1 : 2);
+        const int pool = runtime.sessions.begin()->second.intraOpThreads;
+        EXPECT_EQ(pool - 1 + inFlight, threads)
+            << "a pool of " << pool << " threads, " << inFlight << " runs at once";
+        int judged = 0;
+        for (const auto& run : runtime.runs) {
+            if (run.wallMs < 50) continue;
+            ++judged;
+            EXPECT_LE(run.busyThreads, threads) << "a run of " << run.wallMs << " ms";
+        }
+        EXPECT_GT(judged, 0) << "no run long enough to count its threads";
     }
 }

@@ -1,14 +1,18 @@
 // The job-array script on a real single-node Slurm cluster started from Debian's packages in a
 // temporary folder: munged with a generated key and its own socket, slurmctld and slurmd on
 // 127.0.0.1 with a generated slurm.conf. An array of four shares enhances a few dozen pictures;
-// one task is cancelled while it works and requeued; the outputs must equal a single-process run's,
-// each picture exactly once, every file whole. Every daemon started is stopped, whatever happens.
+// one task is cancelled while it works and requeued, another is killed (SIGKILL, as a pre-emption
+// after KillWait or an OOM kill does) in the middle of a picture and requeued; the outputs must
+// equal a single-process run's, each picture exactly once, every file whole, nothing of the killed
+// run left. Every daemon started is stopped, whatever happens.
 
+#include <dirent.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +77,34 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
         files[relative] = ReadText(entry.path());
     }
     return files;
+}
+
+// The pixelmend-cli process of an array task (by its job's environment), or -1.
+pid_t TaskProcess(const std::string& job, int task) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return -1;
+    pid_t found = -1;
+    while (const dirent* entry = ::readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+        if (ReadText("/proc/" + name + "/comm") != "pixelmend-cli\n") continue;
+        std::string environ = ReadText("/proc/" + name + "/environ");
+        std::replace(environ.begin(), environ.end(), '\0', '\n');
+        environ = "\n" + environ;
+        if (environ.find("\nSLURM_ARRAY_JOB_ID=" + job + "\n") != std::string::npos &&
+            environ.find("\nSLURM_ARRAY_TASK_ID=" + std::to_string(task) + "\n") != std::string::npos) {
+            found = std::stoi(name);
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Whether a folder holds anything.
+bool HoldsFiles(const fs::path& folder) {
+    std::error_code error;
+    return fs::is_directory(folder, error) && !fs::is_empty(folder, error);
 }
 
 // A daemon in the foreground as a child of the test, its output into `log` (nobody reads a pipe of
@@ -190,7 +222,7 @@ private:
 
 }  // namespace
 
-TEST(CliSlurm, ArrayWithACancelledAndRequeuedTaskEqualsOneProcess) {
+TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
     for (const char* program :
          {"munged", "mungekey", "slurmctld", "slurmd", "sbatch", "scontrol", "scancel", "sinfo", "squeue"})
         if (Which(program).empty())
@@ -205,19 +237,20 @@ TEST(CliSlurm, ArrayWithACancelledAndRequeuedTaskEqualsOneProcess) {
     const fs::path inputs = shared / "in" / "photos";
     fs::create_directories(inputs);
     const int shares = 4;
-    // Small pictures, and at the end of share 1's list two larger ones, so that its task is still
-    // working when it is cancelled after its first picture.
+    // Small pictures, and at the end of the lists of shares 1 and 2 two larger ones, so that their
+    // tasks are still working when one is cancelled and the other killed after its first picture.
     for (int i = 0; i < 36; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "pic_%03d.png", i);
         ASSERT_TRUE(cv::imwrite((inputs / name).string(), exporttest::PaintPicture(64, 48, 3, i)));
     }
-    int large = 0;
-    for (int i = 0; large < 2; ++i) {
+    std::map<int, int> large;
+    for (int i = 0; large[1] < 2 || large[2] < 2; ++i) {
         const std::string name = "zz_large_" + std::to_string(i) + ".png";
-        if (CliInputs::ShareOf("photos/" + name, shares) != 1) continue;
+        const int share = CliInputs::ShareOf("photos/" + name, shares);
+        if ((share != 1 && share != 2) || large[share] == 2) continue;
         ASSERT_TRUE(cv::imwrite((inputs / name).string(), exporttest::PaintPicture(1200, 900, 3, i)));
-        ++large;
+        ++large[share];
     }
 
     // The reference: one process over everything.
@@ -231,7 +264,7 @@ TEST(CliSlurm, ArrayWithACancelledAndRequeuedTaskEqualsOneProcess) {
         0)
         << errors;
     const auto reference = Tree(temp.path + "/single");
-    ASSERT_EQ(reference.size(), 38u);
+    ASSERT_EQ(reference.size(), 40u);
 
     Cluster cluster(fs::path(temp.path) / "cluster");
     // The daemons are Debian's, not ours: a machine where they cannot run (no name for its own host,
@@ -281,6 +314,34 @@ TEST(CliSlurm, ArrayWithACancelledAndRequeuedTaskEqualsOneProcess) {
     // A requeued job waits two minutes before it may start again; this one need not.
     cluster.Control("scontrol", {"update", "jobid=" + task, "StartTime=now"});
 
+    // Task 2 is killed in the middle of a picture (its export has begun writing in the run's work
+    // folder, or at the latest once it has made a picture), then requeued.
+    const std::string killed = job + "_2";
+    const fs::path killedLog = logs / (job + "_2.log");
+    pid_t process = -1;
+    for (int i = 0; i < 1200 && process < 0; ++i) {
+        if (ReadText(killedLog).find(" -> ") != std::string::npos) process = TaskProcess(job, 2);
+        if (process < 0) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_GT(process, 0) << ReadText(killedLog);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const fs::path work = out / (std::string(".pixelmend-work-") + host + "-" + std::to_string(process));
+    for (int i = 0; i < 3000 && !HoldsFiles(work); ++i) std::this_thread::sleep_for(10ms);
+    const bool writing = HoldsFiles(work);
+    ASSERT_EQ(::kill(process, SIGKILL), 0);
+    // Whether the kill met the export writing (in the test's XML report).
+    RecordProperty("killed_while_writing", writing ? "yes" : "no");
+    for (int i = 0; i < 600; ++i) {
+        state = cluster.Control("squeue", {"-h", "-t", "all", "-j", killed, "-o", "%T"});
+        if (state.rfind("RUNNING", 0) != 0 && state.rfind("COMPLETING", 0) != 0 && !state.empty()) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(state.rfind("FAILED", 0), 0u) << state;
+    const std::string requeueKilled = cluster.Control("scontrol", {"requeue", killed}, &code);
+    ASSERT_EQ(code, 0) << requeueKilled;
+    cluster.Control("scontrol", {"update", "jobid=" + killed, "StartTime=now"});
+
     EXPECT_EQ(submit.Wait(10min), 0) << submit.Errors();
     for (int i = 0; i < 600; ++i) {
         const std::string left = cluster.Control("squeue", {"-h", "-j", job, "-o", "%T"});
@@ -291,8 +352,12 @@ TEST(CliSlurm, ArrayWithACancelledAndRequeuedTaskEqualsOneProcess) {
     const std::string resumed = ReadText(taskLog);
     EXPECT_NE(resumed.find("restart 1"), std::string::npos) << resumed;
     EXPECT_NE(resumed.find("(already exported)"), std::string::npos) << resumed;
+    const std::string afterKill = ReadText(killedLog);
+    EXPECT_NE(afterKill.find("restart 1"), std::string::npos) << afterKill;
+    EXPECT_NE(afterKill.find("(already exported)"), std::string::npos) << afterKill;
 
-    // The same files with the same bytes as one process, none twice, none torn.
+    // The same files with the same bytes as one process, none twice, none torn, and nothing of the
+    // killed run (its work folder) left.
     const auto tree = Tree(out);
     EXPECT_EQ(tree.size(), reference.size());
     for (const auto& [name, bytes] : reference) {
@@ -304,6 +369,6 @@ TEST(CliSlurm, ArrayWithACancelledAndRequeuedTaskEqualsOneProcess) {
         EXPECT_TRUE(info.ok) << name << " " << info.output;
     }
     for (int share = 0; share < shares; ++share)
-        EXPECT_TRUE(fs::exists(out / (".pixelmend-manifest-" + std::to_string(share) + "-of-4.json")))
+        EXPECT_TRUE(fs::exists(out / (".pixelmend-manifest-" + std::to_string(share) + "-of-4.jsonl")))
             << share;
 }

@@ -272,10 +272,18 @@ TEST(TileSizeTables, ModelFileFromTheCatalogue) {
     ModelParams params;
     params.category = "super_resolution";
     for (const char* scale : {"x1", "x2", "x4"}) {
-        params.options = {{"style", "smooth"}, {"scale", scale}};
+        params.options = {{"style", "photo"}, {"scale", scale}};
         EXPECT_EQ(TileSizeSelection::ModelFileOf(&shipped, params), std::string("sr_") + scale);
     }
+    // "smooth" runs the networks for degraded sources, which "photo-jpeg" shares.
+    for (const char* style : {"smooth", "photo-jpeg"}) {
+        params.options = {{"style", style}, {"scale", "x4"}};
+        EXPECT_EQ(TileSizeSelection::ModelFileOf(&shipped, params), "sr_x4_jpeg");
+    }
+    // Listed in the catalogue before its network exists (the packing leaves it out until then).
     params.options = {{"style", "moreDetail"}, {"scale", "x4"}};
+    EXPECT_EQ(TileSizeSelection::ModelFileOf(&shipped, params), "sr_x4_detail");
+    params.options = {{"style", "moreDetail"}, {"scale", "x1"}};
     EXPECT_EQ(TileSizeSelection::ModelFileOf(&shipped, params), "");
 
     TestCatalogue sized(R"({

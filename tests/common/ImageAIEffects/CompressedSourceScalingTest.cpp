@@ -28,18 +28,19 @@ namespace {
 
 using scaletest::PlanText;
 
-// The shipped catalogue as the build packs it: smooth at x1 (the restorer), x2 and x4, and the
-// variant for compressed sources at x2 and x4.
+// The shipped catalogue as the build packs it: photo at x1 (the restorer), x2 and x4 with its
+// variant for degraded sources at x2 and x4; smooth the degraded-source networks for every source.
 const char* const kShippedWithRestorer = R"({
-  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "smooth-jpeg"], "scale": ["x1", "x2", "x4"]},
-  "models": {"smooth_x1": ["sr_x1", "1"], "smooth_x2": ["sr_x2", "2"], "smooth_x4": ["sr_x4", "3"],
-             "smooth-jpeg_x2": ["sr_x2_jpeg", "4"], "smooth-jpeg_x4": ["sr_x4_jpeg", "5"]}
+  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "photo", "smooth", "photo-jpeg"], "scale": ["x1", "x2", "x4"]},
+  "models": {"photo_x1": ["sr_x1", "1"], "photo_x2": ["sr_x2", "2"], "photo_x4": ["sr_x4", "3"],
+             "photo-jpeg_x2": ["sr_x2_jpeg", "4"], "photo-jpeg_x4": ["sr_x4_jpeg", "5"],
+             "smooth_x1": ["sr_x1", "1"], "smooth_x2": ["sr_x2_jpeg", "4"], "smooth_x4": ["sr_x4_jpeg", "5"]}
 })";
 
 // The variant ahead of its style in the style list (generated models; only planned here).
 const char* const kVariantFirst = R"({
-  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "smooth-jpeg", "smooth"], "scale": ["x2"]},
-  "models": {"smooth-jpeg_x2": ["upscale2x_invert", "1"], "smooth_x2": ["upscale2x", "2"]}
+  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "photo-jpeg", "photo"], "scale": ["x2"]},
+  "models": {"photo-jpeg_x2": ["upscale2x_invert", "1"], "photo_x2": ["upscale2x", "2"]}
 })";
 
 const char* const kCrops[] = {"LadyBird", "Path", "cincinnati-bridge", "european-honey-bee",
@@ -74,7 +75,8 @@ double LumaPsnr(const cv::Mat& a, const cv::Mat& b, int border) {
 TEST(CompressedSource, AJpegSourcePicksTheNetworksForCompressedPhotographs) {
     scaletest::ScalingHost shipped(kShippedWithRestorer, true);
     testsupport::TempFolder temp;
-    const cv::Mat picture = srtest::RandomImage(64, 48, CV_8UC3, 3);
+    // One flat colour: no blocks or noise in its pixels at any quality, so the header decides.
+    const cv::Mat picture(48, 64, CV_8UC3, cv::Scalar(120, 130, 140));
     auto write = [&](const std::string& name, const std::vector<int>& parameters, const char* as = nullptr) {
         const std::string path = temp.path + "/" + name;
         std::vector<uchar> bytes;
@@ -88,9 +90,9 @@ TEST(CompressedSource, AJpegSourcePicksTheNetworksForCompressedPhotographs) {
         return path;
     };
     const std::string q75 = write("photo.jpg", {cv::IMWRITE_JPEG_QUALITY, 75});
-    const std::string q86 = write("q86.jpeg", {cv::IMWRITE_JPEG_QUALITY, 86});
-    const std::string q87 = write("q87.jpg", {cv::IMWRITE_JPEG_QUALITY, 87});
-    const std::string q90 = write("q90.jpeg", {cv::IMWRITE_JPEG_QUALITY, 90});
+    const std::string q94 = write("q94.jpeg", {cv::IMWRITE_JPEG_QUALITY, 94});
+    const std::string q95 = write("q95.jpg", {cv::IMWRITE_JPEG_QUALITY, 95});
+    const std::string q96 = write("q96.jpeg", {cv::IMWRITE_JPEG_QUALITY, 96});
     const std::string q97 = write("fine.jpg", {cv::IMWRITE_JPEG_QUALITY, 97});
     const std::string png = write("photo.png", {});
     const std::string pngNamedJpeg = write("named.jpg", {}, ".png");
@@ -102,40 +104,45 @@ TEST(CompressedSource, AJpegSourcePicksTheNetworksForCompressedPhotographs) {
         int ratio;
         const char* secondStyle;
         const char* plan;
+        const char* style = "photo";
     };
     const Case cases[] = {
-        {"jpeg_x2", q75, 2, "", "smooth-jpeg x2"},
-        {"jpeg_x4", q75, 4, "", "smooth-jpeg x4"},
-        // Each scale has its limit: the clean x4 network wins above 86, the x2 one above 90.
-        {"jpeg_limit_x4", q86, 4, "", "smooth-jpeg x4"},
-        {"jpeg_above_limit_x4", q87, 4, "", "smooth x4"},
-        {"jpeg_q90_x4", q90, 4, "", "smooth x4"},
-        {"jpeg_q87_x2", q87, 2, "", "smooth-jpeg x2"},
-        {"jpeg_limit_x2", q90, 2, "", "smooth-jpeg x2"},
+        {"jpeg_x2", q75, 2, "", "photo-jpeg x2"},
+        {"jpeg_x4", q75, 4, "", "photo-jpeg x4"},
+        // Each scale has its limit: the clean x4 network wins above 94, the x2 one above 96.
+        {"jpeg_limit_x4", q94, 4, "", "photo-jpeg x4"},
+        {"jpeg_above_limit_x4", q95, 4, "", "photo x4"},
+        {"jpeg_q96_x4", q96, 4, "", "photo x4"},
+        {"jpeg_q95_x2", q95, 2, "", "photo-jpeg x2"},
+        {"jpeg_limit_x2", q96, 2, "", "photo-jpeg x2"},
+        {"jpeg_above_limit_x2", q97, 2, "", "photo x2"},
         // The first pass's scale decides: x8 starts with x2.
-        {"jpeg_q87_x8", q87, 8, "", "smooth-jpeg x2, smooth x4"},
-        {"jpeg_content_x2", jpegNamedPng, 2, "", "smooth-jpeg x2"},
+        {"jpeg_q95_x8", q95, 8, "", "photo-jpeg x2, photo x4"},
+        {"jpeg_content_x2", jpegNamedPng, 2, "", "photo-jpeg x2"},
         // Only the first pass meets the blocks; the second enlarges a network's output.
-        {"jpeg_x8", q75, 8, "", "smooth-jpeg x2, smooth x4"},
-        {"jpeg_1x", q75, 1, "", "smooth x1"},
-        {"fine_jpeg_x4", q97, 4, "", "smooth x4"},
-        {"png_x2", png, 2, "", "smooth x2"},
-        {"png_x4", png, 4, "", "smooth x4"},
-        {"png_content_x4", pngNamedJpeg, 4, "", "smooth x4"},
-        {"missing_x2", temp.path + "/missing.jpg", 2, "", "smooth x2"},
-        {"no_file_x2", "", 2, "", "smooth x2"},
+        {"jpeg_x8", q75, 8, "", "photo-jpeg x2, photo x4"},
+        {"jpeg_1x", q75, 1, "", "photo x1"},
+        // The smooth style has one network a scale, for every source.
+        {"smooth_png_x2", png, 2, "", "smooth x2", "smooth"},
+        {"smooth_jpeg_x4", q75, 4, "", "smooth x4", "smooth"},
+        {"fine_jpeg_x4", q97, 4, "", "photo x4"},
+        {"png_x2", png, 2, "", "photo x2"},
+        {"png_x4", png, 4, "", "photo x4"},
+        {"png_content_x4", pngNamedJpeg, 4, "", "photo x4"},
+        {"missing_x2", temp.path + "/missing.jpg", 2, "", "photo x2"},
+        {"no_file_x2", "", 2, "", "photo x2"},
         // 2-pass: the restorer takes the blocks away and the clean networks follow.
-        {"jpeg_2pass_x4", q75, 4, "smooth", "smooth x1, smooth x4"},
-        {"jpeg_2pass_x2", q75, 2, "smooth", "smooth x1, smooth x2"},
+        {"jpeg_2pass_x4", q75, 4, "smooth", "smooth x1, photo x4"},
+        {"jpeg_2pass_x2", q75, 2, "smooth", "smooth x1, photo x2"},
         // A 2-pass style without a restorer has nothing to run first: the source decides.
-        {"jpeg_2pass_no_restorer", q75, 2, "moreDetail", "smooth-jpeg x2"},
-        {"png_2pass_x2", png, 2, "smooth", "smooth x1, smooth x2"},
+        {"jpeg_2pass_no_restorer", q75, 2, "moreDetail", "photo-jpeg x2"},
+        {"png_2pass_x2", png, 2, "smooth", "smooth x1, photo x2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto pipeline = scaletest::MakePipeline(shipped.host);
         pipeline->SetSourceFile(c.source);
-        ASSERT_TRUE(pipeline->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(c.ratio), c.secondStyle));
+        ASSERT_TRUE(pipeline->Init(PairF(64, 48), c.style, SRSScale::FromRatio(c.ratio), c.secondStyle));
         EXPECT_EQ(PlanText(pipeline->GetOperations()), c.plan);
     }
 
@@ -143,37 +150,37 @@ TEST(CompressedSource, AJpegSourcePicksTheNetworksForCompressedPhotographs) {
     // with a copy and with the stored form, and the next source decides anew.
     auto pipeline = scaletest::MakePipeline(shipped.host);
     pipeline->SetSourceFile(q75);
-    ASSERT_TRUE(pipeline->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(4), ""));
+    ASSERT_TRUE(pipeline->Init(PairF(64, 48), "photo", SRSScale::FromRatio(4), ""));
     pipeline->CurrentOperations(-1, scaletest::RoomyHost(), PairF(80, 60));
     EXPECT_EQ(pipeline->GetInputSize(), PairF(80, 60));
-    EXPECT_EQ(PlanText(pipeline->GetOperations()), "smooth-jpeg x4");
+    EXPECT_EQ(PlanText(pipeline->GetOperations()), "photo-jpeg x4");
     auto copy = scaletest::MakePipeline(shipped.host);
     ASSERT_TRUE(copy->CopyFrom(pipeline));
     EXPECT_EQ(copy->GetSourceQuality(), 75);
     rapidjson::Document document;
     const rapidjson::Value stored = pipeline->Serialize(document);
     auto restored = scaletest::MakePipeline(shipped.host);
-    ASSERT_TRUE(restored->Init(PairF(80, 60), "moreDetail", SRSScale::FromRatio(2), ""));
+    ASSERT_TRUE(restored->Init(PairF(80, 60), "photo", SRSScale::FromRatio(2), ""));
     ASSERT_TRUE(stored.HasMember("SourceQuality"));
     EXPECT_EQ(stored["SourceQuality"].GetInt(), 75);
     EXPECT_TRUE(stored["CompressedSource"].GetBool());  // for readers that know no quality
     ASSERT_TRUE(restored->Unserialize(stored));
     EXPECT_EQ(restored->GetSourceQuality(), 75);
-    EXPECT_EQ(PlanText(restored->GetOperations()), "smooth-jpeg x4");
+    EXPECT_EQ(PlanText(restored->GetOperations()), "photo-jpeg x4");
     restored->CurrentOperations(-1, scaletest::RoomyHost(), PairF(64, 48));  // planned anew
-    EXPECT_EQ(PlanText(restored->GetOperations()), "smooth-jpeg x4");
+    EXPECT_EQ(PlanText(restored->GetOperations()), "photo-jpeg x4");
     pipeline->SetSourceFile(png);
-    ASSERT_TRUE(pipeline->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(4), ""));
-    EXPECT_EQ(PlanText(pipeline->GetOperations()), "smooth x4");
+    ASSERT_TRUE(pipeline->Init(PairF(64, 48), "photo", SRSScale::FromRatio(4), ""));
+    EXPECT_EQ(PlanText(pipeline->GetOperations()), "photo x4");
     // A clean source's stored form is what it was before sources were told apart.
     rapidjson::Document cleanDocument;
     EXPECT_FALSE(pipeline->Serialize(cleanDocument).HasMember("CompressedSource"));
     rapidjson::Document bad;
-    bad.Parse(R"({"Category": "super_resolution", "ScalingStyle": "moreDetail", "CompressedSource": "yes"})");
+    bad.Parse(R"({"Category": "super_resolution", "ScalingStyle": "photo", "CompressedSource": "yes"})");
     EXPECT_THROW(restored->Unserialize(bad), SerializationException);
     for (const char* quality : {"0", "101", "87.5", "\"85\""}) {
         SCOPED_TRACE(quality);
-        bad.Parse((std::string(R"({"Category": "super_resolution", "ScalingStyle": "moreDetail",)") +
+        bad.Parse((std::string(R"({"Category": "super_resolution", "ScalingStyle": "photo",)") +
                    R"("CompressedSource": true, "SourceQuality": )" + quality + "}")
                       .c_str());
         EXPECT_THROW(restored->Unserialize(bad), SerializationException);
@@ -181,28 +188,91 @@ TEST(CompressedSource, AJpegSourcePicksTheNetworksForCompressedPhotographs) {
     EXPECT_EQ(restored->GetSourceQuality(), 75);  // a refused object changes nothing
     // A plan stored before the limits differed by scale keeps its source compressed at every scale.
     rapidjson::Document earlier;
-    earlier.Parse(R"({"Category": "super_resolution", "ScalingStyle": "moreDetail", "CompressedSource": true})");
+    earlier.Parse(R"({"Category": "super_resolution", "ScalingStyle": "photo", "CompressedSource": true})");
     auto reread = scaletest::MakePipeline(shipped.host);
-    ASSERT_TRUE(reread->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(4), ""));
+    ASSERT_TRUE(reread->Init(PairF(64, 48), "photo", SRSScale::FromRatio(4), ""));
     ASSERT_TRUE(reread->Unserialize(earlier));
     reread->CurrentOperations(-1, scaletest::RoomyHost(), PairF(80, 60));  // planned anew
-    EXPECT_EQ(PlanText(reread->GetOperations()), "smooth-jpeg x4");
+    EXPECT_EQ(PlanText(reread->GetOperations()), "photo-jpeg x4");
 
     // A catalogue without the variant (an older download) keeps the clean networks for every source.
     scaletest::ScalingHost older(scaletest::kOnlyX2);
     auto plain = scaletest::MakePipeline(older.host);
     plain->SetSourceFile(q75);
-    ASSERT_TRUE(plain->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(2), ""));
+    ASSERT_TRUE(plain->Init(PairF(64, 48), "smooth", SRSScale::FromRatio(2), ""));
     EXPECT_EQ(PlanText(plain->GetOperations()), "smooth x2");
-    // The variant is never a style's fallback: a style without models of its own reaches the clean
-    // networks even where the variant is listed first.
+    // The variant is never a style of its own: a style without models of its own is refused even
+    // where the variant is listed first, and the variant is not offered.
     scaletest::ScalingHost variantFirst(kVariantFirst);
     auto fallback = scaletest::MakePipeline(variantFirst.host);
-    ASSERT_TRUE(fallback->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(2), ""));
-    EXPECT_EQ(PlanText(fallback->GetOperations()), "smooth x2");
+    EXPECT_FALSE(fallback->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(2), ""));
+    EXPECT_EQ(SRScalingPipeline::RunnableStyles(variantFirst.host, "super_resolution", {2}),
+              (std::vector<std::string>{"photo"}));
+    ASSERT_TRUE(fallback->Init(PairF(64, 48), "photo", SRSScale::FromRatio(2), ""));
+    EXPECT_EQ(PlanText(fallback->GetOperations()), "photo x2");
     fallback->SetSourceFile(q75);
-    ASSERT_TRUE(fallback->Init(PairF(64, 48), "moreDetail", SRSScale::FromRatio(2), ""));
-    EXPECT_EQ(PlanText(fallback->GetOperations()), "smooth-jpeg x2");
+    ASSERT_TRUE(fallback->Init(PairF(64, 48), "photo", SRSScale::FromRatio(2), ""));
+    EXPECT_EQ(PlanText(fallback->GetOperations()), "photo-jpeg x2");
+}
+
+// The choice by the decoded pixels, on the held-out crops: a JPEG saved again at quality 97 (above
+// both header limits) after quality 50, the same quality-50 picture kept as PNG (also cropped off the 8x8
+// grid), and a photo with sensor-like noise all go to the network for degraded sources, whose header says
+// nothing of it; the clean PNG keeps the fidelity network. The reason names what decided.
+TEST(SourceChoice, ThePixelsDecideNotOnlyTheHeader) {
+    scaletest::ScalingHost shipped(kShippedWithRestorer, true);
+    testsupport::TempFolder temp;
+    cv::RNG random(7);
+    // The 256-pixel crops (smaller pictures are judged by the header alone).
+    for (int scale : {2, 4}) {
+        for (const char* crop : kCrops) {
+            const std::string low = std::string(PM_TEST_DATA_DIR) + "/sr_validation/" + crop + "_hr.png";
+            const cv::Mat picture = cv::imread(low, cv::IMREAD_COLOR);
+            ASSERT_FALSE(picture.empty()) << low;
+            const std::string stem = temp.path + "/" + crop + "_x" + std::to_string(scale);
+            auto jpeg = [](const cv::Mat& image, int quality) {
+                std::vector<uchar> bytes;
+                EXPECT_TRUE(cv::imencode(".jpg", image, bytes, {cv::IMWRITE_JPEG_QUALITY, quality}));
+                return cv::imdecode(bytes, cv::IMREAD_COLOR);
+            };
+            const cv::Mat q50 = jpeg(picture, 50);
+            cv::Mat noisy;
+            cv::Mat noise(picture.size(), CV_16SC3);
+            random.fill(noise, cv::RNG::NORMAL, 0, 8);
+            cv::add(picture, noise, noisy, cv::noArray(), CV_8UC3);
+            struct Case {
+                std::string name;
+                std::string path;
+                const char* plan;
+                const char* because;
+            };
+            const std::string x = "x" + std::to_string(scale);
+            const std::vector<Case> cases = {
+                {"clean png", stem + "_clean.png", "photo", "clean"},
+                {"q50 saved again at q97", stem + "_resaved.jpg", "photo-jpeg", "on the 8x8 grid"},
+                {"q50 kept as png", stem + "_q50.png", "photo-jpeg", "on the 8x8 grid"},
+                {"q50 cropped off the grid, png", stem + "_q50_cropped.png", "photo-jpeg", "on the 8x8 grid"},
+                {"noisy png", stem + "_noisy.png", "photo-jpeg", "noise"},
+            };
+            ASSERT_TRUE(cv::imwrite(cases[0].path, picture));
+            ASSERT_TRUE(cv::imwrite(cases[1].path, q50, {cv::IMWRITE_JPEG_QUALITY, 97}));
+            ASSERT_TRUE(cv::imwrite(cases[2].path, q50));
+            ASSERT_TRUE(cv::imwrite(cases[3].path, q50(cv::Rect(3, 5, q50.cols - 3, q50.rows - 5)).clone()));
+            ASSERT_TRUE(cv::imwrite(cases[4].path, noisy));
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(crop) + " " + x + " " + c.name);
+                auto pipeline = scaletest::MakePipeline(shipped.host);
+                pipeline->SetSourceFile(c.path);
+                ASSERT_TRUE(pipeline->Init(PairF(picture.cols, picture.rows), "photo",
+                                           SRSScale::FromRatio(scale), ""));
+                EXPECT_EQ(PlanText(pipeline->GetOperations()), std::string(c.plan) + " " + x);
+                std::string network, because;
+                pipeline->GetChoice(network, because);
+                EXPECT_EQ(network, std::string(c.plan) == "photo" ? "sr_" + x : "sr_" + x + "_jpeg");
+                EXPECT_NE(because.find(c.because), std::string::npos) << because;
+            }
+        }
+    }
 }
 
 class CompressedSourceModels : public ::testing::Test {
@@ -271,9 +341,9 @@ TEST_F(CompressedSourceModels, BeatBicubicAndTheCleanNetworksOnJpegCrops) {
     // 0.827, the 4-block one 0.361 and 0.797); the earlier ones fail the JPEG margin.
     for (const Case& c : {Case{2, 0.933, 2.0}, Case{4, 0.434, 0.915}}) {
         SCOPED_TRACE("x" + std::to_string(c.scale));
-        Load("smooth", c.scale);
+        Load("photo", c.scale);
         const std::vector<double> cleanNetOnJpeg = Gains(c.scale, "_q75", "clean net, JPEG q75");
-        Load("smooth-jpeg", c.scale);
+        Load("photo-jpeg", c.scale);
         const std::vector<double> onJpeg = Gains(c.scale, "_q75", "JPEG net, JPEG q75");
         const std::vector<double> onClean = Gains(c.scale, "", "JPEG net, clean");
         ASSERT_EQ(onJpeg.size(), std::size(kCrops));

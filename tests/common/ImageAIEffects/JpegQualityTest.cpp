@@ -67,17 +67,17 @@ std::vector<uchar> Join(std::initializer_list<std::vector<uchar>> parts) {
 
 TEST(JpegQuality, EstimatesTheQualityLibjpegWroteWith) {
     testsupport::TempFolder temp;
-    for (int quality : {10, 30, 50, 74, 75, 76, 86, 87, 89, 90, 91, 95, 99, 100}) {
+    for (int quality : {10, 30, 50, 74, 75, 76, 86, 87, 89, 90, 91, 94, 95, 96, 97, 99, 100}) {
         for (bool progressive : {false, true}) {
             SCOPED_TRACE(std::to_string(quality) + (progressive ? " progressive" : ""));
             const std::string path = temp.path + "/q" + std::to_string(quality) + ".jpg";
             WriteBytes(path, EncodeJpeg(quality, progressive));
             const int estimate = JpegQuality::Estimate(path);
             EXPECT_EQ(estimate, quality);
-            // The deeper clean x4 network wins from 87 up, the x2 one only above 90.
-            EXPECT_EQ(JpegQuality::IsCompressed(estimate, 2), quality <= 90);
-            EXPECT_EQ(JpegQuality::IsCompressed(estimate, 4), quality <= 86);
-            EXPECT_EQ(JpegQuality::IsCompressed(estimate, 8), quality <= 86);
+            // The clean x4 network wins above 94, the x2 one above 96 (models/README.md).
+            EXPECT_EQ(JpegQuality::IsCompressed(estimate, 2), quality <= 96);
+            EXPECT_EQ(JpegQuality::IsCompressed(estimate, 4), quality <= 94);
+            EXPECT_EQ(JpegQuality::IsCompressed(estimate, 8), quality <= 94);
             EXPECT_FALSE(JpegQuality::IsCompressed(estimate, 1));
         }
     }

@@ -54,7 +54,7 @@ TEST_F(ScalingPersistence, WritesThePlanAndReadsItBack) {
 
     // Into a pipeline that already has the input size: style, target, two-pass style and passes.
     auto restored = scaletest::MakePipeline(kit.host);
-    ASSERT_TRUE(restored->Init(PairF(1000, 750), "sharp", SRSScale::FromRatio(4), "photo"));
+    ASSERT_TRUE(restored->Init(PairF(1000, 750), "sharp", SRSScale::FromRatio(2), "photo"));
     restored->Unserialize(Parse(kExample));
     EXPECT_EQ(State(*restored), "smooth||x2|0|1000.000000x750.000000|smooth x2|smooth x2");
     EXPECT_EQ(Text(*restored), kExample);
@@ -270,12 +270,12 @@ TEST_F(ScalingPersistence, ResetCopyAndClone) {
                                                          nullptr, kit.host);
     auto fresh = scaletest::MakePipeline(kit.host);
     EXPECT_FALSE(fresh->CopyFrom(other));
-    EXPECT_EQ(State(*fresh), "moreDetail||x1|0|0.000000x0.000000||");
+    EXPECT_EQ(State(*fresh), "||x1|0|0.000000x0.000000||");
     EXPECT_TRUE(fresh->CopyFrom(pipeline));
     EXPECT_EQ(State(*fresh), State(*pipeline));
 
     EXPECT_TRUE(pipeline->Reset(nullptr));
-    EXPECT_EQ(State(*pipeline), "moreDetail||x1|0|0.000000x0.000000||");
+    EXPECT_EQ(State(*pipeline), "||x1|0|0.000000x0.000000||");
     EXPECT_FALSE(pipeline->IsModelsReady());
     EXPECT_FALSE(pipeline->Reset(nullptr));
     EXPECT_EQ(State(*clone), State(*fresh));  // the copies keep their own state

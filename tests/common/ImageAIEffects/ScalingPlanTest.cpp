@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -53,14 +55,13 @@ TEST(ScalingPlan, PlansEveryKindOfRequest) {
         // 8k: the resize sits before the last model pass.
         {&kit.host, "smooth", [] { return SRSScale::FromResolution(4); }, small, "",
          "smooth x2, R, smooth x4"},
-        // A style without the x4 model borrows it from the first listed style that has one.
-        {&kit.host, "sharp", ratio(4), small, "", "smooth x4"},
-        {&kit.host, "sharp", ratio(8), small, "", "sharp x2, smooth x4"},
+        // A style with the x2 model only, at x2 (no other style's network ever stands in: below).
+        {&kit.host, "sharp", ratio(2), small, "", "sharp x2"},
         // A style without an x1 model as the two-pass style: no prefix.
         {&kit.host, "smooth", ratio(2), small, "broken", "smooth x2"},
-        // Only x2 models: a scale repeats, and the default style reaches them through the fallback.
-        {&onlyTwo.host, "moreDetail", ratio(2), small, "", "smooth x2"},
-        {&onlyTwo.host, "moreDetail", ratio(4), small, "", "smooth x2, smooth x2"},
+        // Only x2 models: a scale repeats.
+        {&onlyTwo.host, "smooth", ratio(2), small, "", "smooth x2"},
+        {&onlyTwo.host, "smooth", ratio(4), small, "", "smooth x2, smooth x2"},
         {&onlyTwo.host, "smooth", ratio(8), small, "", "smooth x2, smooth x2, smooth x2"},
     };
     for (const Row& row : rows) {
@@ -91,7 +92,7 @@ TEST(ScalingPlan, RefusesWhatCannotBePlanned) {
     std::string style, twoPass;
     SRSScale target;
     pipeline->GetParameters(style, target, twoPass);
-    EXPECT_EQ(style, "moreDetail");
+    EXPECT_EQ(style, "");
     EXPECT_EQ(twoPass, "");
     EXPECT_TRUE(log.Contains("ScalingPipilne Init, Style: smooth, Scale: x1", LOGLEVEL_INFO));
 
@@ -107,10 +108,29 @@ TEST(ScalingPlan, RefusesWhatCannotBePlanned) {
     auto noUnit = scaletest::MakePipeline(onlyTwo.host);
     LogCapture warnings;  // FatalMessage above ended the first capture
     EXPECT_FALSE(noUnit->Init(PairF(100, 100), "smooth", SRSScale::FromRatio(1), ""));
-    EXPECT_TRUE(warnings.Contains("SRScalingPipeline Error: GetOperation failed.", LOGLEVEL_WARN));
+    EXPECT_TRUE(warnings.Contains("The style smooth has no network at x1 on this machine.", LOGLEVEL_WARN));
     EXPECT_TRUE(noUnit->GetOperations().empty());
     EXPECT_FALSE(noUnit->Init(PairF(1000, 750), "smooth", Custom(500, 500), ""));
     EXPECT_TRUE(noUnit->GetOperations().empty());
+
+    // A style without a network for a pass is refused: no other style's network runs under its
+    // name, and the plan stays empty.
+    for (const auto& [host, style, ratio] :
+         {std::tuple{&kit.host, "sharp", 4}, std::tuple{&kit.host, "sharp", 8},
+          std::tuple{&onlyTwo.host, "moreDetail", 2}}) {
+        SCOPED_TRACE(std::string(style) + " x" + std::to_string(ratio));
+        auto refused = scaletest::MakePipeline(*host);
+        EXPECT_FALSE(refused->Init(PairF(100, 100), style, SRSScale::FromRatio(ratio), ""));
+        EXPECT_TRUE(refused->GetOperations().empty()) << PlanText(refused->GetOperations());
+        EXPECT_NE(refused->GetLastError().find("has no network"), std::string::npos)
+            << refused->GetLastError();
+    }
+    EXPECT_EQ(SRScalingPipeline::RunnableStyles(kit.host, "super_resolution", {2}),
+              (std::vector<std::string>{"smooth", "sharp", "broken"}));
+    EXPECT_EQ(SRScalingPipeline::RunnableStyles(kit.host, "super_resolution", {4, 2}),
+              (std::vector<std::string>{"smooth"}));
+    EXPECT_EQ(SRScalingPipeline::RunnableStyles(onlyTwo.host, "super_resolution", {2}),
+              (std::vector<std::string>{"smooth"}));
 
     // Scales 1 and 4 cannot make 2.
     ScalingHost oneFour(scaletest::kOneAndFour);

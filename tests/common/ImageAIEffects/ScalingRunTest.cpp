@@ -61,8 +61,8 @@ TEST_F(ScalingRun, OutputEqualsTheComposedPredictionOfThePasses) {
         {"ratio 8", "smooth", SRSScale::FromRatio(8), "", [](const cv::Mat& m) { return Nearest(m, 8); }},
         {"ratio 2 two-pass", "smooth", SRSScale::FromRatio(2), "photo",
          [](const cv::Mat& m) { return Nearest(RoundTrip(m), 2); }},
-        {"ratio 8 sharp", "sharp", SRSScale::FromRatio(8), "",
-         [](const cv::Mat& m) { return Nearest(srtest::PredictInvert(m), 4); }},
+        {"ratio 2 sharp", "sharp", SRSScale::FromRatio(2), "",
+         [](const cv::Mat& m) { return srtest::PredictInvert(m); }},
         {"custom", "smooth", custom, "", [](const cv::Mat& m) { return Bilinear(Nearest(m, 4), 150, 100); }},
         {"smaller", "smooth", smaller, "", [](const cv::Mat& m) { return Bilinear(RoundTrip(m), 40, 26); }},
     };

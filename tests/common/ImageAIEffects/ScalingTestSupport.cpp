@@ -38,10 +38,16 @@ const char* const kSizedKit = R"({
              "smooth_x4_64x64": ["upscale4x", "5"], "smooth_x4_128x128": ["upscale4x", "6"]}
 })";
 
+// As models/catalogues/super_resolution.json lists them (the x1 restorer left out): "photo" the
+// fidelity networks with their variant for degraded sources, "smooth" the networks for degraded
+// sources, "moreDetail" networks not trained yet (absent from models/).
 const char* const kShipped = R"({
-  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "smooth", "smooth-jpeg"], "scale": ["x2", "x4"]},
-  "models": {"smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"],
-             "smooth-jpeg_x2": ["sr_x2_jpeg", "3"], "smooth-jpeg_x4": ["sr_x4_jpeg", "4"]}
+  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "photo", "smooth", "photo-jpeg"], "scale": ["x2", "x4"]},
+  "defaults": {"style": "photo"},
+  "models": {"photo_x2": ["sr_x2", "1"], "photo_x4": ["sr_x4", "2"],
+             "photo-jpeg_x2": ["sr_x2_jpeg", "3"], "photo-jpeg_x4": ["sr_x4_jpeg", "4"],
+             "smooth_x2": ["sr_x2_jpeg", "3"], "smooth_x4": ["sr_x4_jpeg", "4"],
+             "moreDetail_x2": ["sr_x2_detail", "5"], "moreDetail_x4": ["sr_x4_detail", "6"]}
 })";
 
 namespace {
@@ -59,6 +65,12 @@ public:
             if (std::filesystem::exists(path)) entries.emplace_back(file, imageaitest::ReadFileBytes(path));
         }
         return std::make_shared<imageaitest::MemoryModelFile>(key, std::move(entries));
+    }
+    // As the program's model folder: a key whose network file is absent is not on this machine.
+    bool isModelPresent(const std::string& key) override {
+        auto entry = models.find(key);
+        return entry != models.end() &&
+               std::filesystem::exists(std::string(PM_MODELS_DIR) + "/" + entry->second.fileName + ".onnx");
     }
 };
 }  // namespace

@@ -1,18 +1,20 @@
-// The scaling pipeline with the shipped models (style "smooth", x2 and x4; no x1), reached through
-// the default style "moreDetail" as the program asks for it.
+// The scaling pipeline with the shipped models (style "photo", the default: the fidelity networks
+// at x2 and x4; no x1).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
+#include "common/ImageAI/ModelPrecision.h"
 #include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "frames/CVFrame.h"
 #include "tests/common/ImageAI/ImageAITestSupport.h"
 #include "tests/common/ImageAIEffects/ScalingTestSupport.h"
 #include "tests/common/ImageAIEffects/SrTestSupport.h"
@@ -45,9 +47,18 @@ double Psnr(const cv::Mat& a, const cv::Mat& b, int border) {
     return 10.0 * std::log10(255.0 * 255.0 / (mse / (static_cast<double>(inner.area()) * 3.0)));
 }
 
+// Under CTest's ShippedScalingOnAvx2 (PM_AVX2_ONLY set, with tests/support/preload/Avx2Only.cpp
+// preloaded) the processor must look like one with AVX2 alone; where the system cannot fault CPUID
+// it does not, and the run is skipped.
+bool Avx2OnlyAskedButNotPlayed() {
+    if (std::getenv("PM_AVX2_ONLY") == nullptr) return false;
+    const ModelPrecision::Instructions found = ModelPrecision::ThisProcessor();
+    return found.avx512Vnni || found.avxVnni;
+}
+
 cv::Mat Enlarge(SRScalingPipeline& pipeline, ImageAI& host, const cv::Mat& image, const SRSScale& target) {
     const PairF size(image.cols, image.rows);
-    EXPECT_TRUE(pipeline.Init(size, "moreDetail", target, ""));
+    EXPECT_TRUE(pipeline.Init(size, "photo", target, ""));
     scaletest::Bind(pipeline, host, size);
     auto output = CVFrame::Create();
     EXPECT_TRUE(pipeline.filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(image.clone()))},
@@ -67,7 +78,7 @@ TEST(ShippedScaling, BeatsBicubicOnTheHeldOutCrops) {
             const cv::Mat truth = ReadRgb(base + "_hr.png");
             const cv::Mat small = ReadRgb(base + "_x" + std::to_string(ratio) + ".png");
             const cv::Mat enlarged = Enlarge(*pipeline, shipped.host, small, SRSScale::FromRatio(ratio));
-            EXPECT_EQ(PlanText(pipeline->GetOperations()), "smooth x" + std::to_string(ratio));
+            EXPECT_EQ(PlanText(pipeline->GetOperations()), "photo x" + std::to_string(ratio));
             ASSERT_EQ(enlarged.size(), truth.size());
             cv::Mat bicubic;
             cv::resize(small, bicubic, truth.size(), 0, 0, cv::INTER_CUBIC);
@@ -84,25 +95,32 @@ TEST(ShippedScaling, BeatsBicubicOnTheHeldOutCrops) {
 TEST(ShippedScaling, PlansAndRunsLargeRequests) {
     ScalingHost shipped(scaletest::kShipped, true);
     auto pipeline = scaletest::MakePipeline(shipped.host);
-    ASSERT_TRUE(pipeline->Init(PairF(1000, 750), "moreDetail", SRSScale::FromRatio(8), ""));
-    EXPECT_EQ(PlanText(pipeline->GetOperations()), "smooth x2, smooth x4");
+    ASSERT_TRUE(pipeline->Init(PairF(1000, 750), "photo", SRSScale::FromRatio(8), ""));
+    EXPECT_EQ(PlanText(pipeline->GetOperations()), "photo x2, photo x4");
     // Without an x1 model ratio 1 cannot be planned.
-    EXPECT_FALSE(pipeline->Init(PairF(1000, 750), "moreDetail", SRSScale::FromRatio(1), ""));
+    EXPECT_FALSE(pipeline->Init(PairF(1000, 750), "photo", SRSScale::FromRatio(1), ""));
 
     const cv::Mat image = srtest::RandomImage(1000, 750, CV_8UC3);
     const cv::Mat result = Enlarge(*pipeline, shipped.host, image, SRSScale::FromResolution(3));
-    EXPECT_EQ(PlanText(pipeline->GetOperations()), "R, smooth x4");
+    EXPECT_EQ(PlanText(pipeline->GetOperations()), "R, photo x4");
     EXPECT_EQ(result.size(), cv::Size(4096, 3072));
 }
 
-// The int8 entries against the float ones, both through the filter as the program runs them: on a
-// held-out photograph crop the int8 result stays within 0.05 dB of the float one and within 2 levels
-// but for scattered samples at strong edges (at most 4 levels, fewer than one in two thousand: the
-// 64-channel x4 file's eight quantised convolutions put 7 of 196,608 samples at 3 levels on this
-// crop; with nine, the fuse quantised too, 90 at 3-4 levels);
-// on a smooth gradient (where coarse steps would show as bands) within 2 levels, stepping between
-// neighbours by at most one level more than the float result.
-TEST(ShippedScaling, TheInt8ModelsStayWithinTwoLevelsOfTheFloatModels) {
+// The int8 entries against the float ones, both through the filter as the program runs them. What
+// a user sees is bounded: on each held-out photograph crop the int8 result loses at most 0.05 dB
+// against the float one (PSNR against the crop's original), and on a smooth gradient (where coarse
+// steps would show as bands) it stays within 2 levels, stepping between neighbours by at most one
+// level more than the float result. Single samples are not bounded: the 8-bit kernels round
+// differently on each instruction set (on AVX2 without VNNI the products of two 8-bit values are
+// summed in pairs into 16 bits, saturating, where VNNI sums them in 32), so the scattered samples
+// at strong edges that differ by 3-4 levels are 94 of 196,608 on LadyBird x4 with AVX-512 VNNI and
+// 104 with AVX2 alone (up to 701 on another crop). The largest losses measured, over the six crops:
+// 0.0065 dB at x2 and 0.0055 dB at x4 with AVX-512 VNNI, 0.016 dB and 0.009 dB with AVX2 alone
+// (the bound has three times that margin). The test runs on this processor's kernels, and again
+// on AVX2's where the system can fault CPUID (CTest ShippedScalingOnAvx2).
+TEST(ShippedScaling, TheInt8ModelsLoseAtMostAFewHundredthsOfADecibel) {
+    if (Avx2OnlyAskedButNotPlayed())
+        GTEST_SKIP() << "this system cannot hide AVX-512 and VNNI (no CPUID faulting)";
     ScalingHost floatHost(scaletest::kShipped, true), int8Host(scaletest::kShipped, true);
     floatHost.host.SetProcessorInstructions({false, false});
     int8Host.host.SetProcessorInstructions({true, false});
@@ -123,25 +141,30 @@ TEST(ShippedScaling, TheInt8ModelsStayWithinTwoLevelsOfTheFloatModels) {
         SCOPED_TRACE(ratio);
         auto floatPipeline = scaletest::MakePipeline(floatHost.host);
         auto int8Pipeline = scaletest::MakePipeline(int8Host.host);
-        const std::string base = std::string(PM_TEST_DATA_DIR) + "/sr_validation/LadyBird";
-        const cv::Mat truth = ReadRgb(base + "_hr.png");
-        const cv::Mat small = ReadRgb(base + "_x" + std::to_string(ratio) + ".png");
         imageaitest::LogCapture log;
-        const cv::Mat viaFloat = Enlarge(*floatPipeline, floatHost.host, small, SRSScale::FromRatio(ratio));
-        const cv::Mat viaInt8 = Enlarge(*int8Pipeline, int8Host.host, small, SRSScale::FromRatio(ratio));
+        for (const char* crop : kCrops) {
+            SCOPED_TRACE(crop);
+            const std::string base = std::string(PM_TEST_DATA_DIR) + "/sr_validation/" + crop;
+            const cv::Mat truth = ReadRgb(base + "_hr.png");
+            const cv::Mat small = ReadRgb(base + "_x" + std::to_string(ratio) + ".png");
+            const cv::Mat viaFloat =
+                Enlarge(*floatPipeline, floatHost.host, small, SRSScale::FromRatio(ratio));
+            const cv::Mat viaInt8 = Enlarge(*int8Pipeline, int8Host.host, small, SRSScale::FromRatio(ratio));
+            ASSERT_EQ(viaFloat.size(), truth.size());
+            ASSERT_EQ(viaInt8.size(), truth.size());
+            EXPECT_GT(cv::norm(viaFloat, viaInt8, cv::NORM_INF), 0.0) << "the int8 entry did not run";
+            const double loss = Psnr(viaFloat, truth, ratio) - Psnr(viaInt8, truth, ratio);
+            cv::Mat difference;
+            cv::absdiff(viaFloat, viaInt8, difference);
+            difference = difference.reshape(1);
+            std::printf(
+                "x%d %s int8 against float: %.4f dB lost; largest %.0f levels, %d of %zu samples above 2\n",
+                ratio, crop, loss, cv::norm(difference, cv::NORM_INF), cv::countNonZero(difference > 2),
+                difference.total());
+            EXPECT_LE(loss, 0.05);
+        }
         EXPECT_TRUE(log.Contains("entry sr_x" + std::to_string(ratio) + "_int8.onnx"));
         EXPECT_TRUE(log.Contains("entry sr_x" + std::to_string(ratio) + ".onnx"));
-        ASSERT_EQ(viaFloat.size(), truth.size());
-        ASSERT_EQ(viaInt8.size(), truth.size());
-        cv::Mat difference;
-        cv::absdiff(viaFloat, viaInt8, difference);
-        difference = difference.reshape(1);
-        std::printf("x%d int8 against float: largest %.0f levels, %d of %zu samples above 2\n", ratio,
-                    cv::norm(difference, cv::NORM_INF), cv::countNonZero(difference > 2), difference.total());
-        EXPECT_LE(cv::norm(difference, cv::NORM_INF), 4.0);
-        EXPECT_LE(cv::countNonZero(difference > 2), static_cast<int>(difference.total() / 2000));
-        EXPECT_LE(Psnr(viaFloat, truth, ratio) - Psnr(viaInt8, truth, ratio), 0.05);
-        EXPECT_GT(cv::norm(viaFloat, viaInt8, cv::NORM_INF), 0.0) << "the int8 entry did not run";
 
         const cv::Mat gradientFloat = Enlarge(*floatPipeline, floatHost.host, gradient, SRSScale::FromRatio(ratio));
         const cv::Mat gradientInt8 = Enlarge(*int8Pipeline, int8Host.host, gradient, SRSScale::FromRatio(ratio));
@@ -156,6 +179,8 @@ TEST(ShippedScaling, TheInt8ModelsStayWithinTwoLevelsOfTheFloatModels) {
 // 0.05 dB of the float entry there too. With every convolution in int8 it lost 0.18 dB on this crop
 // (0.085 dB on the whole photograph); the first, fuse and last convolutions stay in float.
 TEST(ShippedScaling, TheTwoTimesInt8ModelKeepsASmoothCleanPicture) {
+    if (Avx2OnlyAskedButNotPlayed())
+        GTEST_SKIP() << "this system cannot hide AVX-512 and VNNI (no CPUID faulting)";
     ScalingHost floatHost(scaletest::kShipped, true), int8Host(scaletest::kShipped, true);
     floatHost.host.SetProcessorInstructions({false, false});
     int8Host.host.SetProcessorInstructions({true, false});

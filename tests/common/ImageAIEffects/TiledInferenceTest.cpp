@@ -202,16 +202,62 @@ TEST(TiledInferenceRules, TheThreadSettingReachesTheEngineAtTheNextLoad) {
         EXPECT_TRUE(
             log.Contains("[ImageAI]LoadModel session options: device -1, CPU threads 1 "
                          "(INFERENCE_THREAD_COUNT), idle threads sleep"));
-        // Another model loads with three: two workers more.
+        // Another model loads with three in all: two image runs at once, each computing in the
+        // session's pool beside its one worker.
         store->SetInt("INFERENCE_THREAD_COUNT", 3);
         sr.Load("smooth");
-        EXPECT_EQ(ProcessThreads() - single, 2);
-        EXPECT_TRUE(log.Contains("CPU threads 3 (INFERENCE_THREAD_COUNT)"));
+        EXPECT_EQ(ProcessThreads() - single, 1);
+        EXPECT_TRUE(
+            log.Contains("CPU threads 3 (INFERENCE_THREAD_COUNT), idle threads sleep; 2 image run(s) at once "
+                         "of 2 intra-op thread(s)"));
+        EXPECT_TRUE(sr.host.ConcurrentImageRuns());
         // Without the key (0): every usable CPU.
         store->SetInt("INFERENCE_THREAD_COUNT", 0);
         sr.Load("invert");
         EXPECT_TRUE(log.Contains("(every usable CPU)"));
     }
+}
+
+// INFERENCE_KEPT_MODELS keeps models set up beside the loaded one: loading a kept model again makes
+// no session (its pool's workers stay the same threads), it runs as before, the one kept longest
+// goes beyond the limit, and a release ends them all (their pools' workers end). Without the
+// setting each load releases the model before.
+TEST(TiledInferenceRules, KeptModelsStaySetUpUntilTheRelease) {
+    srtest::HostSettings settings;
+    CJsonConfigurations* store = &settings.Store();
+    store->SetInt("INFERENCE_THREAD_COUNT", 4);  // a pool of three: two workers a session
+    {
+        srtest::SrHost sr;
+        const int none = ProcessThreads();
+        store->SetInt("INFERENCE_KEPT_MODELS", 1);
+        LogCapture log;
+        sr.Load("invert");
+        EXPECT_EQ(ProcessThreads() - none, 2);
+        sr.Load("smooth");
+        EXPECT_EQ(ProcessThreads() - none, 4) << "the invert model's session did not stay";
+        EXPECT_TRUE(log.Contains("[ImageAI]Model invert_x2 stays set up beside the next one"));
+        const std::set<std::string> twoSessions = testsupport::ThreadIds();
+        sr.Load("invert");
+        EXPECT_TRUE(log.Contains(
+            "LoadModel Successfully (set up already): Platform:ONNXRuntime, Device:-1, Name:invert_x2"));
+        EXPECT_EQ(testsupport::ThreadIds(), twoSessions) << "a session was made again";
+        const cv::Mat input = RandomImage(24, 16, CV_8UC3, 5);
+        EXPECT_EQ(cv::norm(srtest::WholeImageRun(sr.host, input, 2), PredictInvert(input), cv::NORM_INF),
+                  0.0);
+        // A third model: the one kept longest (smooth) goes, invert stays beside it.
+        sr.Load("spatial");
+        EXPECT_EQ(ProcessThreads() - none, 4);
+        EXPECT_TRUE(log.Contains("[ImageAI]ReleaseModel (kept) smooth_x2"));
+        sr.host.ReleaseModel();
+        EXPECT_EQ(ProcessThreads(), none) << "a kept session outlived the release";
+        // Without the setting the loaded model goes before the next one loads.
+        store->SetInt("INFERENCE_KEPT_MODELS", 0);
+        sr.Load("invert");
+        sr.Load("smooth");
+        EXPECT_EQ(ProcessThreads() - none, 2);
+        sr.host.ReleaseModel();
+    }
+    store->SetInt("INFERENCE_THREAD_COUNT", 0);
 }
 
 // INFERENCE_RUNS_AT_ONCE 1 keeps an engine that takes runs at once to one run at a time (read at

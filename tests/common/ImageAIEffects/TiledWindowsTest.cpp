@@ -49,12 +49,12 @@ class ShippedWindows : public ::testing::TestWithParam<bool> {
 protected:
     ShippedWindows() { shipped.host.SetProcessorInstructions({GetParam(), false}); }
 
-    void Load(int scale, const std::string& style = "smooth") {
+    void Load(int scale, const std::string& style = "photo") {
         LogCapture log;
         ASSERT_TRUE(shipped.Load(style, scale));
         // Only the clean networks have an int8 entry.
-        const std::string entry = "sr_x" + std::to_string(scale) + (style == "smooth" ? "" : "_jpeg") +
-                                  (GetParam() && style == "smooth" ? "_int8" : "") + ".onnx";
+        const std::string entry = "sr_x" + std::to_string(scale) + (style == "photo" ? "" : "_jpeg") +
+                                  (GetParam() && style == "photo" ? "_int8" : "") + ".onnx";
         // (No load line where the pipeline has loaded the model already.)
         if (log.Contains("[ImageAI]LoadModel ModelSize: ")) {
             EXPECT_TRUE(log.Contains(", entry " + entry)) << entry;
@@ -85,7 +85,7 @@ protected:
 TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
     struct Case {
         const char* name;
-        const char* style;  // "smooth-jpeg": the model for compressed sources (file sr_xN_jpeg)
+        const char* style;  // "photo-jpeg": the model for compressed sources (file sr_xN_jpeg)
         int scale;
         cv::Rect crop;  // of the photograph; empty: random pixels of `size`
         cv::Size size;
@@ -96,22 +96,22 @@ TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
     const Case cases[] = {
         // Every shipped network's windows overlap by 38 pixels (reach 19, 8 blocks): the x2 noise
         // windows keep 34 x 26 pixels of their own, the x4 ones 18 x 26.
-        {"x2_grid", "smooth", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 36},
-        {"x2_square_windows", "smooth", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12},
-        {"x2_strip", "smooth", 2, cv::Rect(40, 200, 500, 60), {}, 128, 128, 6},
-        {"x2_noise", "smooth", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 56},
-        {"x2_one_window", "smooth", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1},
-        {"x4_grid", "smooth", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 42},
-        {"x4_wide_windows", "smooth", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4},
-        {"x4_noise", "smooth", 4, cv::Rect(), cv::Size(150, 111), 56, 64, 21},
+        {"x2_grid", "photo", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 36},
+        {"x2_square_windows", "photo", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12},
+        {"x2_strip", "photo", 2, cv::Rect(40, 200, 500, 60), {}, 128, 128, 6},
+        {"x2_noise", "photo", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 56},
+        {"x2_one_window", "photo", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1},
+        {"x4_grid", "photo", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 42},
+        {"x4_wide_windows", "photo", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4},
+        {"x4_noise", "photo", 4, cv::Rect(), cv::Size(150, 111), 56, 64, 21},
         // The networks for compressed sources: the same layers, other weights.
-        {"jpeg_x2_grid", "smooth-jpeg", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 36, 75},
-        {"jpeg_x2_square_windows", "smooth-jpeg", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12, 60},
-        {"jpeg_x2_noise", "smooth-jpeg", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 56},
-        {"jpeg_x2_one_window", "smooth-jpeg", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1, 75},
-        {"jpeg_x4_grid", "smooth-jpeg", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 42, 75},
-        {"jpeg_x4_wide_windows", "smooth-jpeg", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4, 85},
-        {"jpeg_x4_noise", "smooth-jpeg", 4, cv::Rect(), cv::Size(150, 111), 56, 64, 21},
+        {"jpeg_x2_grid", "photo-jpeg", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 36, 75},
+        {"jpeg_x2_square_windows", "photo-jpeg", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12, 60},
+        {"jpeg_x2_noise", "photo-jpeg", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 56},
+        {"jpeg_x2_one_window", "photo-jpeg", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1, 75},
+        {"jpeg_x4_grid", "photo-jpeg", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 42, 75},
+        {"jpeg_x4_wide_windows", "photo-jpeg", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4, 85},
+        {"jpeg_x4_noise", "photo-jpeg", 4, cv::Rect(), cv::Size(150, 111), 56, 64, 21},
     };
     std::string loaded;
     for (const Case& k : cases) {
@@ -122,7 +122,7 @@ TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
             loaded = model;
         }
         const std::string file =
-            "sr_x" + std::to_string(k.scale) + (std::string(k.style) == "smooth" ? "" : "_jpeg");
+            "sr_x" + std::to_string(k.scale) + (std::string(k.style) == "photo" ? "" : "_jpeg");
         const int reach = tilesize_vram_map::ModelReach(file);
         ASSERT_GE(reach, 1);
         cv::Mat input = k.crop.empty() ? srtest::RandomImage(k.size.width, k.size.height, CV_8UC3, 41)
@@ -307,7 +307,7 @@ TEST_P(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
         const cv::Mat input = Photo()(cv::Rect(3, 5, 800, 600)).clone();
         auto pipeline = scaletest::MakePipeline(shipped.host);
         const PairF size(input.cols, input.rows);
-        ASSERT_TRUE(pipeline->Init(size, "moreDetail", SRSScale::FromRatio(ratio), ""));
+        ASSERT_TRUE(pipeline->Init(size, "photo", SRSScale::FromRatio(ratio), ""));
         scaletest::Bind(*pipeline, shipped.host, size);
         LogCapture log;
         auto output = CVFrame::Create();

@@ -42,7 +42,7 @@ protected:
     void LoadFresh(int scale) {
         // A new session: the runtime's arena starts empty, so each pass shows what it needs.
         shipped.host.ReleaseModel();
-        ASSERT_TRUE(shipped.Load("smooth", scale));
+        ASSERT_TRUE(shipped.Load("photo", scale));
     }
 
     // Megabytes the pass adds to the process's peak resident memory: windows of at most `area`

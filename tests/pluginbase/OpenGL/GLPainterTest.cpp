@@ -1,7 +1,9 @@
 #include <cmath>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -137,43 +139,82 @@ TEST_F(PainterTest, AFailedLinkIsCachedAsNoProgram) {
     EXPECT_EQ(painter->GetProgram("broken", "vsrc_tex", ShaderSources::Find("vsrc_tex"), "fsrc_tex",
                                   ShaderSources::Find("fsrc_tex")),
               0u);
-    EXPECT_EQ(GlobalOpenGL::Instance().FindShader("fsrc_broken_test"), nullptr);
 }
 
-TEST(PainterShareGroup, SecondPainterReusesBuffersAndShadersAndLinksItsOwnPrograms) {
+// A painter makes its shaders, buffers and programs in its own context: one going does not take the
+// other's with it.
+TEST(PainterShareGroup, EachPainterDrawsWithItsOwnObjectsAfterTheOtherHasGone) {
     GlobalOpenGL& global = GlobalOpenGL::Instance();
     EglGLDevice first(&global), second(&global);
     ASSERT_TRUE(first.isValid() && second.isValid());
     unsigned firstProgram = 0;
-    std::shared_ptr<unsigned> rect, line, fragment;
     {
         GLEnvironment env(&first);
-        GLPainter* painter = first.GetPainter();
-        firstProgram = painter->GetProgram("blend", "vsrc_tex", ShaderSources::Find("vsrc_tex"), "fsrc_blend",
-                                           ShaderSources::Find("fsrc_blend"));
+        firstProgram =
+            first.GetPainter()->GetProgram("pure", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                                           "fsrc_pure_color", ShaderSources::Find("fsrc_pure_color"));
         ASSERT_NE(firstProgram, 0u);
-        rect = global.FindShader("rectVbo");
-        line = global.FindShader("lineVbo");
-        fragment = global.FindShader("fsrc_blend");
-        ASSERT_TRUE(rect && line && fragment);
     }
     {
         GLEnvironment env(&second);
-        GLPainter* painter = second.GetPainter();
-        const unsigned secondProgram =
-            painter->GetProgram("blend", "vsrc_tex", ShaderSources::Find("vsrc_tex"), "fsrc_blend",
-                                ShaderSources::Find("fsrc_blend"));
-        EXPECT_NE(secondProgram, 0u);
-        EXPECT_NE(secondProgram, firstProgram);
-        // The store still holds the very objects the first painter made: nothing was compiled or filled
-        // again.
-        EXPECT_EQ(global.FindShader("rectVbo"), rect);
-        EXPECT_EQ(global.FindShader("lineVbo"), line);
-        EXPECT_EQ(global.FindShader("fsrc_blend"), fragment);
-        second.ReleasePainter();
+        ASSERT_NE(second.GetPainter(), nullptr);
     }
-    GLEnvironment env(&first);
-    first.ReleasePainter();
+    {
+        GLEnvironment env(&first);
+        first.ReleasePainter();
+    }
+    GLEnvironment env(&second);
+    GLPainter* painter = second.GetPainter();
+    auto fbo = std::make_unique<FrameBufferObject>();
+    Texture2D* target = MakeTarget(&second, 4, 4, true);
+    ASSERT_TRUE(fbo->Bind(target));
+    painter->RenderPureColor(ColorRGBA{0.25f, 0.5f, 0.75f, 1.0f});
+    fbo->Unbind(true);
+    const std::vector<float> pixels = ReadFloats(*fbo, target);
+    EXPECT_NEAR(pixels[0], 0.25f, 1e-3f);
+    EXPECT_NEAR(pixels[1], 0.5f, 1e-3f);
+    EXPECT_NEAR(pixels[2], 0.75f, 1e-3f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    target->Release();
+    fbo.reset();
+    second.ReleasePainter();
+}
+
+// Screens start together: each render thread makes its painter and links its first programs at the
+// same moment as the others, on contexts of one share group. Rounds of fresh devices repeat the start.
+TEST(PainterShareGroup, ManyContextsStartingAtOnceLinkTheirProgramsWithoutFault) {
+    constexpr int kContexts = 8;
+    constexpr int kRounds = 12;
+    GlobalOpenGL& global = GlobalOpenGL::Instance();
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<EglGLDevice>> devices;
+        for (int i = 0; i < kContexts; ++i) {
+            devices.push_back(std::make_unique<EglGLDevice>(&global));
+            ASSERT_TRUE(devices.back()->isValid());
+        }
+        std::latch start(kContexts);
+        std::vector<int> linked(kContexts, 0);
+        std::vector<GLenum> errors(kContexts, GL_NO_ERROR);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kContexts; ++i) {
+            threads.emplace_back([&, i] {
+                GLEnvironment env(devices[i].get());
+                start.arrive_and_wait();
+                GLPainter* painter = devices[i]->GetPainter();
+                for (int filter = GLPainter::kFilterNearest; filter <= GLPainter::kFilterCatmullRom; ++filter)
+                    linked[i] += painter->GetScaleProgram(filter) != 0;
+                linked[i] += painter->GetProgram("blend", "vsrc_tex", ShaderSources::Find("vsrc_tex"),
+                                                 "fsrc_blend", ShaderSources::Find("fsrc_blend")) != 0;
+                errors[i] = glGetError();
+                devices[i]->ReleasePainter();
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (int i = 0; i < kContexts; ++i) {
+            EXPECT_EQ(linked[i], 9) << "round " << round << " context " << i;
+            EXPECT_EQ(errors[i], static_cast<GLenum>(GL_NO_ERROR)) << "round " << round << " context " << i;
+        }
+    }
 }
 
 TEST_F(PainterTest, PurgeFrameBuffersDestroysOnlyMarkedOnes) {

@@ -208,10 +208,4 @@ TEST(GlobalOpenGL, ProgramsCompileAndFailuresAreLogged) {
     EXPECT_TRUE(log.Contains("Error fragment shader module name"));
     EXPECT_TRUE(log.Contains("Opengl program link error module name: broken"));
     EXPECT_EQ(global.CompileShader(GL_VERTEX_SHADER, nullptr, "none", nullptr), 0u);
-
-    auto shader = std::make_shared<unsigned>(7u);
-    global.StoreShader("vsrc_test", shader);
-    global.StoreShader("vsrc_test", nullptr);
-    EXPECT_EQ(global.FindShader("vsrc_test"), shader);
-    EXPECT_EQ(global.FindShader("missing"), nullptr);
 }

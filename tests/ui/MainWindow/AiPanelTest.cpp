@@ -192,10 +192,16 @@ TEST_F(AiPanelTest, CustomRowOpensAnimatedAndCommitsTypedSizes) {
         app()->setUpScale(2);
         auto panel = makePanel(scale);
         QSignalSpy heights(panel.get(), &NuvrelBaseProWidget::sendProControlHeightChanged);
+        player()->clearCalls();
         choose(panel->scaleBox(), -1);
         EXPECT_EQ(readConfig().value("useScale").toInt(), -1);
         ASSERT_TRUE(runToEnd(panel->customAnimation()));
         EXPECT_TRUE(panel->isCustomMode());
+        // The entry itself previews: with auto start it starts the inference (no "AI Inference is
+        // required" prompt), as a typed size does.
+        const QString chosen = autoStart ? "playerTryRefresh(true)" : "playerTryRefresh(false)";
+        EXPECT_EQ(player()->calls().filter("playerTryRefresh").value(0), chosen)
+            << player()->calls().join(", ").toStdString();
         EXPECT_EQ(panel->customRow()->height(), static_cast<int>(34 * scale));
         EXPECT_EQ(panel->getProHeight(), 282);
         EXPECT_EQ(panel->height(), static_cast<int>(282 * scale));
@@ -421,7 +427,7 @@ struct TestCatalogueBack {
 };
 
 // Clicks the panel's info button and reads the names of the dialog's blocks from what it shows.
-QStringList infoDialogNames(NuvrelSuperAiControl& panel, const QString& shot) {
+QStringList infoDialogNames(NuvrelSuperAiControl& panel, const QString& shot, QString* upscale = nullptr) {
     QStringList names;
     bool answered = false;
     QElapsedTimer shown;
@@ -435,6 +441,7 @@ QStringList infoDialogNames(NuvrelSuperAiControl& panel, const QString& shot) {
         if (colourCount(image) <= 8 && shown.elapsed() < 20000) return false;
         EXPECT_GT(colourCount(image), 8) << "the dialog is not on the screen";
         for (SuperStyleInfo* entry : dialog->entries()) names << entry->nameBadge()->getText();
+        if (upscale) *upscale = dialog->upscaleBadge() + ": " + dialog->upscaleTitle();
         dialog->done(0);
         answered = true;
         return true;
@@ -479,21 +486,35 @@ TEST_F(AiPanelTest, TheInformationDialogExplainsOnlyTheStylesThatCanRun) {
         // The table's styles, as the model box offers them, with the dialog's own texts for those
         // it knows and the panel's for the rest.
         auto panel = makePanel();
-        EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_test_catalogue"),
+        QString upscale;
+        EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_test_catalogue", &upscale),
                   (QStringList{"Finegrain GAN v3", "Verisim v3", "Plushline v3", "Crisp"}));
+        EXPECT_EQ(upscale, "x1: Instructions for using x1 scaling");
+        // With "Custom Resolution" chosen the same styles are explained, and the custom size
+        // instead of x1.
+        choose(panel->scaleBox(), -1);
+        ASSERT_TRUE(runToEnd(panel->customAnimation()));
+        EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_custom", &upscale),
+                  (QStringList{"Finegrain GAN v3", "Verisim v3", "Plushline v3", "Crisp"}));
+        EXPECT_EQ(upscale, "Custom: Instructions for using Custom Resolution");
+        app()->setUpScale(2);
     }
     {
-        // The shipped catalogue runs "smooth" only; "moreDetail" has no model, here even with a title
-        // that has the model box offer it.
-        QJsonDocument document = QJsonDocument::fromJson(shippedCatalogue());
-        QJsonObject catalogue = document.object();
-        QJsonObject titles = catalogue["titles"].toObject();
-        titles["style_moreDetail"] = QJsonObject{{"en", QJsonArray{"Detail", "More detail"}}};
-        catalogue["titles"] = titles;
-        ASSERT_TRUE(useCatalogue(QJsonDocument(catalogue).toJson()));
+        // The shipped catalogue: "photo" and "smooth" have their networks here; "moreDetail" has a
+        // title and catalogue entries but no package on this machine, so it is not offered, at x2
+        // or at x4 (never with another style's network under its name).
+        ASSERT_TRUE(useCatalogue(shippedCatalogue()));
+        for (int upscale : {2, 4, 3000, -1}) {
+            app()->setUpScale(upscale);
+            auto panel = makePanel();
+            EXPECT_EQ(texts(panel->modelBox()->items()), (QStringList{"Verisim", "Plushline"})) << upscale;
+            EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_shipped"),
+                      (QStringList{"Verisim", "Plushline"}));
+        }
+        // A stored style without networks here falls back to the catalogue's default, and says so.
+        app()->setCurrentStyle("moreDetail");
         auto panel = makePanel();
-        EXPECT_EQ(texts(panel->modelBox()->items()), (QStringList{"Smooth", "Detail"}));
-        EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_shipped"), QStringList{"Smooth"});
+        EXPECT_EQ(readConfig().value("useModel1").toString(), "photo");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QFileDialog>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -12,7 +13,13 @@
 #include <QTest>
 #include <QUrl>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "PanelTestSupport.h"
+#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "resources/PackResource.h"
+#include "resources/ProjectResource.h"
 #include "app/AppExport.h"
 #include "app/CNuvrelApp.h"
 #include "interface/CGlobal.h"
@@ -205,6 +212,66 @@ TEST(ExportPanelTest, ASingleExportWithoutAFileManagerSaysWhereThePictureIs) {
     ASSERT_TRUE(told) << "no message after the single export";
     EXPECT_EQ(text, "The output folder could not be opened.");
     EXPECT_TRUE(info.contains(folder.path())) << info.toStdString();
+}
+
+// The dialog's thumbnail of a 40000 x 1500 panorama after a small picture: the small one's
+// thumbnail goes at once, and the panorama's own comes (it is not decoded whole on the GUI thread,
+// where Qt refused it and the previous picture stayed).
+TEST(ExportPanelTest, ThePanoramasThumbnailReplacesThePreviousPicture) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto cellOf = [&](const QString& name, const cv::Mat& pixels) -> std::shared_ptr<ProjectResource> {
+        const std::string path = folder.filePath(name).toStdString();
+        if (!cv::imwrite(path, pixels)) return nullptr;
+        auto picture = std::make_shared<OpenCVResource>();
+        if (!picture->Load(path)) return nullptr;
+        return std::make_shared<ProjectResource>(std::make_shared<PackResource>(picture), name.toStdString());
+    };
+    // OpenCV writes B, G, R: the small picture is red, the panorama blue on the left, green on the right.
+    auto small = cellOf("small.png", cv::Mat(480, 640, CV_8UC3, cv::Scalar(30, 30, 220)));
+    cv::Mat wide(1500, 40000, CV_8UC3, cv::Scalar(220, 60, 30));
+    wide.colRange(20000, 40000).setTo(cv::Scalar(40, 200, 40));
+    auto panorama = cellOf("pano_40000x1500.jpg", wide);
+    ASSERT_TRUE(small && panorama);
+
+    CExpProcessWidget dialog(CNuvrelApp::instance()->services(), {}, true);
+    dialog.releaseExporter();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QLabel* label = dialog.thumbnailLabel();
+    const auto shown = [label]() -> QImage {
+        const QPixmap pixmap = label->pixmap();
+        return pixmap.isNull() ? QImage() : pixmap.toImage().convertToFormat(QImage::Format_RGB888);
+    };
+    const auto process = [&](const std::shared_ptr<ProjectResource>& cell, const char* out, double w,
+                             double h) {
+        QMetaObject::invokeMethod(&dialog, "onImageProcessSlt", Q_ARG(CellPtr, cell),
+                                  Q_ARG(std::string, folder.filePath(out).toStdString()),
+                                  Q_ARG(SizeF, SizeF(w, h)), Q_ARG(int, 1), Q_ARG(int, 1));
+    };
+    process(small, "small_x2.png", 1280, 960);
+    ASSERT_TRUE(waitFor([&] { return !shown().isNull(); }));
+    EXPECT_EQ(QColor(shown().pixel(shown().width() / 2, shown().height() / 2)).red(), 220);
+
+    process(panorama, "pano_x2.png", 65500, 2456);
+    EXPECT_TRUE(shown().isNull()) << "the previous picture is still shown beside the panorama's name";
+    ASSERT_TRUE(waitFor([&] { return !shown().isNull(); }, 30000)) << "no thumbnail of the panorama";
+    const QImage thumb = shown();
+    const QSize box = (QSizeF(label->size()) * label->devicePixelRatioF()).toSize();
+    EXPECT_EQ(thumb.width(), box.width());
+    EXPECT_NEAR(thumb.height(), thumb.width() * 1500.0 / 40000.0, 1.0);
+    // The thumbnail against the source reduced to its size (R, G, B both).
+    cv::Mat reduced;
+    cv::resize(wide, reduced, cv::Size(thumb.width(), thumb.height()), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(reduced, reduced, cv::COLOR_BGR2RGB);
+    double difference = 0.0;
+    for (int y = 0; y < thumb.height(); ++y) {
+        const uchar* a = thumb.constScanLine(y);
+        const uchar* b = reduced.ptr<uchar>(y);
+        for (int x = 0; x < thumb.width() * 3; ++x) difference += std::abs(int(a[x]) - int(b[x]));
+    }
+    EXPECT_LT(difference / (thumb.width() * thumb.height() * 3), 6.0);
+    rootShot(&dialog, "export_dialog_panorama");
 }
 
 TEST(ExportPanelTest, ExportHalvesStartNothingUntilRunIsEnabled) {

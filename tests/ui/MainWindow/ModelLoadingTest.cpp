@@ -355,12 +355,19 @@ int main(int argc, char** argv) {
 namespace {
 
 // The download-all dialog over a registry of its own (no categories: nothing is missing).
-TEST(DownloadAll, NothingMissingEndsUpToDateAndFinishGivesMinusOne) {
+TEST(DownloadAll, NothingMissingSaysSoWithoutANetworkStepAndFinishGivesMinusOne) {
     mmtest::ModelEnv env;
     ConfigWin::getInstance()->setStoreSource([&env] { return env.store; });
     AIModelManager registry;
     ModelDownAllDialog dialog(detachedServices(), nullptr, &registry);
     EXPECT_EQ(dialog.buttonText(), "Download");
+    // Before Download the box says what the button does.
+    EXPECT_EQ(dialog.messageText(),
+              "Download fetches every model this device uses that is not on this computer yet.");
+    dialog.show();
+    QDir().mkpath(QCoreApplication::applicationDirPath() + "/screenshots/models");
+    dialog.grab().save(QCoreApplication::applicationDirPath() +
+                       "/screenshots/models/download_all_before.png");
     int result = -2;
     QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.button(), Qt::LeftButton); });
     auto ended = std::make_shared<bool>(false);
@@ -374,13 +381,20 @@ TEST(DownloadAll, NothingMissingEndsUpToDateAndFinishGivesMinusOne) {
     QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(-3); });
     result = dialog.exec();
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(dialog.messageText(), "All models are already up to date and do not require downloading.");
+    // Only the files on this computer were looked at (no network): it says so, and the network
+    // step is neither ticked nor shown.
+    EXPECT_EQ(dialog.messageText(),
+              "Every model this device uses is already on this computer: nothing to download.");
     EXPECT_EQ(dialog.progressValue(), 1000);
-    // The three steps were each completed once.
-    for (CheckWidget* row : dialog.checkRows()) {
-        EXPECT_TRUE(row->isDone()) << row->text().toStdString();
-        EXPECT_TRUE(row->isFinishedVisible());
+    const QList<CheckWidget*> rows = dialog.checkRows();
+    ASSERT_EQ(rows.size(), 3);
+    for (int i : {0, 2}) {
+        EXPECT_TRUE(rows[i]->isDone()) << rows[i]->text().toStdString();
+        EXPECT_TRUE(rows[i]->isFinishedVisible());
     }
+    EXPECT_EQ(rows[1]->text(), "Check network connection");
+    EXPECT_FALSE(rows[1]->isDone());
+    EXPECT_TRUE(rows[1]->isHidden());
     ConfigWin::getInstance()->setStoreSource(nullptr);
 }
 
@@ -411,8 +425,12 @@ TEST(DownloadAll, FileRowsProgressTextAndSteps) {
     EXPECT_EQ(dialog.fileRows()[2]->stateText(), "100.00%");
     EXPECT_EQ(dialog.fileRows()[3]->stateText(), "Done");
 
+    for (CheckWidget* row : dialog.checkRows()) EXPECT_FALSE(row->isDone());
     QMetaObject::invokeMethod(&dialog, "onModelDownProcess", Q_ARG(qint64, 250), Q_ARG(qint64, 1000));
     EXPECT_EQ(dialog.messageText(), "Downloading: 25.00 %");
+    // Bytes arrived: the network step is done, the others are not.
+    EXPECT_TRUE(dialog.checkRows()[1]->isDone());
+    EXPECT_FALSE(dialog.checkRows()[0]->isDone());
     QMetaObject::invokeMethod(&dialog, "onModelDownProcess", Q_ARG(qint64, 1000), Q_ARG(qint64, 1000));
     EXPECT_EQ(dialog.messageText(), "Copying files...");
     EXPECT_EQ(dialog.progressValue(), 1000);
@@ -420,10 +438,11 @@ TEST(DownloadAll, FileRowsProgressTextAndSteps) {
     // Steps outside 0..2 change nothing; a step reported twice completes once.
     for (int step : {3, -1})
         QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, step));
-    for (CheckWidget* row : dialog.checkRows()) EXPECT_FALSE(row->isDone());
-    QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, 1));
-    QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, 1));
-    EXPECT_TRUE(dialog.checkRows()[1]->isDone());
+    EXPECT_FALSE(dialog.checkRows()[0]->isDone());
+    EXPECT_FALSE(dialog.checkRows()[2]->isDone());
+    QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, 2));
+    QMetaObject::invokeMethod(&dialog, "onDownloadProcessFinished", Q_ARG(int, 2));
+    EXPECT_TRUE(dialog.checkRows()[2]->isDone());
     EXPECT_FALSE(dialog.checkRows()[0]->isDone());
 
     QMetaObject::invokeMethod(&dialog, "onModelDownError", Q_ARG(QString, "network gone"));

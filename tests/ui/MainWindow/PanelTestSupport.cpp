@@ -143,6 +143,15 @@ bool writeAndLoadCatalogue(const QByteArray& json) {
     if (!catalogue.open(QIODevice::WriteOnly)) return false;
     catalogue.write(json);
     catalogue.close();
+    // The packages the test catalogues name are on this machine (the panel offers only styles
+    // whose networks are); their bytes are never read here.
+    const QString packages = CGlobal::getInstance()->modelSettings().getModelPath() + "/" +
+                             AIModelManager::modelSubFolder(1, false);
+    QDir().mkpath(packages);
+    for (const char* name : {"sr_x1", "sr_x2", "sr_x4", "sr_x2_jpeg", "sr_x4_jpeg"}) {
+        QFile package(packages + "/" + name + ".brp");
+        if (!package.exists() && package.open(QIODevice::WriteOnly)) package.close();
+    }
     application->getModelServices()->loadModelManagers();
     // The inference host plans with the catalogue too (the output-size hints).
     if (application->getAIModelManager()) application->getAIModelManager()->initModelManagers("CPU", true);

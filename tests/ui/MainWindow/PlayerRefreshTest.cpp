@@ -35,6 +35,7 @@
 #include "resources/PackResource.h"
 #include "resources/ProjectResource.h"
 #include "ui/MainWindow/CLoadModelInfoThread.h"
+#include "ui/MainWindow/NuvrelDecodecWidget.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
 #include "ui/MainWindow/NuvrelSuperLoadWidget.h"
 #include "ui/MainWindow/PlayDialog.h"
@@ -61,21 +62,24 @@ public:
     }
     void Reset(bool) override { ++resets; }
     std::shared_ptr<BlockAttribute> CreateTextBlock() override { return nullptr; }
-    void TryRefresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
+    bool TryRefresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
                     const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&) override {
         ++tryRefreshes;
+        return posts;
     }
-    void ClearTargetCache(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
+    bool ClearTargetCache(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>&,
                           const std::shared_ptr<FaceEnhancer>&) override {
         ++cacheClears;
+        return posts;
     }
-    void Refresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>& scaling,
+    bool Refresh(const std::shared_ptr<Resource>&, const std::shared_ptr<SRScalingPipeline>& scaling,
                  const std::shared_ptr<FaceEnhancer>&, const std::shared_ptr<BlockList>&, ProgressCallback progress,
                  void* user) override {
         ++refreshes;
         refreshed = scaling;
         refreshProgress = progress;
         refreshProgressUser = user;
+        return posts;
     }
     void RefreshScreen() override {}
     bool WaitUntilIdle() override { return true; }
@@ -125,6 +129,8 @@ public:
     int refreshes = 0;
     int cacheClears = 0;
     int splitRefreshes = 0;
+    // False plays a facade that posts nothing (a group export runs): no report will come.
+    bool posts = true;
     bool controlsEnabled = true;
     double viewScale = 1.0;
     PairF viewCentre;
@@ -462,6 +468,63 @@ TEST_F(PlayerPanel, SelectingTheSameImageRebuildsNothingAndAFolderClearsTheImage
     EXPECT_TRUE(panel->startContainer()->isVisibleTo(panel));
 }
 
+// The "Image Loading" wait ends with every request: its report, a request the player could not post
+// (a group export runs: nothing will report), one superseded by another picture that the player
+// could not post, and one dropped by a reset (an export starting resets the preview).
+TEST_F(PlayerPanel, EveryRefreshEndsTheImageLoadingWait) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto cellOf = [&](const QString& name) -> std::shared_ptr<ProjectResource> {
+        const std::string path = dir.filePath(name).toStdString();
+        if (!cv::imwrite(path, cv::Mat(48, 64, CV_8UC3, cv::Scalar(40, 120, 200)))) return nullptr;
+        auto picture = std::make_shared<OpenCVResource>();
+        if (!picture->Load(path)) return nullptr;
+        return std::make_shared<ProjectResource>(std::make_shared<PackResource>(picture), name.toStdString());
+    };
+    QWidget* spinner = panel->playDialog()->decodeWidget();
+    ASSERT_NE(spinner, nullptr);
+    const auto shown = [&] { return !spinner->isHidden(); };
+    // Longer than the moment (300 ms) after which a posted request shows the wait.
+    const auto staysHidden = [&] {
+        QTest::qWait(700);
+        return !shown();
+    };
+    int picture = 0;
+    const auto selectNew = [&] {
+        auto cell = cellOf(QString("picture_%1.png").arg(++picture));
+        ASSERT_NE(cell, nullptr);
+        panel->onResSelectResourceSlt(cell);
+    };
+
+    // Posted and reported as a failure.
+    selectNew();
+    ASSERT_TRUE(waitFor(shown)) << "a posted request shows the wait";
+    endRefresh(false, true);
+    EXPECT_FALSE(shown());
+
+    // Not posted: nothing will report it.
+    player->posts = false;
+    selectNew();
+    EXPECT_TRUE(staysHidden()) << "a request the player refused";
+
+    // Superseded by another picture whose request the player could not post.
+    player->posts = true;
+    selectNew();
+    ASSERT_TRUE(waitFor(shown));
+    player->posts = false;
+    selectNew();
+    EXPECT_TRUE(staysHidden()) << "a request superseded by a refused one";
+
+    // Dropped by a reset.
+    player->posts = true;
+    selectNew();
+    ASSERT_TRUE(waitFor(shown));
+    panel->resetPlayer();
+    EXPECT_TRUE(staysHidden()) << "a request dropped by a reset";
+
+    panel->onResSelectResourceSlt(nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -495,6 +558,8 @@ TEST_F(PlayerPanel, AnUpscaleCappedAtTheSideLimitSaysSoWhereTheOutputSizeIsShown
         {12000, 9000, QString("%1 x %2 (x4 capped at %1 px)").arg(limit).arg(limit * 3 / 4)},
         // x4 of a panorama wider than any texture would be 653 megapixels: the largest within 200.
         {17000, 2400, QString("37635 x 5313 (x4 capped at 200 MP)")},
+        // x4 of a 40000 x 1500 panorama: the longest side an output may have binds, not the budget.
+        {40000, 1500, QString("65500 x 2456 (x4 capped at 65500 px)")},
         {1000, 800, QString("4000 x 3200")},
     };
     for (const Case& c : cases) {
@@ -565,12 +630,13 @@ TEST_F(PlayerPanel, ACustomSizeBeyondTheTextureSideIsPlannedAndACappedOneSaysSo)
 
 namespace {
 
-// The shipped super-resolution catalogue: smooth at x1 (the restorer), x2 and x4, and its variant
-// for compressed sources at x2 and x4.
+// The shipped super-resolution catalogue: photo at x1 (the restorer), x2 and x4, and its variant
+// for degraded sources at x2 and x4; smooth the degraded-source networks.
 const char* const kShippedLikeCatalogue = R"({
-  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "smooth-jpeg"], "scale": ["x1", "x2", "x4"]},
-  "models": {"smooth_x1": ["sr_x1", "1"], "smooth_x2": ["sr_x2", "2"], "smooth_x4": ["sr_x4", "3"],
-             "smooth-jpeg_x2": ["sr_x2_jpeg", "4"], "smooth-jpeg_x4": ["sr_x4_jpeg", "5"]}
+  "arguments": {"options": ["style", "scale"], "style": ["moreDetail", "photo", "smooth", "photo-jpeg"], "scale": ["x1", "x2", "x4"]},
+  "models": {"photo_x1": ["sr_x1", "1"], "photo_x2": ["sr_x2", "2"], "photo_x4": ["sr_x4", "3"],
+             "photo-jpeg_x2": ["sr_x2_jpeg", "4"], "photo-jpeg_x4": ["sr_x4_jpeg", "5"],
+             "smooth_x1": ["sr_x1", "1"], "smooth_x2": ["sr_x2_jpeg", "4"], "smooth_x4": ["sr_x4_jpeg", "5"]}
 })";
 
 std::string PreviewPlan(NuvrelPlayerWidget* panel) {
@@ -584,11 +650,12 @@ std::string PreviewPlan(NuvrelPlayerWidget* panel) {
 }
 
 // The preview plans with the model the export will use: a JPEG saved at quality 75 gets the
-// network for compressed sources, a PNG the clean one, and 2-pass puts the restorer first with
-// the clean network after it.
+// network for degraded sources, a PNG the clean one, a PNG that was a JPEG (its blocks in the
+// pixels) the network for degraded sources, and 2-pass puts the restorer first with the clean
+// network after it.
 TEST_F(PlayerPanel, ThePreviewOfACompressedJpegPlansTheNetworkTheExportUses) {
     ASSERT_TRUE(useCatalogue(kShippedLikeCatalogue));
-    app()->setCurrentStyle("smooth");
+    app()->setCurrentStyle("photo");
     app()->setTwoPassStyle("smooth");
     app()->setUseTwoPass(false);
     app()->setUpScale(4);
@@ -609,19 +676,31 @@ TEST_F(PlayerPanel, ThePreviewOfACompressedJpegPlansTheNetworkTheExportUses) {
     ASSERT_NE(jpegCell, nullptr);
     ASSERT_NE(pngCell, nullptr);
 
+    // A held-out crop saved at quality 50 and kept as PNG: no JPEG header, blocks in its pixels.
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(".jpg",
+                             cv::imread(std::string(PM_TEST_DATA_DIR) + "/sr_validation/LadyBird_hr.png"),
+                             bytes, {cv::IMWRITE_JPEG_QUALITY, 50}));
+    const std::string fromJpeg = dir.filePath("was_jpeg.png").toStdString();
+    ASSERT_TRUE(cv::imwrite(fromJpeg, cv::imdecode(bytes, cv::IMREAD_COLOR)));
+    auto fromJpegCell = cellOf(fromJpeg);
+    ASSERT_NE(fromJpegCell, nullptr);
+
     panel->onResSelectResourceSlt(jpegCell);
-    EXPECT_EQ(PreviewPlan(panel), "smooth-jpeg x4");
+    EXPECT_EQ(PreviewPlan(panel), "photo-jpeg x4");
     panel->onResSelectResourceSlt(pngCell);
-    EXPECT_EQ(PreviewPlan(panel), "smooth x4");
+    EXPECT_EQ(PreviewPlan(panel), "photo x4");
+    panel->onResSelectResourceSlt(fromJpegCell);
+    EXPECT_EQ(PreviewPlan(panel), "photo-jpeg x4");
     panel->onResSelectResourceSlt(jpegCell);
-    EXPECT_EQ(PreviewPlan(panel), "smooth-jpeg x4");
+    EXPECT_EQ(PreviewPlan(panel), "photo-jpeg x4");
     // A change of setting plans the same picture again, with its source's choice.
     app()->setUpScale(2);
     panel->updateScalingPipeline();
-    EXPECT_EQ(PreviewPlan(panel), "smooth-jpeg x2");
+    EXPECT_EQ(PreviewPlan(panel), "photo-jpeg x2");
     app()->setUseTwoPass(true);
     panel->updateScalingPipeline();
-    EXPECT_EQ(PreviewPlan(panel), "smooth x1, smooth x2");
+    EXPECT_EQ(PreviewPlan(panel), "smooth x1, photo x2");
 
     app()->setUseTwoPass(false);
     app()->setUpScale(2);

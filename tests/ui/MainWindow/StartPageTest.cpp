@@ -2,6 +2,7 @@
 // local files, web addresses and plain text (imports run through the real resource list), and a
 // disabled page.
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include <QFileDialog>
 #include <QMimeData>
@@ -155,6 +156,22 @@ TEST(StartPageTest, DropsImportOnlyLocalFiles) {
     EXPECT_EQ(app()->countImages(), 1);
     EXPECT_EQ(PlayerStartWidget::localPaths(nullptr), QStringList());
     resourceList()->Clear();
+
+    // A text/uri-list of raw UTF-8 lines (a "#" in a name, a bare path) names its files whole.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList names = {QStringLiteral("Hafen #2.png"), QString::fromUtf8("Stra\xc3\x9f"
+                                                                                 "e.png")};
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    QMimeData raw;
+    raw.setData(QStringLiteral("text/uri-list"), "file://" + folder.filePath(names[0]).toUtf8() + "\r\n" +
+                                                     folder.filePath(names[1]).toUtf8() + "\r\n");
+    EXPECT_EQ(PlayerStartWidget::localPaths(&raw),
+              (QStringList{folder.filePath(names[0]), folder.filePath(names[1])}));
 }
 
 TEST(StartPageTest, DisabledPageIgnoresInputButPaints) {

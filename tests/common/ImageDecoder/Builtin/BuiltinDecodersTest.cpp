@@ -2,6 +2,7 @@
 // the plug-in manager's decoder registry and through the resource list's loader.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <jpeglib.h>
 
 #include "frames/CVFrame.h"
 #include "Decoder/VideoStream.h"
@@ -261,3 +265,125 @@ TEST(BuiltinDecoders, AnAnimatedWebpIsAddedWithItsFirstFrameAndTheReportSaysSo) 
 }
 
 }  // namespace
+
+namespace {
+
+// A colourful 96x64 picture with saturated edges, where subsampled chroma shows.
+cv::Mat Colourful() {
+    cv::Mat picture(64, 96, CV_8UC3);  // R, G, B
+    for (int y = 0; y < picture.rows; ++y) {
+        for (int x = 0; x < picture.cols; ++x) {
+            const bool petal = ((x / 6) + (y / 5)) % 3 == 0;
+            picture.at<cv::Vec3b>(y, x) =
+                petal ? cv::Vec3b(240, 40 + y, 200) : cv::Vec3b(30 + x, 180, 20 + y / 2);
+        }
+    }
+    return picture;
+}
+
+// `picture` (R, G, B) as a baseline JPEG of quality 95 through libjpeg: YCbCr with the luma
+// sampling factors given (2x2: 4:2:0, 2x1: 4:2:2, 1x1: 4:4:4), or, with `rgb`, coded as R, G, B
+// (the Adobe marker's transform 0) with blue sampled at half the rate each way.
+std::string WriteJpeg(const std::string& path, const cv::Mat& picture, bool rgb, int h, int v) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = picture.cols;
+    info.image_height = picture.rows;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    if (rgb) {
+        jpeg_set_colorspace(&info, JCS_RGB);  // writes the Adobe marker, transform 0
+        for (int c = 0; c < 3; ++c) {
+            info.comp_info[c].h_samp_factor = c == 2 ? 1 : 2;
+            info.comp_info[c].v_samp_factor = c == 2 ? 1 : 2;
+        }
+    } else {
+        info.comp_info[0].h_samp_factor = h;
+        info.comp_info[0].v_samp_factor = v;
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(picture.ptr<uint8_t>(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const std::string bytes(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    testsupport::WriteText(path, bytes);
+    return bytes;
+}
+
+cv::Mat DecodedPicture(const std::shared_ptr<Resource>& resource) {
+    if (!std::dynamic_pointer_cast<OpenCVResource>(resource)) return {};
+    std::shared_ptr<CVFrame> frame = OpenCVResource::DecodeImage(resource);
+    return frame && frame->GetMat() ? frame->GetMat()->clone() : cv::Mat();
+}
+
+}  // namespace
+
+// Only FFmpeg listed ".jfif": an R, G, B coded JPEG with blue subsampled came out pink on green
+// (254 levels off PIL) and every subsampled one had blocky chroma. Named ".jfif", the same bytes
+// now go to libjpeg, as named ".jpg": the same picture, and within a level of PIL's.
+TEST(BuiltinDecoders, JfifFilesAreDecodedByLibjpegAsTheSameBytesNamedJpg) {
+    const testsupport::TempFolder folder;
+    const cv::Mat picture = Colourful();
+    struct Case {
+        const char* name;
+        bool rgb;
+        int h, v;
+    };
+    const Case cases[] = {{"rgb_blue_half", true, 1, 1},
+                          {"ycc420", false, 2, 2},
+                          {"ycc422", false, 2, 1},
+                          {"ycc444", false, 1, 1}};
+    std::vector<std::string> files;
+    for (const Case& c : cases) {
+        const std::string bytes =
+            WriteJpeg(folder / (std::string(c.name) + ".jfif"), picture, c.rgb, c.h, c.v);
+        testsupport::WriteText(folder / (std::string(c.name) + "_as_jpg.jpg"), bytes);
+        files.push_back(folder / (std::string(c.name) + ".jfif"));
+        files.push_back(folder / (std::string(c.name) + "_as_jpg.jpg"));
+    }
+    // PIL's decode of each, and the file's coding as PIL sees it (the Adobe transform).
+    testsupport::WriteText(folder / "pil.py",
+                           "import sys\n"
+                           "from PIL import Image\n"
+                           "for path in sys.argv[1:]:\n"
+                           "    im = Image.open(path)\n"
+                           "    rgb = 'rgb_' in path\n"
+                           "    assert (im.info.get('adobe_transform') == 0) == rgb, im.info\n"
+                           "    assert [s[1:3] for s in im.layer] == ([(2, 2), (2, 2), (1, 1)] if rgb else\n"
+                           "                                          [s[1:3] for s in im.layer]), im.layer\n"
+                           "    im.convert('RGB').save(path + '.pil.png')\n");
+    std::string command = "/usr/bin/python3 " + folder / "pil.py";
+    for (const Case& c : cases) command += " " + folder / (std::string(c.name) + ".jfif");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    Import import;
+    ASSERT_TRUE(import.Load(files));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Resource> jfif = import.ResourceTitled(c.name);
+        ASSERT_NE(jfif, nullptr);
+        EXPECT_NE(dynamic_cast<OpenCVResource*>(jfif.get()), nullptr) << "not libjpeg's decoder";
+        const cv::Mat got = DecodedPicture(jfif);
+        const cv::Mat named = DecodedPicture(import.ResourceTitled(std::string(c.name) + "_as_jpg"));
+        cv::Mat pil = cv::imread(folder / (std::string(c.name) + ".jfif.pil.png"), cv::IMREAD_COLOR);
+        ASSERT_FALSE(got.empty());
+        ASSERT_FALSE(named.empty());
+        ASSERT_FALSE(pil.empty());
+        cv::cvtColor(pil, pil, cv::COLOR_BGR2RGB);
+        ASSERT_EQ(got.size(), pil.size());
+        ASSERT_EQ(got.type(), CV_8UC3);
+        EXPECT_EQ(cv::norm(got, named, cv::NORM_INF), 0.0);
+        EXPECT_LE(cv::norm(got, pil, cv::NORM_INF), 1.0);
+    }
+}

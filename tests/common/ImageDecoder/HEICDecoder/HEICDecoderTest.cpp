@@ -2,6 +2,7 @@
 // 10 bits, small, no thumbnail, not HEIF at all, AVIF with alpha, a primary image stating more
 // pixels than the budget).
 
+#include <cctype>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -159,7 +160,11 @@ TEST(HEICResource, FilesThatAreNotHeifAreRefusedWithBothWarnings) {
         ADD_FAILURE() << "truncated.heic opened";
     } catch (const PictureRefusal& e) {
         EXPECT_EQ(e.GetKind(), PictureRefusal::Damaged);
-        EXPECT_NE(std::string(e.what()).find("Invalid input"), std::string::npos) << e.what();
+        const std::string reason = e.what();
+        EXPECT_NE(reason.find("Invalid input"), std::string::npos) << reason;
+        // libheif ends this message with a line break, which reached the command line's JSON.
+        ASSERT_FALSE(reason.empty());
+        EXPECT_FALSE(std::isspace(static_cast<unsigned char>(reason.back()))) << "[" << reason << "]";
     }
     EXPECT_FALSE(HEICDecodeBuffer({}));
     EXPECT_FALSE(HEICThumbBuffer(std::vector<uint8_t>{1, 2, 3}));

@@ -17,7 +17,7 @@
 
 using namespace stilltest;
 
-TEST(OpenCVDecoderPlugin, ListsSixteenCommonImageExtensionsInOneKeptList) {
+TEST(OpenCVDecoderPlugin, ListsSeventeenCommonImageExtensionsInOneKeptList) {
     OpenCVDecoderPlugin plugin;
     const auto& list = plugin.GetSupportedExtensions();
     EXPECT_EQ(&list, &plugin.GetSupportedExtensions());
@@ -26,9 +26,9 @@ TEST(OpenCVDecoderPlugin, ListsSixteenCommonImageExtensionsInOneKeptList) {
     EXPECT_EQ(list[0].type, 2);
     ASSERT_EQ(list[0].groups.size(), 1u);
     EXPECT_EQ(list[0].groups[0].label, "common image");
-    const std::vector<std::string> expected{".jpg",  ".jpeg", ".jp2",  ".j2k", ".jpf", ".jpm",
-                                            ".jpg2", ".j2c",  ".jpc",  ".jpx", ".mj2", ".bmp",
-                                            ".png",  ".tif",  ".tiff", ".webp"};
+    const std::vector<std::string> expected{".jpg",  ".jpeg", ".jp2",  ".j2k",  ".jpf", ".jpm",
+                                            ".jpg2", ".j2c",  ".jpc",  ".jpx",  ".mj2", ".bmp",
+                                            ".png",  ".tif",  ".tiff", ".webp", ".jfif"};
     EXPECT_EQ(list[0].groups[0].extensions, expected);
 }
 

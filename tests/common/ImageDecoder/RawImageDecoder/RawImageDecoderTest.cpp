@@ -18,6 +18,7 @@
 #include "common/ImageDecoder/RawImageDecoder/RawImageStream.h"
 #include "common/ImageDecoder/RawImageDecoder/RawThumbnailList.h"
 #include "tests/common/ImageDecoder/StillImageTestSupport.h"
+#include "tests/utils/FileTestSupport.h"
 #include "utils/BvException.h"
 #include "utils/Serialization.h"
 
@@ -269,4 +270,41 @@ TEST(RawImageResource, SensorAboveTheBudgetIsRefused) {
         EXPECT_EQ(e.Height(), 30000);
     }
     EXPECT_THROW(RawDecodeWithPath(Fixture("bomb.dng")), PictureRefusal);
+}
+
+// The first half of a Canon CR2, which LibRaw opens but cannot unpack ("Input/output error"), was
+// enhanced from its 1728x1152 embedded thumbnail and named as the 3522x2348 picture. The thumbnail
+// still stands for it in the list, but the import says LibRaw's reason, and the decode refuses it
+// with that reason instead of handing over the thumbnail. The whole file is not refused.
+TEST(RawImageResource, ACameraRawCutShortIsShownByItsThumbnailButNeverDecodedFromIt) {
+    const testsupport::TempFolder folder;
+    const std::string whole = testsupport::ReadText(PM_RAWTRAN_CR2);
+    ASSERT_GT(whole.size(), 1000000u);
+    const std::string half = folder / "half.CR2";
+    testsupport::WriteText(half, whole.substr(0, whole.size() / 2));
+
+    auto resource = std::make_shared<RawImageResource>();
+    ASSERT_TRUE(resource->Load(half));
+    EXPECT_EQ(resource->GetVideoStream()->width, 3522);
+    EXPECT_EQ(resource->GetVideoStream()->height, 2348);
+    EXPECT_FALSE(PreviewPixels(resource->GetHostImage()).empty());
+    EXPECT_EQ(resource->ExportRefusal(),
+              "LibRaw cannot develop it (cannot unpack: Input/output error); only its embedded thumbnail "
+              "(1728x1152) can be shown");
+    EXPECT_NE(resource->ImportNote().find("thumbnail"), std::string::npos) << resource->ImportNote();
+    try {
+        Decode(resource);
+        ADD_FAILURE() << "decoded";
+    } catch (const PictureRefusal& e) {
+        EXPECT_EQ(e.GetKind(), PictureRefusal::Damaged);
+        EXPECT_NE(std::string(e.what()).find("cannot unpack: Input/output error"), std::string::npos)
+            << e.what();
+    }
+    // Its width and height stay the ones the file states: nothing re-describes it as the thumbnail.
+    EXPECT_EQ(resource->GetVideoStream()->width, 3522);
+
+    auto good = std::make_shared<RawImageResource>();
+    ASSERT_TRUE(good->Load(PM_RAWTRAN_CR2));
+    EXPECT_EQ(good->ExportRefusal(), "");
+    EXPECT_EQ(good->ImportNote(), "");
 }

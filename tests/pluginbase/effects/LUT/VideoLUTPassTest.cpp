@@ -408,13 +408,25 @@ TEST_F(VideoLUTPass, HalfFloatSourceSetsIsHDR) {
     EXPECT_EQ(hdr, 0);
 }
 
+// A table file that is gone is refused with its name and the reason, once however often it is
+// drawn (it used to be dropped without a word, unlike every other refused table).
 TEST_F(VideoLUTPass, DeletedFileAndFramesWithoutTexture) {
     auto input = Upload(Colours(8, 8));
     const std::string path = WriteCube("deleted.cube", 2, kIdentity);
     auto effect = Effect("deleted", path);
     ASSERT_TRUE(effect->filter(info, nullptr, {input}, EmptyFrame(4, 4)));
     fs::remove(path);
-    EXPECT_FALSE(effect->filter(info, nullptr, {input}, EmptyFrame(4, 4)));
+    {
+        LogLines lines;
+        EXPECT_FALSE(effect->filter(info, nullptr, {input}, EmptyFrame(4, 4)));
+        EXPECT_FALSE(effect->filter(info, nullptr, {input}, EmptyFrame(4, 4)));
+        EXPECT_EQ(lines.Count(LOGLEVEL_WARN, "LUT file " + path + " refused: the file is missing"), 1)
+            << lines.All();
+        // Nor is a table that was never there taken without a word.
+        auto never = Effect("never", (Folder() / "never.cube").string());
+        EXPECT_FALSE(never->filter(info, nullptr, {input}, EmptyFrame(4, 4)));
+        EXPECT_EQ(lines.Count(LOGLEVEL_WARN, "never.cube refused: the file is missing"), 1) << lines.All();
+    }
     auto other = Effect("kept", WriteCube("kept.cube", 2, kIdentity));
     auto textureless = std::make_shared<VideoFrame>();
     EXPECT_FALSE(other->filter(info, nullptr, {textureless}, EmptyFrame(4, 4)));

@@ -390,7 +390,9 @@ TEST(EndToEnd, AddEnhanceExportAndClose) {
     cv::Mat rgb;
     cv::cvtColor(source, rgb, cv::COLOR_BGR2RGB);
     const PairF size(rgb.cols, rgb.rows);
-    ASSERT_TRUE(pipeline->Init(size, "moreDetail", SRSScale::FromRatio(2), ""));
+    // The program's default style, choosing its network from the same file.
+    pipeline->SetSourceFile(picture.toStdString());
+    ASSERT_TRUE(pipeline->Init(size, "photo", SRSScale::FromRatio(2), ""));
     scaletest::Bind(*pipeline, shipped.host, size);
     auto output = CVFrame::Create();
     ASSERT_TRUE(pipeline->filter(nullptr, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(rgb.clone()))},

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -28,12 +29,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMenu>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPolygon>
+#include <QProcess>
 #include <QRegion>
 #include <QScopeGuard>
 #include <QSet>
@@ -200,6 +204,51 @@ protected:
         if (!x->ready()) return false;
         qputenv("DISPLAY", x->display().toUtf8());
         return true;
+    }
+
+    // The program's super-resolution catalogue in the home's model folder, its x2 model the test
+    // models' nearest-neighbour upscaler, packed and recorded as the build packs the shipped models:
+    // a journey that enlarges a large picture then checks what it is about, not how fast this
+    // machine runs the shipped network. False when the catalogue could not be laid out.
+    bool useNearestNeighbourX2() {
+        const QString shipped = QStringLiteral(PM_TEST_BIN_DIR "/model/super_resolution_v3/onnx");
+        // The window's model folder: "model" in its data folder.
+        const QString models = home.data() + "/model";
+        const QString catalogueFolder = models + "/super_resolution_v3/onnx";
+        const QString packageFolder = models + "/super_resolution/onnx";
+        if (!QDir().mkpath(catalogueFolder) || !QDir().mkpath(packageFolder) ||
+            !QDir().mkpath(home.path("pack")))
+            return false;
+        QProcess pack;
+        pack.start(QStringLiteral(PM_BRPTOOL),
+                   {"pack", QStringLiteral(PM_TEST_MODEL_DIR "/upscale2x.onnx"), home.path("pack")});
+        if (!pack.waitForFinished(60000) || pack.exitCode() != 0) return false;
+        const QString made = QString::fromUtf8(pack.readAllStandardOutput()).trimmed();
+        const QString package = packageFolder + "/journey_x2.brp";
+        if (!QFile::rename(made, package)) return false;
+        QFile packed(package);
+        if (!packed.open(QIODevice::ReadOnly)) return false;
+        const QByteArray bytes = packed.readAll();
+        const QString md5 =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        const auto readJson = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                                  : QJsonObject();
+        };
+        const auto writeJson = [](const QString& path, const QJsonObject& object) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
+        };
+        QJsonObject catalogue = readJson(shipped + "/config.json");
+        QJsonObject records = readJson(shipped + "/updateinfo.json");
+        QJsonObject entries = catalogue["models"].toObject();
+        if (!entries.contains("smooth_x2") || !records.contains("smooth_x2")) return false;
+        entries["smooth_x2"] = QJsonArray{"journey_x2", md5};
+        catalogue["models"] = entries;
+        records["smooth_x2"] = QJsonArray{md5, QString::number(bytes.size(), 16)};
+        return writeJson(catalogueFolder + "/config.json", catalogue) &&
+               writeJson(catalogueFolder + "/updateinfo.json", records);
     }
 
     std::string picture(const QString& name, const cv::Mat& content) {
@@ -984,9 +1033,12 @@ TEST_F(Journey, TheWindowPaintsAndTakesAPictureWhileThePlayersContextsAreMade) {
 // A panorama wider than any texture (17000 x 2400) was refused at import. It is added, planned at
 // x2 as 34000 x 4800, enhanced for the preview and shown; in the split view the source left of the
 // line and the result right of it line up: the picture's dark rows (one every 100 of its rows)
-// are on the same screen rows on both sides, and the result is drawn in full, not faded.
+// are on the same screen rows on both sides, and the result is drawn in full, not faded. The x2
+// model is a nearest-neighbour upscaler: with the shipped network the preview of 41 megapixels
+// took minutes on two cores, past the journey's waits (the network's speed is the benchmarks').
 TEST_F(Journey, APanoramaWiderThanAnyTextureIsPreviewedAndItsSplitLinesUp) {
     if (ranInChildProcess()) return;
+    ASSERT_TRUE(useNearestNeighbourX2());
     ASSERT_TRUE(startX(false));
     cv::Mat content = SquaresPicture(17000, 2400);
     for (int y = 50; y < 2400; y += 100) cv::rectangle(content, cv::Rect(0, y, 17000, 8), cv::Scalar(0, 0, 0), cv::FILLED);
@@ -1438,9 +1490,8 @@ TEST_F(Journey, PhotosAFolderAndADropExportToJpegAndPng) {
             const bool inAlbum = source.base == "beach" || source.base == "tower";
             EXPECT_EQ(QFileInfo(*file).dir().dirName(), inAlbum ? QString("album") : QString(step))
                 << file->toStdString();
-            CheckOutput(
-                *file, format, bits, source,
-                {"smooth", "x2", QString("%1x%2").arg(source.size.width()).arg(source.size.height())});
+            CheckOutput(*file, format, bits, source,
+                        {"photo", "x2", QString("%1x%2").arg(source.size.width()).arg(source.size.height())});
         }
     }
 }
@@ -1479,7 +1530,7 @@ TEST_F(Journey, UpscalesPresetAndCustomSizes) {
     EXPECT_EQ(code, 0);
 
     ASSERT_EQ(written["x4"].size(), 1);
-    CheckOutput(written["x4"].front(), "PNG", 8, {"scene", QSize(1200, 800)}, {"smooth", "x4", "1200x800"});
+    CheckOutput(written["x4"].front(), "PNG", 8, {"scene", QSize(1200, 800)}, {"photo", "x4", "1200x800"});
     // "1K": the picture fitted into 1024 x 1024 (the plan scales the source to a whole quarter
     // first, so the height may miss the exact aspect by a few pixels); the file has the size shown.
     ASSERT_EQ(written["1K"].size(), 1);
@@ -1490,7 +1541,7 @@ TEST_F(Journey, UpscalesPresetAndCustomSizes) {
     EXPECT_TRUE(QFileInfo(written["1K"].front()).fileName().contains("_1K_"))
         << written["1K"].front().toStdString();
     ASSERT_EQ(written["custom"].size(), 1);
-    CheckOutput(written["custom"].front(), "JPEG", 8, {"scene", QSize(450, 300)}, {"smooth", "450x300"});
+    CheckOutput(written["custom"].front(), "JPEG", 8, {"scene", QSize(450, 300)}, {"photo", "450x300"});
 }
 
 // The "smooth" style chosen in the AI panel, then face restoration on a portrait: the restored
@@ -1511,7 +1562,7 @@ TEST_F(Journey, SmoothStyleAndFaceRestorationOnAPortrait) {
         ASSERT_TRUE(addImages(portrait));
         ASSERT_TRUE(waitImages(1));
         ASSERT_TRUE(showImage(0));
-        // The style list's "Smooth" (a choice refreshes the preview even when it was current).
+        // The style list's "Plushline" (a choice refreshes the preview even when it was current).
         EXPECT_TRUE(act([] { return choose(false, QString("smooth")); }));
         EXPECT_EQ(onGui<QByteArray>([] { return CNuvrelApp::instance()->getCurrentStyle(); }),
                   QByteArray("smooth"));
@@ -1595,8 +1646,8 @@ TEST_F(Journey, TextOverlayIsDrawnIntoEveryExport) {
     ASSERT_EQ(plainJpeg.size(), 1);
     ASSERT_EQ(textPng.size(), 1) << "no PNG was written with the text";
     ASSERT_EQ(textJpeg.size(), 1) << "no JPEG was written with the text";
-    CheckOutput(textPng.front(), "PNG", 8, {"scene", QSize(640, 480)}, {"smooth", "x2", "640x480"});
-    CheckOutput(textJpeg.front(), "JPEG", 8, {"scene", QSize(640, 480)}, {"smooth", "x2", "640x480"});
+    CheckOutput(textPng.front(), "PNG", 8, {"scene", QSize(640, 480)}, {"photo", "x2", "640x480"});
+    CheckOutput(textJpeg.front(), "JPEG", 8, {"scene", QSize(640, 480)}, {"photo", "x2", "640x480"});
     const cv::Mat pngBefore = cv::imread(plainPng.front().toStdString(), cv::IMREAD_COLOR);
     const cv::Mat pngAfter = cv::imread(textPng.front().toStdString(), cv::IMREAD_COLOR);
     // Where the text is: the box of the pixels the text changed in the lossless pair.

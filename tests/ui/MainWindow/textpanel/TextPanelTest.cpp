@@ -35,6 +35,7 @@
 #include "ui/FontCombox.h"
 #include "ui/MainWindow/NuvrelHeadTextControl.h"
 #include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "ui/MainWindow/NuvrelProWidget.h"
 #include "ui/MainWindow/NuvrelProInfo.h"
 #include "ui/MainWindow/NuvrelTextControl.h"
 #include "ui/PorSpinbox.h"
@@ -611,6 +612,78 @@ TEST(TextPanel, CloseRemovesTheBlock) {
     ASSERT_EQ(current.count(), 1);
     EXPECT_EQ(current.at(0).at(0).value<BlockPtr>(), nullptr);
     EXPECT_GE(f.refreshes(), 1);
+}
+
+// Two texts on a picture: after another picture is chosen the refresh announces only the one it
+// lists (or none), and the property column still lists both, each with its own editor, in the
+// order they were added; a removed one goes with its editor.
+TEST(TextPanel, EveryTextOfThePictureIsListedWithItsEditor) {
+    texteffecttest::FakeTextHost host(std::vector<texteffecttest::StyleItem>{
+        {"t", texteffecttest::StyleJson("u-t", "t",
+                                        R"({"type":"title","content":"x"},{"type":"titleattr"},)"
+                                        R"({"type":"titlecols","main":true})")}});
+    ASSERT_NE(host.Init(), nullptr);
+    ASSERT_TRUE(host.MakeTitle("t"));
+    ASSERT_TRUE(host.MakeTitle("t"));
+    ASSERT_EQ(host.blocks.size(), 2u);
+    NuvrelProInfo::getInstance()->addEffectUi(QByteArray("TextEffect"), QStringLiteral("Text"));
+
+    // The preview panel with its player: the column lists texts only once there is one.
+    NuvrelPlayerWidget player{CNuvrelApp::instance()->services(), nullptr};
+    player.resize(800, 500);
+    player.show();
+    ASSERT_TRUE(WaitFor([&] { return player.getPlayer() != nullptr; }, 20000));
+    CNuvrelApp::instance()->setPlayerWidget(&player);
+    auto blocks = player.getBlocks();
+    const std::u32string words[] = {U"Harbour", U"Lighthouse"};
+    for (size_t i = 0; i < 2; ++i) {
+        blocks->push_back(host.blocks[i]);
+        const ProEffectData data{blocks, host.blocks[i], host.blocks[i]->GetMediaAttributes()[0],
+                                 "TextEffect"};
+        auto chars = std::dynamic_pointer_cast<EffectSetting<TitleData>>(
+            NuvrelProInfo::getInstance()->getSetting(data, NuvrelTextControl::kCharsId));
+        ASSERT_NE(chars, nullptr);
+        TitleData value = chars->GetValue(kZero);
+        value.chars = distinctChars(words[i]);
+        value.ctype = 0;
+        chars->SetValue(kZero, value);
+    }
+
+    NuvrelProWidget column{CNuvrelApp::instance()->services()};
+    column.resize(330, 1400);
+    column.updateUI(1.0);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    const auto listed = [&] {
+        std::vector<std::pair<std::shared_ptr<BlockAttribute>, QString>> out;
+        int lastY = -1;
+        for (NuvrelBaseProWidget* control : column.controls()) {
+            auto* text = qobject_cast<NuvrelTextControl*>(control);
+            if (!text || !text->isProShown() || !text->isVisible()) continue;
+            EXPECT_GT(text->y(), lastY) << "the editors overlap or are out of order";
+            lastY = text->y() + text->height() - 1;
+            out.emplace_back(text->getProData().block, text->editor()->toPlainText());
+        }
+        return out;
+    };
+    const std::vector<std::pair<std::shared_ptr<BlockAttribute>, QString>> both = {
+        {host.blocks[0], "Harbour"}, {host.blocks[1], "Lighthouse"}};
+    for (const std::shared_ptr<BlockAttribute>& announced : {host.blocks[1], host.blocks[0], BlockPtr()}) {
+        SCOPED_TRACE(announced == host.blocks[1] ? "second announced"
+                     : announced                 ? "first announced"
+                                                 : "none");
+        column.onPlayerCreateSlt(announced);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listed(), both);
+    }
+    overlaytest::Screenshot(&column, "text_panel_two_texts");
+
+    blocks->erase(blocks->begin());
+    column.onPlayerCreateSlt(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), (std::vector<std::pair<std::shared_ptr<BlockAttribute>, QString>>{both[1]}));
+    CNuvrelApp::instance()->setPlayerWidget(nullptr);
+    player.releasePlayer();
 }
 
 TEST(TextPanel, LooksAtTwoScales) {

@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""Y-PSNR in the face box of the face restorer on held-out faces (role "faceheld" of faces.tsv),
+against the same crop without it, for several degradations of the source and for the clean face.
+
+Each photograph's face is brought to the face pass's 512x512 crop (box width 250 pixels, centred
+at (256, 290), as the template's eyes at y 240 and mouth at y 371 put it), then degraded as a face
+reaches the pass: reduced by 2 or 4 (PIL bicubic), JPEG q75 or not, and brought back by the
+program's own x2/x4 network (models/sr_xR.onnx, or sr_xR_jpeg.onnx for a JPEG) or by bicubic;
+blur, noise and JPEG at the crop's size; and clean. The gain is measured in the face box.
+
+    /usr/bin/python3 tools/train/evaluate_face.py --work /work/scratch/photos \
+        --checkpoint models/checkpoints/face_restorer.pt [--role face] [--save DIR]
+
+--old compares with models/face_restorer.onnx (the 1x restorer's body) as well.
+"""
+
+import argparse
+import io
+import os
+import sys
+
+import cv2
+import numpy as np
+import torch
+from PIL import Image, ImageFilter
+
+import evaluate_real
+import sr_common
+import train_face
+
+BOX = 250
+CENTRE = (256, 290)
+
+
+def forward_transform(box):
+    """The 2x3 affine matrix from picture to crop coordinates for a face box."""
+    x, y, w, h = box
+    s = BOX / w
+    cx, cy = x + w / 2, y + h / 2
+    return np.array([[s, 0, CENTRE[0] - s * cx], [0, s, CENTRE[1] - s * cy]], dtype=np.float64)
+
+
+def restore_in_picture(picture, box, model):
+    """The face pass on one face: the aligned crop of `picture`, restored by `model`, warped back
+    and pasted inside the box (None: unchanged)."""
+    if model is None:
+        return picture
+    m = forward_transform(box)
+    crop = cv2.warpAffine(picture, m, (512, 512), flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
+    out = run(model, crop)
+    back = cv2.warpAffine(out, cv2.invertAffineTransform(m), (picture.shape[1], picture.shape[0]),
+                          flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
+    result = picture.copy()
+    x, y, w, h = box
+    result[y:y + h, x:x + w] = back[y:y + h, x:x + w]
+    return result
+
+
+def degraded_pictures(hr, upscalers):
+    """(name, picture of the HR size) pairs: what reaches the face pass."""
+    out = [("clean", hr)]
+    H, W = hr.shape[:2]
+    for r in (2, 4):
+        h, w = H - H % r, W - W % r
+        small = np.asarray(Image.fromarray(hr[:h, :w]).resize((w // r, h // r), Image.BICUBIC), dtype=np.uint8)
+        for q in (None, 75):
+            lr = small if q is None else sr_common.jpeg420(small, q)
+            up = np.array(hr)
+            up[:h, :w] = evaluate_real.run_u8(upscalers[(r, q is not None)], lr)
+            out.append((f"x{r}{'' if q is None else ' q75'} network", up))
+            bic = np.array(hr)
+            bic[:h, :w] = sr_common.to_u8(sr_common.bicubic_upscale(lr.astype(np.float32) / 255.0, r))
+            out.append((f"x{r}{'' if q is None else ' q75'} bicubic", bic))
+    blurred = np.asarray(Image.fromarray(hr).filter(ImageFilter.GaussianBlur(1.5)), dtype=np.uint8)
+    out.append(("blur 1.5", blurred))
+    rng = np.random.default_rng(7)
+    noisy = np.clip(np.rint(hr + rng.normal(0, 8, hr.shape)), 0, 255).astype(np.uint8)
+    out.append(("noise 8 + q60", sr_common.jpeg420(noisy, 60)))
+    out.append(("blur 1 + q40", sr_common.jpeg420(
+        np.asarray(Image.fromarray(hr).filter(ImageFilter.GaussianBlur(1.0)), dtype=np.uint8), 40)))
+    return out
+
+
+def box_psnr(a, b, box):
+    x, y, w, h = box
+    d = sr_common.luma(a[y:y + h, x:x + w]) - sr_common.luma(b[y:y + h, x:x + w])
+    return 10 * np.log10(255.0 ** 2 / max(np.mean(d * d), 255.0 ** 2 * 1e-10))
+
+
+def run(net, u8):
+    x = torch.from_numpy(u8.transpose(2, 0, 1).copy())[None].float() / 255.0
+    with torch.no_grad():
+        y = net(x).clamp(0, 1)
+    return sr_common.to_u8(y[0].numpy().transpose(1, 2, 0))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--checkpoint", help="train_face.py checkpoint")
+    ap.add_argument("--onnx", help="an exported face restorer of train_face.py (weights read from it)")
+    ap.add_argument("--old", action="store_true", help="also the previous restorer (models/face_restorer.onnx)")
+    ap.add_argument("--role", default="faceheld")
+    ap.add_argument("--threads", type=int, default=1)
+    ap.add_argument("--save", help="folder for side-by-side crops (input | restored | original)")
+    args = ap.parse_args()
+    torch.set_num_threads(args.threads)
+    models = {}
+    net = train_face.FaceUNet()
+    if args.checkpoint:
+        net.load_state_dict(torch.load(args.checkpoint)["net"])
+    else:
+        net.load_state_dict(evaluate_real.onnx_state(args.onnx))
+    models["new"] = net.eval()
+    if args.old:
+        old = evaluate_real.load_onnx_weights(sr_common.make_restorer(), os.path.join(sr_common.REPO, "models", "sr_x1.onnx"))
+        old.gated = False
+        models["old"] = old
+    m = os.path.join(sr_common.REPO, "models")
+    upscalers = {(r, j): evaluate_real.load_upscaler(os.path.join(m, f"sr_x{r}{'_jpeg' if j else ''}.onnx"), r)
+                 for r in (2, 4) for j in (False, True)}
+    faces = train_face.load_faces(args.work, args.role)
+    print("| face | degradation | without (Y-PSNR in the box) | " + " | ".join(f"{k} gain" for k in models) + " |")
+    print("|---|---|---:|" + "---:|" * len(models))
+    gains = {}
+    for k, (img, box) in enumerate(faces):
+        for name, deg in degraded_pictures(img, upscalers):
+            base = box_psnr(deg, img, box)
+            row = []
+            for key, model in models.items():
+                out = restore_in_picture(deg, box, model)
+                g = box_psnr(out, img, box) - (base if name != "clean" else 0.0)
+                row.append(g)
+                gains.setdefault((name, key), []).append(g)
+                if args.save and key == "new":
+                    os.makedirs(args.save, exist_ok=True)
+                    x, y, w, h = box
+                    m = max(0, min(x, y, w // 4))
+                    sl = (slice(y - m, y + h + m), slice(x - m, x + w + m))
+                    strip = np.concatenate([deg[sl], out[sl], img[sl]], 1)
+                    zoom = max(1, 300 // strip.shape[0])
+                    Image.fromarray(strip).resize((strip.shape[1] * zoom, strip.shape[0] * zoom), Image.NEAREST).save(
+                        os.path.join(args.save, f"face{k}_{name.replace(' ', '_')}.png"))
+            shown = "clean (absolute Y-PSNR)" if name == "clean" else name
+            print(f"| {k} | {shown} | {base:.2f} | " + " | ".join(f"{g:+.2f}" for g in row) + " |", flush=True)
+    print()
+    degraded = list(dict.fromkeys(n for n, _ in gains if n != "clean"))
+    for key in models:
+        vals = [np.mean(gains[(n, key)]) for n in degraded]
+        print(f"{key}: mean gain over degraded inputs {np.mean(vals):+.2f} dB, worst {np.min(vals):+.2f} dB; "
+              f"clean face: {np.mean(gains[('clean', key)]):.2f} dB Y-PSNR against the original")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,265 @@
+#!/usr/bin/python3
+"""Fine-tune a fidelity upscaler (models/sr_x2.onnx, sr_x4.onnx) into a perceptual "moreDetail"
+network of the same graph (models/sr_x2_detail.onnx, sr_x4_detail.onnx): pixel loss beside an
+adversarial loss from a small patch discriminator, its feature-matching loss and an FFT amplitude
+loss. No pretrained network is obtainable here, so the discriminator's own features and the
+spectrum stand in for a perceptual loss.
+
+Texture is invited where the ground truth has texture and held back elsewhere: the pixel loss
+weighs flat areas (local luma deviation under 2 levels) and strong edges (text, outlines) several
+times more, and the generator's adversarial term is masked to textured areas. The exported weights
+are an exponential moving average of the generator's (less flicker, no checkerboards from the
+last steps).
+
+    /usr/bin/python3 tools/train/train_detail.py --work /work/scratch/photos --scale 4 \
+        --init models/sr_x4.onnx --threads 2 --deadline 04:25 \
+        --ckpt models/checkpoints/sr_x4_detail.pt --out out/sr_x4_detail.onnx
+    # resume: the same command with --resume models/checkpoints/sr_x4_detail.pt
+
+The checkpoint (generator, its average, discriminator, both optimisers with their moments in
+bfloat16 to stay under 10 MB, step, random state) is replaced every --save-minutes.
+"""
+
+import argparse
+import datetime
+import os
+import shutil
+import sys
+import time
+
+import numpy as np
+
+os.environ.setdefault("OMP_WAIT_POLICY", "PASSIVE")
+
+import torch  # noqa: E402
+from torch import nn  # noqa: E402
+import torch.nn.functional as F  # noqa: E402
+
+import evaluate_real  # noqa: E402
+import sr_common  # noqa: E402
+import train_real_sr  # noqa: E402
+import train_sr  # noqa: E402
+
+SEED = 20261228
+
+
+class PatchDiscriminator(nn.Module):
+    """A small patch discriminator with spectral normalisation: one score per 8x8 area of the
+    high-resolution patch; its intermediate features feed the feature-matching loss."""
+
+    def __init__(self, width=32):
+        super().__init__()
+        sn = nn.utils.spectral_norm
+        w = width
+        self.layers = nn.ModuleList([
+            sn(nn.Conv2d(3, w, 3, padding=1)),
+            sn(nn.Conv2d(w, w * 2, 3, stride=2, padding=1)),
+            sn(nn.Conv2d(w * 2, w * 2, 3, padding=1)),
+            sn(nn.Conv2d(w * 2, w * 4, 3, stride=2, padding=1)),
+            sn(nn.Conv2d(w * 4, w * 4, 3, stride=2, padding=1)),
+        ])
+        self.out = sn(nn.Conv2d(w * 4, 1, 3, padding=1))
+
+    def forward(self, x):
+        feats = []
+        h = x - 0.5
+        for layer in self.layers:
+            h = F.leaky_relu(layer(h), 0.2)
+            feats.append(h)
+        return self.out(h), feats
+
+
+def luma_t(x):
+    return 0.299 * x[:, 0:1] + 0.587 * x[:, 1:2] + 0.114 * x[:, 2:3]
+
+
+def region_masks(hr):
+    """(flat, edge, texture) masks of an HR batch, [B, 1, H, W] in 0..1."""
+    y = luma_t(hr) * 255.0
+    mean = F.avg_pool2d(y, 7, 1, 3, count_include_pad=False)
+    var = F.avg_pool2d(y * y, 7, 1, 3, count_include_pad=False) - mean * mean
+    std = var.clamp_min(0).sqrt()
+    flat = (std < 2.0).float()
+    gx = (y[..., :, 1:] - y[..., :, :-1]).abs()
+    gy = (y[..., 1:, :] - y[..., :-1, :]).abs()
+    g = F.pad(gx, (0, 1, 0, 0)) + F.pad(gy, (0, 0, 0, 1))
+    # Strong isolated edges (text, outlines): large gradient and a bimodal neighbourhood.
+    edge = F.max_pool2d((g > 40.0).float(), 5, 1, 2)
+    texture = ((1 - flat) * (1 - edge)).clamp(0, 1)
+    return flat, edge, texture
+
+
+def fft_loss(out, hr):
+    fo = torch.fft.rfft2(luma_t(out), norm="ortho").abs()
+    fh = torch.fft.rfft2(luma_t(hr), norm="ortho").abs()
+    return (fo - fh).abs().mean()
+
+
+def learning_rate(step, iters, peak, warmup=100):
+    if step < warmup:
+        return peak * (step + 1) / warmup
+    return peak * (0.5 if step > 0.75 * iters else 1.0)
+
+
+def pack_optimiser(state):
+    """Adam's moments in bfloat16 (the checkpoint stays under 10 MB); unpacked to float on load."""
+    out = {"param_groups": state["param_groups"], "state": {}}
+    for k, v in state["state"].items():
+        out["state"][k] = {n: (t.to(torch.bfloat16) if torch.is_tensor(t) and t.dim() > 0 else t)
+                           for n, t in v.items()}
+    return out
+
+
+def unpack_optimiser(state):
+    for v in state["state"].values():
+        for n, t in list(v.items()):
+            if torch.is_tensor(t) and t.dtype == torch.bfloat16:
+                v[n] = t.float()
+    return state
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--scale", type=int, choices=(2, 4), required=True)
+    ap.add_argument("--init", help="fidelity network (ONNX) to start from; not needed with --resume")
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--ckpt", required=True)
+    ap.add_argument("--resume")
+    ap.add_argument("--iters", type=int, default=100000)
+    ap.add_argument("--threads", type=int, default=2)
+    ap.add_argument("--patch", type=int, help="LR patch edge (default 48 at x2, 32 at x4)")
+    ap.add_argument("--batch", type=int, default=8)
+    ap.add_argument("--jpeg-share", type=float, default=0.4)
+    ap.add_argument("--lr-g", type=float, default=5e-5)
+    ap.add_argument("--lr-d", type=float, default=1e-4)
+    ap.add_argument("--w-pixel", type=float, default=1.0)
+    ap.add_argument("--w-flat", type=float, default=4.0, help="extra pixel weight on flat areas")
+    ap.add_argument("--w-edge", type=float, default=2.0, help="extra pixel weight on strong edges")
+    ap.add_argument("--w-adv", type=float, default=0.03)
+    ap.add_argument("--w-fm", type=float, default=0.3)
+    ap.add_argument("--w-fft", type=float, default=0.3)
+    ap.add_argument("--ema", type=float, default=0.999)
+    ap.add_argument("--save-minutes", type=float, default=10.0)
+    ap.add_argument("--deadline", help="HH:MM UTC: save and export then")
+    ap.add_argument("--snapshots", help="folder to keep a copy of each exported average in")
+    args = ap.parse_args()
+    patch = args.patch or (48 if args.scale == 2 else 32)
+    torch.set_num_threads(args.threads)
+    torch.manual_seed(SEED + args.scale)
+    rng = np.random.default_rng(SEED + args.scale)
+
+    photos = train_real_sr.load_photos(args.work, extra=True)
+    areas = np.array([p.shape[0] * p.shape[1] for p in photos], dtype=np.float64)
+    weights = areas / areas.sum()
+
+    if args.resume:
+        ck = torch.load(args.resume)
+        gen = evaluate_real.network_from_state(ck["gen"], args.scale).train()
+    else:
+        gen = evaluate_real.load_upscaler(args.init, args.scale).train()
+    ema = evaluate_real.network_from_state({k: v.clone() for k, v in gen.state_dict().items()}, args.scale)
+    disc = PatchDiscriminator()
+    opt_g = torch.optim.Adam(gen.parameters(), lr=args.lr_g, betas=(0.9, 0.99))
+    opt_d = torch.optim.Adam(disc.parameters(), lr=args.lr_d, betas=(0.5, 0.99))
+    step, spent = 0, 0.0
+    if args.resume:
+        ema.load_state_dict({k: v + ck["ema_delta"][k].float() for k, v in ck["gen"].items()})
+        disc.load_state_dict(ck["disc"])
+        opt_g.load_state_dict(unpack_optimiser(ck["opt_g"]))
+        opt_d.load_state_dict(unpack_optimiser(ck["opt_d"]))
+        step, spent = ck["step"], ck["spent"]
+        rng.bit_generator.state = ck["rng"]
+        torch.set_rng_state(ck["torch_rng"])
+        print(f"resumed at step {step} ({spent:.0f}s spent)", flush=True)
+    print(f"x{args.scale}: {len(photos)} photos, generator {sum(p.numel() for p in gen.parameters())}, "
+          f"discriminator {sum(p.numel() for p in disc.parameters())} parameters, patch {patch}, {vars(args)}",
+          flush=True)
+    for p in ema.parameters():
+        p.requires_grad_(False)
+
+    deadline = None
+    if args.deadline:
+        now = datetime.datetime.now(datetime.timezone.utc)
+        hh, mm = (int(v) for v in args.deadline.split(":"))
+        deadline = now.replace(hour=hh, minute=mm, second=0, microsecond=0)
+        if deadline <= now:
+            deadline += datetime.timedelta(days=1)
+        deadline = deadline.timestamp()
+
+    os.makedirs(os.path.dirname(os.path.abspath(args.ckpt)), exist_ok=True)
+    start = time.time()
+
+    def save():
+        tmp = args.ckpt + ".part"
+        # The average as its bfloat16 difference from the generator: small numbers, so little is lost.
+        gen_state = gen.state_dict()
+        ema_delta = {k: (v - gen_state[k]).to(torch.bfloat16) for k, v in ema.state_dict().items()}
+        torch.save(dict(gen=gen_state, ema_delta=ema_delta, disc=disc.state_dict(),
+                        opt_g=pack_optimiser(opt_g.state_dict()), opt_d=pack_optimiser(opt_d.state_dict()),
+                        step=step, spent=spent + time.time() - start, rng=rng.bit_generator.state,
+                        torch_rng=torch.get_rng_state(), args=vars(args)), tmp)
+        os.replace(tmp, args.ckpt)
+        doc = (f"Pixelmend super-resolution x{args.scale}, more detail: the fidelity network fine-tuned with "
+               "an adversarial, feature-matching and FFT loss; RGB float 0..1 in and out")
+        train_sr.export_onnx(ema.eval(), args.scale, args.out, doc)
+        if args.snapshots:  # every saved average, to compare them afterwards
+            os.makedirs(args.snapshots, exist_ok=True)
+            shutil.copyfile(args.out, os.path.join(args.snapshots, f"x{args.scale}_step{step}.onnx"))
+        print(f"saved step {step}, {os.path.getsize(args.ckpt)} bytes", flush=True)
+
+    last_save = time.time()
+    logs = np.zeros(6)
+    while step < args.iters:
+        if deadline is not None and time.time() >= deadline:
+            print("deadline", flush=True)
+            break
+        for g in opt_g.param_groups:
+            g["lr"] = learning_rate(step, args.iters, args.lr_g)
+        lr_b, hr_b = train_real_sr.sample_batch(rng, photos, weights, args.scale, patch, args.batch,
+                                                args.jpeg_share)
+        flat, edge, texture = region_masks(hr_b)
+        fake = gen(lr_b)
+
+        # Discriminator: hinge loss on real and generated patches.
+        d_real, _ = disc(hr_b)
+        d_fake, _ = disc(fake.detach().clamp(0, 1))
+        loss_d = F.relu(1 - d_real).mean() + F.relu(1 + d_fake).mean()
+        opt_d.zero_grad(set_to_none=True)
+        loss_d.backward()
+        opt_d.step()
+
+        # Generator.
+        pix_w = 1 + args.w_flat * flat + args.w_edge * edge
+        diff = (fake - hr_b).abs()
+        loss_pix = (pix_w * (0.5 * diff.mean(1, keepdim=True) + 0.5 * (luma_t(fake) - luma_t(hr_b)).abs())).mean()
+        d_fake_g, f_fake = disc(fake)
+        with torch.no_grad():
+            _, f_real = disc(hr_b)
+        tex_d = F.adaptive_avg_pool2d(texture, d_fake_g.shape[-2:])
+        loss_adv = -(d_fake_g * tex_d).sum() / tex_d.sum().clamp_min(1.0)
+        loss_fm = sum((a - b).abs().mean() for a, b in zip(f_fake, f_real)) / len(f_fake)
+        loss_fft = fft_loss(fake, hr_b)
+        loss_g = args.w_pixel * loss_pix + args.w_adv * loss_adv + args.w_fm * loss_fm + args.w_fft * loss_fft
+        opt_g.zero_grad(set_to_none=True)
+        loss_g.backward()
+        opt_g.step()
+        with torch.no_grad():
+            for pe, pg in zip(ema.parameters(), gen.parameters()):
+                pe.mul_(args.ema).add_(pg, alpha=1 - args.ema)
+        step += 1
+        logs += [loss_d.item(), loss_pix.item(), loss_adv.item(), loss_fm.item(), loss_fft.item(), loss_g.item()]
+        if step % 50 == 0:
+            m = logs / 50
+            print(f"step {step} d {m[0]:.3f} pix {m[1]:.5f} adv {m[2]:.3f} fm {m[3]:.4f} fft {m[4]:.5f} "
+                  f"g {m[5]:.5f} {time.time() - start:.0f}s", flush=True)
+            logs[:] = 0
+        if time.time() - last_save > args.save_minutes * 60:
+            save()
+            last_save = time.time()
+    save()
+    print("done", step, f"{spent + time.time() - start:.0f}s", flush=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

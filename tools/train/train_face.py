@@ -1,0 +1,404 @@
+#!/usr/bin/python3
+"""Train the face restorer (models/face_restorer.onnx): a small U-Net that undoes strong blur,
+noise, JPEG and down-scaling on the aligned 512x512 face crop the face pass hands it.
+
+The face pass (common/ImageAIEffects/FaceEnhancer/FaceRestorationPass.cpp) warps each face to a
+512x512 crop whose eyes lie at about (193, 240) and (319, 240), feeds it as planar RGB / 255 to
+the input `images` [1, 3, 512, 512] and reads planar 0..1 from `output` of the same shape, then
+blends it back in the face box. This network keeps that contract; it is fully convolutional, so it
+trains on patches.
+
+Training pairs: patches of the role "face" photographs of tools/train/photos.tsv brought to the
+crop's scale (the face box about 250 pixels wide, jittered), with flips, small rotations and
+colour jitter, mixed with patches of the role "train" photographs (general photographs, since
+the faces obtainable from packages are few). Each patch is degraded on the fly (degrade_face);
+a share stays clean so clean faces come back unchanged.
+
+    /usr/bin/python3 tools/train/train_face.py --work /work/scratch/photos --threads 4 --deadline 04:40 --ckpt models/checkpoints/face_restorer.pt --out out/face_restorer.onnx
+    # resume: the same command with --resume models/checkpoints/face_restorer.pt
+
+The checkpoint (weights, optimiser state, step, random state) is replaced every --save-minutes.
+"""
+
+import argparse
+import datetime
+import io
+import math
+import os
+import sys
+import time
+
+import numpy as np
+
+os.environ.setdefault("OMP_WAIT_POLICY", "PASSIVE")
+
+import torch  # noqa: E402
+from torch import nn  # noqa: E402
+import torch.nn.functional as F  # noqa: E402
+from PIL import Image, ImageFilter  # noqa: E402
+
+import sr_common  # noqa: E402
+
+SIDE = 512
+SEED = 20261228
+FACE_WIDTH = 250.0  # face box width in the aligned crop (template eye distance ~126 px)
+
+
+class FaceUNet(nn.Module):
+    """Three-level U-Net with a residual output: output = clip(input + correction)."""
+
+    def __init__(self, widths=(16, 32, 64, 96)):
+        super().__init__()
+        w0, w1, w2, w3 = widths
+        act = lambda: nn.LeakyReLU(0.1, inplace=True)  # noqa: E731
+        self.head = nn.Sequential(nn.Conv2d(3, w0, 3, padding=1), act(), nn.Conv2d(w0, w0, 3, padding=1), act())
+        self.down1 = nn.Sequential(nn.Conv2d(w0, w1, 4, stride=2, padding=1), act(),
+                                   nn.Conv2d(w1, w1, 3, padding=1), act())
+        self.down2 = nn.Sequential(nn.Conv2d(w1, w2, 4, stride=2, padding=1), act(),
+                                   nn.Conv2d(w2, w2, 3, padding=1), act())
+        self.down3 = nn.Sequential(nn.Conv2d(w2, w3, 4, stride=2, padding=1), act(),
+                                   nn.Conv2d(w3, w3, 3, padding=1), act(), nn.Conv2d(w3, w3, 3, padding=1), act())
+        self.up3 = nn.Sequential(nn.Conv2d(w3, w2 * 4, 3, padding=1), nn.PixelShuffle(2), act())
+        self.dec2 = nn.Sequential(nn.Conv2d(2 * w2, w2, 3, padding=1), act())
+        self.up2 = nn.Sequential(nn.Conv2d(w2, w1 * 4, 3, padding=1), nn.PixelShuffle(2), act())
+        self.dec1 = nn.Sequential(nn.Conv2d(2 * w1, w1, 3, padding=1), act())
+        self.up1 = nn.Sequential(nn.Conv2d(w1, w0 * 4, 3, padding=1), nn.PixelShuffle(2), act())
+        self.dec0 = nn.Sequential(nn.Conv2d(2 * w0, w0, 3, padding=1), act())
+        self.tail = nn.Conv2d(w0, 3, 3, padding=1)
+        with torch.no_grad():
+            self.tail.weight.mul_(0.1)
+            self.tail.bias.zero_()
+
+    def forward(self, x):
+        h0 = self.head(x - 0.5)
+        h1 = self.down1(h0)
+        h2 = self.down2(h1)
+        h3 = self.down3(h2)
+        d2 = self.dec2(torch.cat([self.up3(h3), h2], 1))
+        d1 = self.dec1(torch.cat([self.up2(d2), h1], 1))
+        d0 = self.dec0(torch.cat([self.up1(d1), h0], 1))
+        return x + self.tail(d0)
+
+
+class Exported(nn.Module):
+    def __init__(self, inner):
+        super().__init__()
+        self.inner = inner
+
+    def forward(self, images):
+        return torch.clamp(self.inner(images), 0.0, 1.0)
+
+
+FACE_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "faces.tsv")
+
+
+def load_faces(work, role):
+    """The prepared photographs with a face box of `role` in faces.tsv ("face" or "faceheld"):
+    list of (image, (x, y, w, h)) at their prepared size; scaled at sampling time."""
+    out = []
+    with open(FACE_LIST, encoding="utf-8") as f:
+        for line in f:
+            if not line.strip() or line.startswith("#"):
+                continue
+            r, photo_role, name, x, y, w, h, _ = line.rstrip("\n").split("\t")
+            if r != role:
+                continue
+            img = sr_common.load_rgb(os.path.join(work, "hr", photo_role, name + ".png"))
+            out.append((img, (int(x), int(y), int(w), int(h))))
+    return out
+
+
+def jpeg(u8, quality):
+    buf = io.BytesIO()
+    Image.fromarray(u8).save(buf, format="JPEG", quality=int(quality))
+    buf.seek(0)
+    with Image.open(buf) as im:
+        return np.asarray(im.convert("RGB"), dtype=np.uint8).copy()
+
+
+def upscaled_by_network(rng, hr, upscalers):
+    """The patch as the program's upscalers make it from a reduced source: PIL-bicubic reduction by
+    2 or 4, JPEG or not, then sr_xR (clean) or sr_xR_jpeg (JPEG)."""
+    h, w = hr.shape[:2]
+    r = 2 if rng.random() < 0.5 else 4
+    small = np.asarray(Image.fromarray(hr).resize((w // r, h // r), Image.BICUBIC), dtype=np.uint8)
+    compressed = rng.random() < 0.5
+    if compressed:
+        small = sr_common.jpeg420(small, rng.integers(50, 96))
+    x = torch.from_numpy(small.transpose(2, 0, 1).copy())[None].float() / 255.0
+    with torch.no_grad():
+        y = upscalers[(r, compressed)](x).clamp(0, 1)[0].numpy().transpose(1, 2, 0)
+    return sr_common.to_u8(y)
+
+
+def degrade_face(rng, hr, clean_share=0.12, upscalers=None, network_share=0.0):
+    """A strongly degraded copy of an 8-bit RGB patch (same size): blur, down-scaling then
+    up-scaling (bicubic or bilinear), noise and JPEG in random order and strength; or, for
+    clean_share of the patches, the patch itself (or a fine JPEG of it)."""
+    h, w = hr.shape[:2]
+    if rng.random() < clean_share:
+        return hr.copy() if rng.random() < 0.5 else jpeg(hr, rng.integers(90, 101))
+    if upscalers and rng.random() < network_share:
+        return upscaled_by_network(rng, hr, upscalers)
+    img = Image.fromarray(hr)
+    if rng.random() < 0.6:
+        img = img.filter(ImageFilter.GaussianBlur(rng.uniform(0.4, 3.0)))
+    s = rng.uniform(1.0, 6.0) if rng.random() < 0.8 else 1.0
+    if s > 1.05:
+        small = (max(8, int(round(w / s))), max(8, int(round(h / s))))
+        img = img.resize(small, [Image.BICUBIC, Image.BILINEAR, Image.BOX][int(rng.integers(0, 3))])
+    a = np.asarray(img, dtype=np.float64)
+    if rng.random() < 0.5:
+        sigma = rng.uniform(1.0, 12.0)
+        if rng.random() < 0.3:
+            a = a + rng.normal(0.0, sigma, a.shape[:2])[..., None]  # luma noise
+        else:
+            a = a + rng.normal(0.0, sigma, a.shape)
+    a = np.rint(np.clip(a, 0, 255)).astype(np.uint8)
+    if rng.random() < 0.7:
+        a = jpeg(a, rng.integers(25, 91))
+    if s > 1.05:
+        a = np.asarray(Image.fromarray(a).resize((w, h), [Image.BICUBIC, Image.BILINEAR][int(rng.integers(0, 2))]),
+                       dtype=np.uint8)
+        if rng.random() < 0.3:  # the crop of an already compressed upscaled export
+            a = jpeg(a, rng.integers(60, 96))
+    return np.ascontiguousarray(a)
+
+
+def colour_jitter(rng, u8):
+    a = u8.astype(np.float32)
+    a = a * rng.uniform(0.8, 1.2) + rng.uniform(-20, 20)
+    mean = a.mean(axis=2, keepdims=True)
+    a = mean + (a - mean) * rng.uniform(0.7, 1.3)
+    a = a * rng.uniform(0.92, 1.08, size=3)
+    return np.rint(np.clip(a, 0, 255)).astype(np.uint8)
+
+
+def face_patch(rng, faces, patch):
+    img, (bx, by, bw, bh) = faces[int(rng.integers(0, len(faces)))]
+    scale = FACE_WIDTH / bw * rng.uniform(0.7, 1.4)
+    angle = rng.uniform(-12, 12)
+    # A window of the source around a point near the face, scaled and rotated to the patch.
+    half = FACE_WIDTH * 0.6 / scale
+    cx = bx + bw / 2 + rng.uniform(-half, half)
+    cy = by + bh / 2 + rng.uniform(-half, half)
+    r = patch / scale * 0.75 + 2
+    x0, y0 = int(max(0, cx - r)), int(max(0, cy - r))
+    x1, y1 = int(min(img.shape[1], cx + r)), int(min(img.shape[0], cy + r))
+    pil = Image.fromarray(img[y0:y1, x0:x1])
+    nw, nh = max(patch, int(round((x1 - x0) * scale))), max(patch, int(round((y1 - y0) * scale)))
+    pil = pil.resize((nw, nh), Image.LANCZOS if scale < 1 else Image.BICUBIC)
+    pil = pil.rotate(angle, resample=Image.BICUBIC, fillcolor=(128, 128, 128))
+    x = int(np.clip((cx - x0) * scale - patch / 2, 0, nw - patch))
+    y = int(np.clip((cy - y0) * scale - patch / 2, 0, nh - patch))
+    a = np.asarray(pil, dtype=np.uint8)[y:y + patch, x:x + patch]
+    if rng.random() < 0.5:
+        a = a[:, ::-1]
+    return colour_jitter(rng, a) if rng.random() < 0.7 else np.ascontiguousarray(a)
+
+
+def face_pair_small(rng, faces, patch, clean_share, upscalers, network_share):
+    """(degraded, clean) patches of a face that is small in its picture (box 60-260 pixels), as the
+    face pass sees it: the picture degraded at its own size (blur, noise, JPEG, or a reduction
+    brought back by the program's networks), then both enlarged to the crop's scale by bicubic.
+    So a crop that is soft only because the face was small counts as clean."""
+    img, (bx, by, bw, bh) = faces[int(rng.integers(0, len(faces)))]
+    s_pic = rng.uniform(60, 260) / bw
+    up = FACE_WIDTH * rng.uniform(0.8, 1.25) / (bw * s_pic)
+    total = s_pic * up
+    half = FACE_WIDTH * 0.6 / total
+    cx = bx + bw / 2 + rng.uniform(-half, half)
+    cy = by + bh / 2 + rng.uniform(-half, half)
+    r = patch / total * 0.5 + 24 / s_pic
+    x0, y0 = int(max(0, cx - r)), int(max(0, cy - r))
+    x1, y1 = int(min(img.shape[1], cx + r)), int(min(img.shape[0], cy + r))
+    pw = max(16, int(round((x1 - x0) * s_pic)) // 4 * 4)
+    ph = max(16, int(round((y1 - y0) * s_pic)) // 4 * 4)
+    pic = np.asarray(Image.fromarray(img[y0:y1, x0:x1]).resize((pw, ph), Image.LANCZOS), dtype=np.uint8)
+    pic = colour_jitter(rng, pic) if rng.random() < 0.5 else pic
+    deg = degrade_face(rng, np.ascontiguousarray(pic), clean_share, upscalers, network_share)
+    size = (max(patch, int(round(pw * up))), max(patch, int(round(ph * up))))
+    big_c = np.asarray(Image.fromarray(pic).resize(size, Image.BICUBIC), dtype=np.uint8)
+    big_d = np.asarray(Image.fromarray(deg).resize(size, Image.BICUBIC), dtype=np.uint8)
+    x = int(np.clip((cx - x0) * total - patch / 2, 0, size[0] - patch))
+    y = int(np.clip((cy - y0) * total - patch / 2, 0, size[1] - patch))
+    c, d = big_c[y:y + patch, x:x + patch], big_d[y:y + patch, x:x + patch]
+    if rng.random() < 0.5:
+        c, d = c[:, ::-1], d[:, ::-1]
+    return np.ascontiguousarray(d), np.ascontiguousarray(c)
+
+
+def photo_patch(rng, photos, weights, patch):
+    img = photos[rng.choice(len(photos), p=weights)]
+    s = rng.uniform(0.5, 1.0)
+    big = int(patch / s) + 1
+    y = int(rng.integers(0, img.shape[0] - big + 1))
+    x = int(rng.integers(0, img.shape[1] - big + 1))
+    a = img[y:y + big, x:x + big]
+    a = np.asarray(Image.fromarray(a).resize((patch, patch), Image.LANCZOS), dtype=np.uint8)
+    aug = int(rng.integers(0, 8))
+    if aug & 1:
+        a = a[:, ::-1]
+    if aug & 2:
+        a = a[::-1]
+    if aug & 4:
+        a = a.transpose(1, 0, 2)
+    return np.ascontiguousarray(a)
+
+
+def sample_batch(rng, faces, photos, weights, patch, batch, face_share, upscalers=None, network_share=0.0,
+                 clean_share=0.12, small_share=0.0):
+    lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
+    hrs = np.empty_like(lrs)
+    for b in range(batch):
+        if rng.random() < small_share:
+            lrs[b], hrs[b] = face_pair_small(rng, faces, patch, clean_share, upscalers, network_share)
+            continue
+        hp = face_patch(rng, faces, patch) if rng.random() < face_share else photo_patch(rng, photos, weights, patch)
+        hrs[b] = hp
+        lrs[b] = degrade_face(rng, np.ascontiguousarray(hp), clean_share, upscalers, network_share)
+    to_t = lambda a: torch.from_numpy(a.transpose(0, 3, 1, 2).copy()).float() / 255.0  # noqa: E731
+    return to_t(lrs), to_t(hrs)
+
+
+def luma_t(x):
+    return (65.481 * x[:, 0] + 128.553 * x[:, 1] + 24.966 * x[:, 2]) / 255.0
+
+
+def loss_fn(out, ref):
+    l1 = (out - ref).abs().mean()
+    ly = (luma_t(out) - luma_t(ref)).abs().mean()
+    # gradient loss: edges of eyes, teeth and hair
+    def grad(t):
+        return t[..., 1:, :] - t[..., :-1, :], t[..., :, 1:] - t[..., :, :-1]
+    gy_o, gx_o = grad(luma_t(out))
+    gy_r, gx_r = grad(luma_t(ref))
+    lg = (gy_o - gy_r).abs().mean() + (gx_o - gx_r).abs().mean()
+    return 0.5 * l1 + 0.5 * ly + 0.5 * lg
+
+
+def learning_rate(step, iters, peak, warmup=300, final=2e-6):
+    if step < warmup:
+        return peak * (step + 1) / warmup
+    t = min(1.0, (step - warmup) / max(1, iters - warmup))
+    return final + 0.5 * (peak - final) * (1 + math.cos(math.pi * t))
+
+
+def export(net, path):
+    model = Exported(net).eval()
+    x = torch.rand(1, 3, SIDE, SIDE)
+    torch.onnx.export(model, x, path, input_names=["images"], output_names=["output"], opset_version=13,
+                      do_constant_folding=True)
+    import onnx
+    m = onnx.load(path)
+    m.doc_string = ("Pixelmend face restorer: a U-Net trained on strongly degraded faces and photographs "
+                    "(blur, noise, JPEG, down-scaling), on a 512x512 RGB crop, 0..1 in and out")
+    m.graph.name = "face_restorer"
+    onnx.checker.check_model(m)
+    onnx.save(m, path)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--work", required=True, help="prepared photographs (fetch_photos.py)")
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--ckpt", required=True, help="checkpoint written (replaced) every --save-minutes")
+    ap.add_argument("--resume", help="checkpoint to continue from")
+    ap.add_argument("--iters", type=int, default=40000)
+    ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--patch", type=int, default=128)
+    ap.add_argument("--batch", type=int, default=8)
+    ap.add_argument("--face-share", type=float, default=0.5)
+    ap.add_argument("--peak-lr", type=float, default=4e-4)
+    ap.add_argument("--save-minutes", type=float, default=10.0)
+    ap.add_argument("--network-share", type=float, default=0.0,
+                    help="share of degraded patches made by the program's x2/x4 networks from a reduction")
+    ap.add_argument("--clean-share", type=float, default=0.12)
+    ap.add_argument("--small-share", type=float, default=0.0,
+                    help="share of patches from faces small in their picture (face_pair_small)")
+    ap.add_argument("--deadline", help="HH:MM UTC: save and export then")
+    args = ap.parse_args()
+    torch.set_num_threads(args.threads)
+    torch.manual_seed(SEED)
+
+    faces = load_faces(args.work, "face")
+    photos = [sr_common.load_rgb(sr_common.prepared_path(args.work, r))
+              for r in sr_common.read_photo_list() if r["role"] == "train"]
+    area = np.array([p.shape[0] * p.shape[1] for p in photos], dtype=np.float64)
+    weights = area / area.sum()
+    print(f"{len(faces)} face photographs, {len(photos)} photographs", flush=True)
+
+    upscalers = None
+    if args.network_share > 0:
+        import evaluate_real
+        models = os.path.join(sr_common.REPO, "models")
+        upscalers = {(r, j): evaluate_real.load_upscaler(os.path.join(models, f"sr_x{r}{'_jpeg' if j else ''}.onnx"), r)
+                     for r in (2, 4) for j in (False, True)}
+    net = FaceUNet()
+    print("parameters", sum(p.numel() for p in net.parameters()), flush=True)
+    opt = torch.optim.Adam(net.parameters(), lr=args.peak_lr, betas=(0.9, 0.99))
+    step = 0
+    rng = np.random.default_rng(SEED)
+    if args.resume:
+        ck = torch.load(args.resume)
+        net.load_state_dict(ck["net"])
+        opt.load_state_dict(ck["opt"])
+        step = ck["step"]
+        rng.bit_generator.state = ck["rng"]
+        print("resumed at step", step, flush=True)
+    deadline = None
+    if args.deadline:
+        now = datetime.datetime.utcnow()
+        hh, mm = (int(v) for v in args.deadline.split(":"))
+        deadline = now.replace(hour=hh, minute=mm, second=0, microsecond=0)
+        if deadline < now:
+            deadline += datetime.timedelta(days=1)
+
+    def save():
+        tmp = args.ckpt + ".tmp"
+        torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "step": step,
+                    "rng": rng.bit_generator.state, "args": vars(args)}, tmp)
+        os.replace(tmp, args.ckpt)
+        print(f"saved step {step}", flush=True)
+
+    os.makedirs(os.path.dirname(os.path.abspath(args.ckpt)), exist_ok=True)
+    start = last_save = time.time()
+    running = 0.0
+    iters, paced_from = args.iters, (time.time(), step)
+    while step < iters:
+        if deadline and datetime.datetime.utcnow() >= deadline:
+            print("deadline", flush=True)
+            break
+        for g in opt.param_groups:
+            g["lr"] = learning_rate(step, iters, args.peak_lr)
+        lr, hr = sample_batch(rng, faces, photos, weights, args.patch, args.batch, args.face_share, upscalers,
+                              args.network_share, args.clean_share, args.small_share)
+        out = net(lr)
+        loss = loss_fn(out, hr)
+        opt.zero_grad()
+        loss.backward()
+        opt.step()
+        step += 1
+        running = 0.98 * running + 0.02 * loss.item() if step > 1 else loss.item()
+        if deadline and step % 100 == 0 and step - paced_from[1] >= 200:
+            # The schedule shrinks to what the deadline allows at the pace so far (a shared machine).
+            pace = (time.time() - paced_from[0]) / (step - paced_from[1])
+            left = (deadline - datetime.datetime.utcnow()).total_seconds() - 60
+            fitted = max(step + 1, min(args.iters, step + int(left / pace)))
+            if abs(fitted - iters) > 50:
+                iters = fitted
+                print(f"at {pace:.2f}s a step the deadline allows {iters} steps", flush=True)
+        if step % 100 == 0:
+            print(f"step {step} loss {running:.5f} lr {opt.param_groups[0]['lr']:.2e} "
+                  f"{time.time() - start:.0f}s", flush=True)
+        if time.time() - last_save > args.save_minutes * 60:
+            save()
+            export(net, args.out)
+            last_save = time.time()
+    save()
+    export(net, args.out)
+    print("done", step, f"{time.time() - start:.0f}s", flush=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
