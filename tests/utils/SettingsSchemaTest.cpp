@@ -342,9 +342,15 @@ TEST_F(SettingsSchemaTest, DeclarationsAreUniqueAndTheirDefaultsAreTaken) {
         SCOPED_TRACE(key->name);
         names.emplace_back(key->name);
         EXPECT_EQ(SettingsSchema::Find(key->name), key);
-        if (key->kind == Kind::Int) EXPECT_TRUE(key->acceptsInt(key->intDefault));
-        if (key->kind == Kind::Double) EXPECT_TRUE(key->acceptsDouble(key->doubleDefault));
-        if (key->kind == Kind::String) EXPECT_TRUE(key->acceptsString(key->stringDefault));
+        if (key->kind == Kind::Int) {
+            EXPECT_TRUE(key->acceptsInt(key->intDefault));
+        }
+        if (key->kind == Kind::Double) {
+            EXPECT_TRUE(key->acceptsDouble(key->doubleDefault));
+        }
+        if (key->kind == Kind::String) {
+            EXPECT_TRUE(key->acceptsString(key->stringDefault));
+        }
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());

@@ -303,7 +303,9 @@ std::map<std::string, std::string> WindowExport(const std::vector<std::string>& 
         std::unique_lock<std::mutex> lock(mutex);
         EXPECT_TRUE(condition.wait_for(lock, 5min, [&] { return ended; }));
     }
-    if (!failures) EXPECT_EQ(code, NoError);
+    if (!failures) {
+        EXPECT_EQ(code, NoError);
+    }
     return Tree(out);
 }
 
