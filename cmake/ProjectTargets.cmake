@@ -120,9 +120,9 @@ endfunction()
 # PM_TEST_UNITY=OFF compiles file by file, which recompiles less after an edit of one test file.
 option(PM_TEST_UNITY "Compile the test programs in unity batches" ON)
 set(PM_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity unit")
-file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/unity-skip.txt" _pm_unity_skip REGEX "^[^#]")
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt" _pm_unity_skip REGEX "^[^#]")
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${PROJECT_SOURCE_DIR}/cmake/unity-skip.txt")
+             "${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt")
 
 function(_pm_test_unity name)
   if(NOT PM_TEST_UNITY)
