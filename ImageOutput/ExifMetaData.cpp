@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ImageOutput/ExifModule.h"
+#include "ImageOutput/PngColourChunks.h"
 #include "utils/Logging.h"
 #include "utils/StringHelper.h"
 
@@ -121,6 +122,10 @@ void ExifMetaData::readExifMetaData(const std::string& path) {
         return;
     }
     mBlock->handle = handle;
+    // A PNG may state its colour space with gAMA and cHRM alone, which no output format carries:
+    // the profile made of them describes the same samples. Only a source without a profile pays
+    // this second, short read.
+    if (mIccProfile.empty()) mIccProfile = PngColourChunks::ProfileOfFile(path);
 }
 
 std::vector<uint8_t> ExifMetaData::readIccProfile(const uint8_t* data, size_t size, const std::string& path) {

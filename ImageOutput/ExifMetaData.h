@@ -32,8 +32,9 @@ public:
     ~ExifMetaData();
 
     // The ICC profile of the file the block was read from, as stored (a TIFF's InterColorProfile
-    // among them, which eraseIccProfile leaves here); empty when it has none, the read failed or the
-    // block was not read from a file.
+    // among them, which eraseIccProfile leaves here), or for a PNG stating its colour space with
+    // gAMA and cHRM alone the profile made of them (PngColourChunks); empty when it has none, the
+    // read failed or the block was not read from a file.
     const std::vector<uint8_t>& iccProfile() const { return mIccProfile; }
 
     // The ICC profile embedded in an image file held in memory (`path` names it in messages); empty

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -24,15 +25,18 @@ void PngError(png_structp png, png_const_charp message) {
 }
 
 void PngProfileRefused(png_structp png, png_const_charp message) {
-    LOG_WARN("PngOutput the ICC profile is left out, libpng refuses it: %s", message ? message : "");
+    LOG_WARN("PngOutput libpng refuses the ICC profile (%s); its chunk is written as it is",
+             message ? message : "");
     png_longjmp(png, 1);
 }
 
 void PngQuiet(png_structp, png_const_charp) {}
 
-// libpng refuses some profiles it takes for damaged (a rendering intent out of range, a tag outside
-// the profile) with an error, which would end the whole write; so it is asked first on a write of its
-// own that writes nothing. Its warnings come again with the real write.
+// libpng refuses some profiles that viewers read well (a connection-space illuminant other than
+// D50, as Display P3 profiles made by some tools have, a rendering intent out of range) with an
+// error, which would end the whole write, or drops them with a warning; so it is asked first on a
+// write of its own that writes nothing, and a profile it refuses goes in as a chunk of our own.
+// The profile's structure was checked before (OutputIccProfile::Refusal), as for every writer.
 bool LibpngTakesProfile(int colorType, int bitDepth, png_const_bytep profile, png_uint_32 size) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngProfileRefused, &PngQuiet);
     if (!png) return false;
@@ -76,7 +80,22 @@ struct PngWriteJob {
     png_uint_32 exifSize;
     png_const_bytep icc;  // the iCCP chunk's profile, or null
     png_uint_32 iccSize;
+    bool iccByHand;       // libpng refuses the profile: the chunk is written as raw bytes
 };
+
+// The iCCP chunk of `profile` as PNG stores it: a name, its end, compression method 0 and the
+// profile deflated. Empty when zlib fails.
+std::vector<png_byte> IccChunk(png_const_bytep profile, png_uint_32 size) {
+    static const char kName[] = "ICC profile";
+    uLongf packedSize = compressBound(size);
+    std::vector<png_byte> chunk(sizeof kName + 1 + packedSize);
+    std::memcpy(chunk.data(), kName, sizeof kName);  // with its terminating zero
+    chunk[sizeof kName] = 0;
+    if (compress2(chunk.data() + sizeof kName + 1, &packedSize, profile, size, Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    chunk.resize(sizeof kName + 1 + packedSize);
+    return chunk;
+}
 
 enum class PngWriteResult { Ok, Stopped, Failed };
 
@@ -103,8 +122,14 @@ PngWriteResult WriteRows(png_structp png, png_infop info, const PngWriteJob& job
     // the image data.
     if (job.exif && job.exifSize > 0) png_set_eXIf_1(png, info, job.exifSize, job.exif);
     // After the header, whose colour type libpng checks the profile against (LibpngTakesProfile did).
-    if (job.icc && job.iccSize > 0)
+    if (job.icc && job.iccSize > 0 && !job.iccByHand)
         png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, job.icc, job.iccSize);
+    if (job.icc && job.iccSize > 0 && job.iccByHand) {
+        // iCCP goes before PLTE and the image data: between the chunks libpng writes first and the rest.
+        png_write_info_before_PLTE(png, info);
+        const std::vector<png_byte> chunk = IccChunk(job.icc, job.iccSize);
+        if (!chunk.empty()) png_write_chunk(png, reinterpret_cast<png_const_bytep>("iCCP"), chunk.data(), chunk.size());
+    }
     png_write_info(png, info);
     // libpng copies every row into a buffer of its own anyway; dropping the fourth sample of each
     // pixel there gives the file that converted rows give, without a converted copy of the picture.
@@ -401,13 +426,15 @@ bool PngOutput::encodeAny(const uint8_t* rows, const uint16_t* wideRows, int wid
         return false;
     }
     bool icc = false;
+    bool iccByHand = false;
     if (!mIccProfile.empty()) {
         const char* refusal =
             OutputIccProfile::Refusal(mIccProfile, (mColorType & PNG_COLOR_MASK_COLOR) == 0);
         if (refusal)
             LOG_WARN("PngOutput the ICC profile of %zu bytes is left out: %s", mIccProfile.size(), refusal);
-        icc = refusal == nullptr && LibpngTakesProfile(mColorType, mBitDepth, mIccProfile.data(),
-                                                       static_cast<png_uint_32>(mIccProfile.size()));
+        icc = refusal == nullptr;
+        iccByHand = icc && !LibpngTakesProfile(mColorType, mBitDepth, mIccProfile.data(),
+                                               static_cast<png_uint_32>(mIccProfile.size()));
     }
     const PngWriteJob job{mStream.File(),
                           rows,
@@ -426,7 +453,8 @@ bool PngOutput::encodeAny(const uint8_t* rows, const uint16_t* wideRows, int wid
                           mExif.empty() ? nullptr : mExif.data(),
                           static_cast<png_uint_32>(mExif.size()),
                           icc ? mIccProfile.data() : nullptr,
-                          icc ? static_cast<png_uint_32>(mIccProfile.size()) : 0};
+                          icc ? static_cast<png_uint_32>(mIccProfile.size()) : 0,
+                          iccByHand};
     const PngWriteResult result = WriteRows(png, info, job);
     png_destroy_write_struct(&png, &info);
     switch (result) {

@@ -35,8 +35,9 @@ public:
     // ahead of the pixels; empty writes none.
     void setExif(std::vector<uint8_t> block) { mExif = std::move(block); }
     // An ICC profile written as the iCCP chunk ahead of the pixels, when it describes the file's samples
-    // (OutputIccProfile::Refusal, asked at the write) and libpng takes it; else the picture is written
-    // without it and a warning. Empty writes none.
+    // (OutputIccProfile::Refusal, asked at the write), else the picture is written without it and a
+    // warning; a profile libpng refuses (an illuminant other than D50) is written as the chunk's raw
+    // bytes, as the JPEG writer carries it. Empty writes none.
     void setIccProfile(std::vector<uint8_t> profile) { mIccProfile = std::move(profile); }
     // Called with the fraction of rows written (every tenth row); an empty function is refused.
     void setProcessCallback(const std::function<void(double)>& callback);

@@ -43,9 +43,11 @@ constexpr std::array<const char*, 8> kItemNames{
     QT_TRANSLATE_NOOP("CGlobal", "Face Restoration"), QT_TRANSLATE_NOOP("CGlobal", "Date")};
 
 // The export formats are stored by these names; the windows show them translated in this context.
-[[maybe_unused]] constexpr std::array<const char*, 3> kExportFormatTitles{
-    QT_TRANSLATE_NOOP("CGlobal", "PNG   [8 bits]"), QT_TRANSLATE_NOOP("CGlobal", "PNG   [16 bits]"),
-    QT_TRANSLATE_NOOP("CGlobal", "JPG")};
+[[maybe_unused]] constexpr std::array<const char*, 7> kExportFormatTitles{
+    QT_TRANSLATE_NOOP("CGlobal", "PNG   [8 bits]"),  QT_TRANSLATE_NOOP("CGlobal", "PNG   [16 bits]"),
+    QT_TRANSLATE_NOOP("CGlobal", "JPG"),             QT_TRANSLATE_NOOP("CGlobal", "WebP"),
+    QT_TRANSLATE_NOOP("CGlobal", "WebP [lossless]"), QT_TRANSLATE_NOOP("CGlobal", "TIFF   [8 bits]"),
+    QT_TRANSLATE_NOOP("CGlobal", "TIFF   [16 bits]")};
 
 // The translation context stays the one the stored texts and the translations have always had.
 QString tr(const char* text) {

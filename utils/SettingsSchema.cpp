@@ -28,8 +28,9 @@ constexpr int kLongestSide = 65500;
     X(BuildDate, SettingKey::Int("BULIDDATA", 0, 0, INT_MAX))                                          \
     X(ModelCacheBudget, SettingKey::Int("MODEL_CACHE_BUDGET", 4096, 64, 1 << 20))                      \
     X(ExpPath, SettingKey::String("ExpPath"))                                                          \
-    X(ExpFormat,                                                                                       \
-      SettingKey::String("ExpFormat", "PNG   [8 bits]", {"PNG   [8 bits]", "PNG   [16 bits]", "JPG"})) \
+    X(ExpFormat, SettingKey::String("ExpFormat", "PNG   [8 bits]",                                     \
+                                    {"PNG   [8 bits]", "PNG   [16 bits]", "JPG", "WebP", "WebP [lossless]",    \
+                                     "TIFF   [8 bits]", "TIFF   [16 bits]"}))                                \
     X(ExpQuality, SettingKey::Int("ExpQuality", 100, 1, 100))                                          \
     X(ExpLeven, SettingKey::Int("ExpLeven", 3, 0, 9))                                                  \
     X(ExpExif, SettingKey::Bool("ExpExif", false))                                                     \

@@ -448,6 +448,22 @@
         <source>JPG</source>
         <translation>JPG</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP [lossless]</source>
+        <translation>WebP [verlustfrei]</translation>
+    </message>
+    <message>
+        <source>TIFF   [8 bits]</source>
+        <translation>TIFF   [8 Bit]</translation>
+    </message>
+    <message>
+        <source>TIFF   [16 bits]</source>
+        <translation>TIFF   [16 Bit]</translation>
+    </message>
 </context>
 <context>
     <name>CGradColorDialog</name>
@@ -781,6 +797,10 @@
         <source>No valid update server found!</source>
         <translation>Kein gültiger Aktualisierungsserver gefunden!</translation>
     </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>Die Suche nach Aktualisierungen ist fehlgeschlagen: %1</translation>
+    </message>
 </context>
 <context>
     <name>ClearDialog</name>
@@ -1108,10 +1128,6 @@
         <translation>Modellinformationen werden abgerufen</translation>
     </message>
     <message>
-        <source>All models are already up to date and do not require downloading.</source>
-        <translation>Alle Modelle sind bereits aktuell; es muss nichts heruntergeladen werden.</translation>
-    </message>
-    <message>
         <source>Downloading: %1 %</source>
         <translation>Wird heruntergeladen: %1 %</translation>
     </message>
@@ -1126,6 +1142,14 @@
     <message>
         <source>All models downloaded.</source>
         <translation>Alle Modelle heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>Download fetches every model this device uses that is not on this computer yet.</source>
+        <translation>„Herunterladen“ holt jedes Modell, das dieses Gerät verwendet und das noch nicht auf diesem Computer ist.</translation>
+    </message>
+    <message>
+        <source>Every model this device uses is already on this computer: nothing to download.</source>
+        <translation>Jedes Modell, das dieses Gerät verwendet, ist bereits auf diesem Computer: Es gibt nichts herunterzuladen.</translation>
     </message>
 </context>
 <context>
@@ -1187,6 +1211,10 @@
     <message>
         <source>Select Directory</source>
         <translation>Verzeichnis auswählen</translation>
+    </message>
+    <message>
+        <source>Lossless: every sample of the enhanced picture is kept.</source>
+        <translation>Verlustfrei: Jeder Wert des verbesserten Bildes bleibt erhalten.</translation>
     </message>
 </context>
 <context>
@@ -1874,6 +1902,18 @@
     <message>
         <source>Only enhance image quality without changing the size of the original image, suitable for situations where the original image is blurry but does not need to be enlarged</source>
         <translation>Verbessert nur die Bildqualität, ohne die Größe des Originalbilds zu ändern – geeignet, wenn das Original unscharf ist, aber nicht vergrößert werden muss</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Eigene</translation>
+    </message>
+    <message>
+        <source>Instructions for using Custom Resolution</source>
+        <translation>Hinweise zur eigenen Auflösung</translation>
+    </message>
+    <message>
+        <source>The chosen model enlarges the picture to the largest size that fits inside the width and height you type, keeping its proportions, for a print or a screen of a given size</source>
+        <translation>Das gewählte Modell vergrößert das Bild auf die größte Größe, die in die eingegebene Breite und Höhe passt, unter Beibehaltung der Proportionen – für einen Druck oder einen Bildschirm bestimmter Größe</translation>
     </message>
 </context>
 <context>

@@ -448,6 +448,22 @@
         <source>JPG</source>
         <translation>JPG</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP [lossless]</source>
+        <translation>WebP [lossless]</translation>
+    </message>
+    <message>
+        <source>TIFF   [8 bits]</source>
+        <translation>TIFF   [8 bits]</translation>
+    </message>
+    <message>
+        <source>TIFF   [16 bits]</source>
+        <translation>TIFF   [16 bits]</translation>
+    </message>
 </context>
 <context>
     <name>CGradColorDialog</name>
@@ -781,6 +797,10 @@
         <source>No valid update server found!</source>
         <translation>No valid update server found!</translation>
     </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>The update check failed: %1</translation>
+    </message>
 </context>
 <context>
     <name>ClearDialog</name>
@@ -1108,10 +1128,6 @@
         <translation>Fetching model information</translation>
     </message>
     <message>
-        <source>All models are already up to date and do not require downloading.</source>
-        <translation>All models are already up to date and do not require downloading.</translation>
-    </message>
-    <message>
         <source>Downloading: %1 %</source>
         <translation>Downloading: %1 %</translation>
     </message>
@@ -1126,6 +1142,14 @@
     <message>
         <source>All models downloaded.</source>
         <translation>All models downloaded.</translation>
+    </message>
+    <message>
+        <source>Download fetches every model this device uses that is not on this computer yet.</source>
+        <translation>Download fetches every model this device uses that is not on this computer yet.</translation>
+    </message>
+    <message>
+        <source>Every model this device uses is already on this computer: nothing to download.</source>
+        <translation>Every model this device uses is already on this computer: nothing to download.</translation>
     </message>
 </context>
 <context>
@@ -1187,6 +1211,10 @@
     <message>
         <source>Select Directory</source>
         <translation>Select Directory</translation>
+    </message>
+    <message>
+        <source>Lossless: every sample of the enhanced picture is kept.</source>
+        <translation>Lossless: every sample of the enhanced picture is kept.</translation>
     </message>
 </context>
 <context>
@@ -1874,6 +1902,18 @@
     <message>
         <source>Only enhance image quality without changing the size of the original image, suitable for situations where the original image is blurry but does not need to be enlarged</source>
         <translation>Only enhance image quality without changing the size of the original image, suitable for situations where the original image is blurry but does not need to be enlarged</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Instructions for using Custom Resolution</source>
+        <translation>Instructions for using Custom Resolution</translation>
+    </message>
+    <message>
+        <source>The chosen model enlarges the picture to the largest size that fits inside the width and height you type, keeping its proportions, for a print or a screen of a given size</source>
+        <translation>The chosen model enlarges the picture to the largest size that fits inside the width and height you type, keeping its proportions, for a print or a screen of a given size</translation>
     </message>
 </context>
 <context>

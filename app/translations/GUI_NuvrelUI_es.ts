@@ -448,6 +448,22 @@
         <source>JPG</source>
         <translation>JPG</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP [lossless]</source>
+        <translation>WebP [sin pérdida]</translation>
+    </message>
+    <message>
+        <source>TIFF   [8 bits]</source>
+        <translation>TIFF   [8 bits]</translation>
+    </message>
+    <message>
+        <source>TIFF   [16 bits]</source>
+        <translation>TIFF   [16 bits]</translation>
+    </message>
 </context>
 <context>
     <name>CGradColorDialog</name>
@@ -781,6 +797,10 @@
         <source>No valid update server found!</source>
         <translation>No se encontró ningún servidor de actualizaciones válido.</translation>
     </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>La comprobación de actualizaciones falló: %1</translation>
+    </message>
 </context>
 <context>
     <name>ClearDialog</name>
@@ -1108,10 +1128,6 @@
         <translation>Obteniendo información de los modelos</translation>
     </message>
     <message>
-        <source>All models are already up to date and do not require downloading.</source>
-        <translation>Todos los modelos están actualizados; no es necesario descargar nada.</translation>
-    </message>
-    <message>
         <source>Downloading: %1 %</source>
         <translation>Descargando: %1 %</translation>
     </message>
@@ -1126,6 +1142,14 @@
     <message>
         <source>All models downloaded.</source>
         <translation>Se han descargado todos los modelos.</translation>
+    </message>
+    <message>
+        <source>Download fetches every model this device uses that is not on this computer yet.</source>
+        <translation>Descargar obtiene todos los modelos que usa este dispositivo y que aún no están en este equipo.</translation>
+    </message>
+    <message>
+        <source>Every model this device uses is already on this computer: nothing to download.</source>
+        <translation>Todos los modelos que usa este dispositivo ya están en este equipo: no hay nada que descargar.</translation>
     </message>
 </context>
 <context>
@@ -1187,6 +1211,10 @@
     <message>
         <source>Select Directory</source>
         <translation>Seleccionar directorio</translation>
+    </message>
+    <message>
+        <source>Lossless: every sample of the enhanced picture is kept.</source>
+        <translation>Sin pérdida: se conserva cada muestra de la imagen mejorada.</translation>
     </message>
 </context>
 <context>
@@ -1874,6 +1902,18 @@
     <message>
         <source>Only enhance image quality without changing the size of the original image, suitable for situations where the original image is blurry but does not need to be enlarged</source>
         <translation>Solo mejora la calidad de la imagen sin cambiar el tamaño del original; adecuado cuando el original está borroso pero no hace falta ampliarlo</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Personalizada</translation>
+    </message>
+    <message>
+        <source>Instructions for using Custom Resolution</source>
+        <translation>Instrucciones para usar la resolución personalizada</translation>
+    </message>
+    <message>
+        <source>The chosen model enlarges the picture to the largest size that fits inside the width and height you type, keeping its proportions, for a print or a screen of a given size</source>
+        <translation>El modelo elegido amplía la imagen al mayor tamaño que cabe en el ancho y el alto que escriba, manteniendo sus proporciones, para una impresión o una pantalla de un tamaño dado</translation>
     </message>
 </context>
 <context>

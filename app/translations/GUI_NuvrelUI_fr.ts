@@ -448,6 +448,22 @@
         <source>JPG</source>
         <translation>JPG</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP [lossless]</source>
+        <translation>WebP [sans perte]</translation>
+    </message>
+    <message>
+        <source>TIFF   [8 bits]</source>
+        <translation>TIFF   [8 bits]</translation>
+    </message>
+    <message>
+        <source>TIFF   [16 bits]</source>
+        <translation>TIFF   [16 bits]</translation>
+    </message>
 </context>
 <context>
     <name>CGradColorDialog</name>
@@ -781,6 +797,10 @@
         <source>No valid update server found!</source>
         <translation>Aucun serveur de mise à jour valide trouvé&#xa0;!</translation>
     </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>La recherche de mises à jour a échoué : %1</translation>
+    </message>
 </context>
 <context>
     <name>ClearDialog</name>
@@ -1108,10 +1128,6 @@
         <translation>Récupération des informations sur les modèles</translation>
     </message>
     <message>
-        <source>All models are already up to date and do not require downloading.</source>
-        <translation>Tous les modèles sont déjà à jour&#xa0;: aucun téléchargement n&apos;est nécessaire.</translation>
-    </message>
-    <message>
         <source>Downloading: %1 %</source>
         <translation>Téléchargement&#xa0;: %1 %</translation>
     </message>
@@ -1126,6 +1142,14 @@
     <message>
         <source>All models downloaded.</source>
         <translation>Tous les modèles ont été téléchargés.</translation>
+    </message>
+    <message>
+        <source>Download fetches every model this device uses that is not on this computer yet.</source>
+        <translation>Télécharger récupère chaque modèle utilisé par cet appareil qui n’est pas encore sur cet ordinateur.</translation>
+    </message>
+    <message>
+        <source>Every model this device uses is already on this computer: nothing to download.</source>
+        <translation>Chaque modèle utilisé par cet appareil est déjà sur cet ordinateur : rien à télécharger.</translation>
     </message>
 </context>
 <context>
@@ -1187,6 +1211,10 @@
     <message>
         <source>Select Directory</source>
         <translation>Sélectionner un répertoire</translation>
+    </message>
+    <message>
+        <source>Lossless: every sample of the enhanced picture is kept.</source>
+        <translation>Sans perte : chaque échantillon de l’image améliorée est conservé.</translation>
     </message>
 </context>
 <context>
@@ -1874,6 +1902,18 @@
     <message>
         <source>Only enhance image quality without changing the size of the original image, suitable for situations where the original image is blurry but does not need to be enlarged</source>
         <translation>Améliore seulement la qualité de l&apos;image sans changer la taille de l&apos;original&#xa0;: idéal quand l&apos;original est flou mais n&apos;a pas besoin d&apos;être agrandi</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Personnalisée</translation>
+    </message>
+    <message>
+        <source>Instructions for using Custom Resolution</source>
+        <translation>Mode d’emploi de la résolution personnalisée</translation>
+    </message>
+    <message>
+        <source>The chosen model enlarges the picture to the largest size that fits inside the width and height you type, keeping its proportions, for a print or a screen of a given size</source>
+        <translation>Le modèle choisi agrandit l’image à la plus grande taille qui tient dans la largeur et la hauteur saisies, en gardant ses proportions, pour un tirage ou un écran d’une taille donnée</translation>
     </message>
 </context>
 <context>

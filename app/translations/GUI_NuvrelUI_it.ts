@@ -448,6 +448,22 @@
         <source>JPG</source>
         <translation>JPG</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP [lossless]</source>
+        <translation>WebP [senza perdita]</translation>
+    </message>
+    <message>
+        <source>TIFF   [8 bits]</source>
+        <translation>TIFF   [8 bit]</translation>
+    </message>
+    <message>
+        <source>TIFF   [16 bits]</source>
+        <translation>TIFF   [16 bit]</translation>
+    </message>
 </context>
 <context>
     <name>CGradColorDialog</name>
@@ -781,6 +797,10 @@
         <source>No valid update server found!</source>
         <translation>Nessun server di aggiornamento valido trovato!</translation>
     </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>Il controllo degli aggiornamenti non è riuscito: %1</translation>
+    </message>
 </context>
 <context>
     <name>ClearDialog</name>
@@ -1108,10 +1128,6 @@
         <translation>Recupero delle informazioni sui modelli</translation>
     </message>
     <message>
-        <source>All models are already up to date and do not require downloading.</source>
-        <translation>Tutti i modelli sono già aggiornati: non serve scaricare nulla.</translation>
-    </message>
-    <message>
         <source>Downloading: %1 %</source>
         <translation>Download in corso: %1 %</translation>
     </message>
@@ -1126,6 +1142,14 @@
     <message>
         <source>All models downloaded.</source>
         <translation>Tutti i modelli sono stati scaricati.</translation>
+    </message>
+    <message>
+        <source>Download fetches every model this device uses that is not on this computer yet.</source>
+        <translation>Scarica recupera ogni modello usato da questo dispositivo che non è ancora su questo computer.</translation>
+    </message>
+    <message>
+        <source>Every model this device uses is already on this computer: nothing to download.</source>
+        <translation>Ogni modello usato da questo dispositivo è già su questo computer: niente da scaricare.</translation>
     </message>
 </context>
 <context>
@@ -1187,6 +1211,10 @@
     <message>
         <source>Select Directory</source>
         <translation>Seleziona directory</translation>
+    </message>
+    <message>
+        <source>Lossless: every sample of the enhanced picture is kept.</source>
+        <translation>Senza perdita: ogni campione dell’immagine migliorata viene mantenuto.</translation>
     </message>
 </context>
 <context>
@@ -1874,6 +1902,18 @@
     <message>
         <source>Only enhance image quality without changing the size of the original image, suitable for situations where the original image is blurry but does not need to be enlarged</source>
         <translation>Migliora solo la qualità dell&apos;immagine senza cambiarne le dimensioni: adatto quando l&apos;originale è sfocato ma non serve ingrandirlo</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Personalizzata</translation>
+    </message>
+    <message>
+        <source>Instructions for using Custom Resolution</source>
+        <translation>Istruzioni per usare la risoluzione personalizzata</translation>
+    </message>
+    <message>
+        <source>The chosen model enlarges the picture to the largest size that fits inside the width and height you type, keeping its proportions, for a print or a screen of a given size</source>
+        <translation>Il modello scelto ingrandisce l’immagine alla dimensione più grande che rientra nella larghezza e nell’altezza digitate, mantenendo le proporzioni, per una stampa o uno schermo di una data dimensione</translation>
     </message>
 </context>
 <context>

@@ -446,6 +446,22 @@
         <source>JPG</source>
         <translation>JPG</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP [lossless]</source>
+        <translation>WebP [ロスレス]</translation>
+    </message>
+    <message>
+        <source>TIFF   [8 bits]</source>
+        <translation>TIFF   [8 ビット]</translation>
+    </message>
+    <message>
+        <source>TIFF   [16 bits]</source>
+        <translation>TIFF   [16 ビット]</translation>
+    </message>
 </context>
 <context>
     <name>CGradColorDialog</name>
@@ -778,6 +794,10 @@
         <source>No valid update server found!</source>
         <translation>有効な更新サーバーが見つかりません！</translation>
     </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>更新の確認に失敗しました: %1</translation>
+    </message>
 </context>
 <context>
     <name>ClearDialog</name>
@@ -1105,10 +1125,6 @@
         <translation>モデル情報を取得しています</translation>
     </message>
     <message>
-        <source>All models are already up to date and do not require downloading.</source>
-        <translation>すべてのモデルは最新のため、ダウンロードの必要はありません。</translation>
-    </message>
-    <message>
         <source>Downloading: %1 %</source>
         <translation>ダウンロード中：%1 %</translation>
     </message>
@@ -1123,6 +1139,14 @@
     <message>
         <source>All models downloaded.</source>
         <translation>すべてのモデルをダウンロードしました。</translation>
+    </message>
+    <message>
+        <source>Download fetches every model this device uses that is not on this computer yet.</source>
+        <translation>ダウンロードでは、このデバイスが使うモデルのうち、まだこのコンピューターにないものをすべて取得します。</translation>
+    </message>
+    <message>
+        <source>Every model this device uses is already on this computer: nothing to download.</source>
+        <translation>このデバイスが使うモデルはすべてこのコンピューターにあります。ダウンロードするものはありません。</translation>
     </message>
 </context>
 <context>
@@ -1184,6 +1208,10 @@
     <message>
         <source>Select Directory</source>
         <translation>ディレクトリを選択</translation>
+    </message>
+    <message>
+        <source>Lossless: every sample of the enhanced picture is kept.</source>
+        <translation>ロスレス: 補正後の画像のすべての値がそのまま保存されます。</translation>
     </message>
 </context>
 <context>
@@ -1870,6 +1898,18 @@
     <message>
         <source>Only enhance image quality without changing the size of the original image, suitable for situations where the original image is blurry but does not need to be enlarged</source>
         <translation>元画像のサイズを変えずに画質だけを向上させます。元画像がぼやけているものの、拡大する必要はない場合に適しています</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>カスタム</translation>
+    </message>
+    <message>
+        <source>Instructions for using Custom Resolution</source>
+        <translation>カスタム解像度の使い方</translation>
+    </message>
+    <message>
+        <source>The chosen model enlarges the picture to the largest size that fits inside the width and height you type, keeping its proportions, for a print or a screen of a given size</source>
+        <translation>選んだモデルは、縦横比を保ったまま、入力した幅と高さに収まる最大のサイズまで画像を拡大します。決まったサイズの印刷や画面に向いています</translation>
     </message>
 </context>
 <context>

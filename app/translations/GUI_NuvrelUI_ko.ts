@@ -446,6 +446,22 @@
         <source>JPG</source>
         <translation>JPG</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP [lossless]</source>
+        <translation>WebP [무손실]</translation>
+    </message>
+    <message>
+        <source>TIFF   [8 bits]</source>
+        <translation>TIFF   [8비트]</translation>
+    </message>
+    <message>
+        <source>TIFF   [16 bits]</source>
+        <translation>TIFF   [16비트]</translation>
+    </message>
 </context>
 <context>
     <name>CGradColorDialog</name>
@@ -778,6 +794,10 @@
         <source>No valid update server found!</source>
         <translation>유효한 업데이트 서버를 찾을 수 없습니다!</translation>
     </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>업데이트 확인에 실패했습니다: %1</translation>
+    </message>
 </context>
 <context>
     <name>ClearDialog</name>
@@ -1105,10 +1125,6 @@
         <translation>모델 정보 가져오는 중</translation>
     </message>
     <message>
-        <source>All models are already up to date and do not require downloading.</source>
-        <translation>모든 모델이 최신 상태이므로 다운로드할 필요가 없습니다.</translation>
-    </message>
-    <message>
         <source>Downloading: %1 %</source>
         <translation>다운로드 중: %1 %</translation>
     </message>
@@ -1123,6 +1139,14 @@
     <message>
         <source>All models downloaded.</source>
         <translation>모든 모델을 다운로드했습니다.</translation>
+    </message>
+    <message>
+        <source>Download fetches every model this device uses that is not on this computer yet.</source>
+        <translation>다운로드는 이 장치가 사용하는 모델 중 아직 이 컴퓨터에 없는 모든 모델을 가져옵니다.</translation>
+    </message>
+    <message>
+        <source>Every model this device uses is already on this computer: nothing to download.</source>
+        <translation>이 장치가 사용하는 모든 모델이 이미 이 컴퓨터에 있습니다. 다운로드할 것이 없습니다.</translation>
     </message>
 </context>
 <context>
@@ -1184,6 +1208,10 @@
     <message>
         <source>Select Directory</source>
         <translation>디렉터리 선택</translation>
+    </message>
+    <message>
+        <source>Lossless: every sample of the enhanced picture is kept.</source>
+        <translation>무손실: 향상된 이미지의 모든 샘플이 그대로 보존됩니다.</translation>
     </message>
 </context>
 <context>
@@ -1870,6 +1898,18 @@
     <message>
         <source>Only enhance image quality without changing the size of the original image, suitable for situations where the original image is blurry but does not need to be enlarged</source>
         <translation>원본 이미지 크기는 그대로 두고 화질만 개선합니다. 원본이 흐릿하지만 확대할 필요는 없을 때 적합합니다</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>사용자 지정</translation>
+    </message>
+    <message>
+        <source>Instructions for using Custom Resolution</source>
+        <translation>사용자 지정 해상도 사용 방법</translation>
+    </message>
+    <message>
+        <source>The chosen model enlarges the picture to the largest size that fits inside the width and height you type, keeping its proportions, for a print or a screen of a given size</source>
+        <translation>선택한 모델은 비율을 유지한 채 입력한 너비와 높이 안에 들어가는 가장 큰 크기로 이미지를 확대합니다. 정해진 크기의 인쇄물이나 화면에 알맞습니다</translation>
     </message>
 </context>
 <context>

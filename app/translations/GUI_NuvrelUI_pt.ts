@@ -448,6 +448,22 @@
         <source>JPG</source>
         <translation>JPG</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP [lossless]</source>
+        <translation>WebP [sem perdas]</translation>
+    </message>
+    <message>
+        <source>TIFF   [8 bits]</source>
+        <translation>TIFF   [8 bits]</translation>
+    </message>
+    <message>
+        <source>TIFF   [16 bits]</source>
+        <translation>TIFF   [16 bits]</translation>
+    </message>
 </context>
 <context>
     <name>CGradColorDialog</name>
@@ -781,6 +797,10 @@
         <source>No valid update server found!</source>
         <translation>Nenhum servidor de atualização válido encontrado!</translation>
     </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>A verificação de atualizações falhou: %1</translation>
+    </message>
 </context>
 <context>
     <name>ClearDialog</name>
@@ -1108,10 +1128,6 @@
         <translation>Obtendo informações dos modelos</translation>
     </message>
     <message>
-        <source>All models are already up to date and do not require downloading.</source>
-        <translation>Todos os modelos já estão atualizados; não é preciso baixar nada.</translation>
-    </message>
-    <message>
         <source>Downloading: %1 %</source>
         <translation>Baixando: %1 %</translation>
     </message>
@@ -1126,6 +1142,14 @@
     <message>
         <source>All models downloaded.</source>
         <translation>Todos os modelos foram baixados.</translation>
+    </message>
+    <message>
+        <source>Download fetches every model this device uses that is not on this computer yet.</source>
+        <translation>Transferir obtém todos os modelos que este dispositivo usa e que ainda não estão neste computador.</translation>
+    </message>
+    <message>
+        <source>Every model this device uses is already on this computer: nothing to download.</source>
+        <translation>Todos os modelos que este dispositivo usa já estão neste computador: nada a transferir.</translation>
     </message>
 </context>
 <context>
@@ -1187,6 +1211,10 @@
     <message>
         <source>Select Directory</source>
         <translation>Selecionar diretório</translation>
+    </message>
+    <message>
+        <source>Lossless: every sample of the enhanced picture is kept.</source>
+        <translation>Sem perdas: cada amostra da imagem melhorada é mantida.</translation>
     </message>
 </context>
 <context>
@@ -1874,6 +1902,18 @@
     <message>
         <source>Only enhance image quality without changing the size of the original image, suitable for situations where the original image is blurry but does not need to be enlarged</source>
         <translation>Apenas melhora a qualidade da imagem sem mudar o tamanho do original; indicado quando o original está desfocado mas não precisa ser ampliado</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Personalizada</translation>
+    </message>
+    <message>
+        <source>Instructions for using Custom Resolution</source>
+        <translation>Instruções para usar a resolução personalizada</translation>
+    </message>
+    <message>
+        <source>The chosen model enlarges the picture to the largest size that fits inside the width and height you type, keeping its proportions, for a print or a screen of a given size</source>
+        <translation>O modelo escolhido amplia a imagem até ao maior tamanho que cabe na largura e na altura que escrever, mantendo as proporções, para uma impressão ou um ecrã de um dado tamanho</translation>
     </message>
 </context>
 <context>

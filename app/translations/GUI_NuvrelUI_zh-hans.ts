@@ -446,6 +446,22 @@
         <source>JPG</source>
         <translation>JPG</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP [lossless]</source>
+        <translation>WebP [无损]</translation>
+    </message>
+    <message>
+        <source>TIFF   [8 bits]</source>
+        <translation>TIFF   [8 位]</translation>
+    </message>
+    <message>
+        <source>TIFF   [16 bits]</source>
+        <translation>TIFF   [16 位]</translation>
+    </message>
 </context>
 <context>
     <name>CGradColorDialog</name>
@@ -778,6 +794,10 @@
         <source>No valid update server found!</source>
         <translation>未找到有效的更新服务器！</translation>
     </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>检查更新失败：%1</translation>
+    </message>
 </context>
 <context>
     <name>ClearDialog</name>
@@ -1105,10 +1125,6 @@
         <translation>正在获取模型信息</translation>
     </message>
     <message>
-        <source>All models are already up to date and do not require downloading.</source>
-        <translation>所有模型均已是最新，无需下载。</translation>
-    </message>
-    <message>
         <source>Downloading: %1 %</source>
         <translation>正在下载：%1 %</translation>
     </message>
@@ -1123,6 +1139,14 @@
     <message>
         <source>All models downloaded.</source>
         <translation>所有模型已下载完成。</translation>
+    </message>
+    <message>
+        <source>Download fetches every model this device uses that is not on this computer yet.</source>
+        <translation>“下载”会获取此设备使用、但此电脑上尚未有的所有模型。</translation>
+    </message>
+    <message>
+        <source>Every model this device uses is already on this computer: nothing to download.</source>
+        <translation>此设备使用的所有模型都已在此电脑上：无需下载。</translation>
     </message>
 </context>
 <context>
@@ -1184,6 +1208,10 @@
     <message>
         <source>Select Directory</source>
         <translation>选择目录</translation>
+    </message>
+    <message>
+        <source>Lossless: every sample of the enhanced picture is kept.</source>
+        <translation>无损：增强后图片的每个采样值都会保留。</translation>
     </message>
 </context>
 <context>
@@ -1870,6 +1898,18 @@
     <message>
         <source>Only enhance image quality without changing the size of the original image, suitable for situations where the original image is blurry but does not need to be enlarged</source>
         <translation>只提升画质而不改变原图尺寸，适用于原图模糊但无需放大的情况</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <source>Instructions for using Custom Resolution</source>
+        <translation>自定义分辨率使用说明</translation>
+    </message>
+    <message>
+        <source>The chosen model enlarges the picture to the largest size that fits inside the width and height you type, keeping its proportions, for a print or a screen of a given size</source>
+        <translation>所选模型会在保持比例的前提下，把图片放大到能放进您输入的宽度和高度内的最大尺寸，适合特定尺寸的打印或屏幕</translation>
     </message>
 </context>
 <context>

@@ -446,6 +446,22 @@
         <source>JPG</source>
         <translation>JPG</translation>
     </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>WebP [lossless]</source>
+        <translation>WebP [無損]</translation>
+    </message>
+    <message>
+        <source>TIFF   [8 bits]</source>
+        <translation>TIFF   [8 位元]</translation>
+    </message>
+    <message>
+        <source>TIFF   [16 bits]</source>
+        <translation>TIFF   [16 位元]</translation>
+    </message>
 </context>
 <context>
     <name>CGradColorDialog</name>
@@ -778,6 +794,10 @@
         <source>No valid update server found!</source>
         <translation>找不到有效的更新伺服器！</translation>
     </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>檢查更新失敗：%1</translation>
+    </message>
 </context>
 <context>
     <name>ClearDialog</name>
@@ -1105,10 +1125,6 @@
         <translation>正在取得模型資訊</translation>
     </message>
     <message>
-        <source>All models are already up to date and do not require downloading.</source>
-        <translation>所有模型皆已是最新版本，無須下載。</translation>
-    </message>
-    <message>
         <source>Downloading: %1 %</source>
         <translation>正在下載：%1 %</translation>
     </message>
@@ -1123,6 +1139,14 @@
     <message>
         <source>All models downloaded.</source>
         <translation>所有模型皆已下載完成。</translation>
+    </message>
+    <message>
+        <source>Download fetches every model this device uses that is not on this computer yet.</source>
+        <translation>「下載」會取得此裝置使用、但這台電腦上尚未有的所有模型。</translation>
+    </message>
+    <message>
+        <source>Every model this device uses is already on this computer: nothing to download.</source>
+        <translation>此裝置使用的所有模型都已在這台電腦上：無需下載。</translation>
     </message>
 </context>
 <context>
@@ -1184,6 +1208,10 @@
     <message>
         <source>Select Directory</source>
         <translation>選擇目錄</translation>
+    </message>
+    <message>
+        <source>Lossless: every sample of the enhanced picture is kept.</source>
+        <translation>無損：增強後圖片的每個取樣值都會保留。</translation>
     </message>
 </context>
 <context>
@@ -1870,6 +1898,18 @@
     <message>
         <source>Only enhance image quality without changing the size of the original image, suitable for situations where the original image is blurry but does not need to be enlarged</source>
         <translation>只提升畫質而不改變原圖尺寸，適用於原圖模糊但無須放大的情況</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>自訂</translation>
+    </message>
+    <message>
+        <source>Instructions for using Custom Resolution</source>
+        <translation>自訂解析度使用說明</translation>
+    </message>
+    <message>
+        <source>The chosen model enlarges the picture to the largest size that fits inside the width and height you type, keeping its proportions, for a print or a screen of a given size</source>
+        <translation>所選模型會在保持比例的前提下，把圖片放大到能放進您輸入的寬度和高度內的最大尺寸，適合特定尺寸的列印或螢幕</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/ImageAIEffects/JpegQuality.h"
+#include "utils/OpenCVCodecs.h"
 
 namespace {
 
@@ -104,12 +105,17 @@ SourceCondition SourceCondition::OfFile(const std::string& path) {
     const int quality = JpegQuality::Estimate(path);
     // Decoded only where OpenCV reads the format whole: JPEG, PNG, WebP and BMP by their first
     // bytes (a camera's raw file is a TIFF OpenCV cannot develop, and says so on the console).
-    unsigned char head[12] = {};
+    // The file whole: OpenCV's codec module decodes from memory, loaded on this first use
+    // (OpenCVCodecs) rather than with the program.
+    std::vector<unsigned char> bytes;
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        const size_t got = std::fread(head, 1, sizeof head, file);
+        unsigned char chunk[1 << 16];
+        size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
         std::fclose(file);
-        if (got < sizeof head) return OfPixels(cv::Mat(), quality);
     }
+    if (bytes.size() < 12) return OfPixels(cv::Mat(), quality);
+    const unsigned char* head = bytes.data();
     const bool jpeg = head[0] == 0xFF && head[1] == 0xD8;
     const bool png = head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
     const bool webp = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0;
@@ -119,7 +125,7 @@ SourceCondition SourceCondition::OfFile(const std::string& path) {
     try {
         // The stored grid, not the turned picture: a turn by EXIF keeps the blocks on a grid of 8,
         // but a grey decode is all the measures need.
-        grey = cv::imread(path, cv::IMREAD_GRAYSCALE | cv::IMREAD_IGNORE_ORIENTATION);
+        grey = OpenCVCodecs::Decode(bytes, cv::IMREAD_GRAYSCALE | cv::IMREAD_IGNORE_ORIENTATION);
     } catch (const cv::Exception&) {
         grey.release();
     }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +48,14 @@ std::vector<ProfileCase> Cases() {
     const auto size = static_cast<uint32_t>(p3.size());
     std::vector<uint8_t> intent = p3;
     intent[64] = intent[65] = intent[66] = intent[67] = 0xff;
+    // The connection space's illuminant given as D65 (0.9505, 1.0, 1.089), as some tools write
+    // Display P3 profiles; libpng refuses it, viewers read it.
+    std::vector<uint8_t> d65 = p3;
+    const uint8_t d65Bytes[12] = {0, 0, 0xf3, 0x51, 0, 1, 0, 0, 0, 1, 0x16, 0xcc};
+    std::copy(std::begin(d65Bytes), std::end(d65Bytes), d65.begin() + 68);
+    // The first tag's data said to start beyond the profile's end.
+    std::vector<uint8_t> tagOutside = p3;
+    tagOutside[136] = 0x7f;
     return {
         {"p3.jpg", "RGB", p3, false, true, true},
         {"p3-png.png", "RGB", p3, false, true, true},
@@ -65,9 +76,12 @@ std::vector<ProfileCase> Cases() {
         {"cut.jpg", "RGB", std::vector<uint8_t>(p3.begin(), p3.begin() + 300), false, false, false},
         // A TIFF's profile as stored, whose size field claims four bytes more than there are.
         {"size.tif", "RGB", WithSizeField(p3, size + 4), false, false, false},
-        // A rendering intent beyond the ICC's range, which libpng refuses: the PNG goes without it,
-        // the JPEG carries the source's bytes as they are.
-        {"intent.jpg", "RGB", intent, false, true, false},
+        // A rendering intent beyond the ICC's range and an illuminant other than D50, which libpng
+        // refuses: every output carries the source's bytes as they are.
+        {"intent.jpg", "RGB", intent, false, true, true},
+        {"p3-d65.png", "RGB", d65, false, true, true},
+        // A damaged tag table goes nowhere.
+        {"tag-outside.jpg", "RGB", tagOutside, false, false, false},
     };
 }
 
@@ -226,7 +240,7 @@ TEST(OutputIccProfile, TheSourcesProfileIsCarriedWhereItDescribesTheFilesSamples
     }
     // The fixtures hold what they say: exiftool finds each whole profile in its source.
     for (const char* source :
-         {"p3.jpg", "p3-png.png", "p3-tif.tif", "grey.jpg", "cmyk.jpg", "cmyk-tif.tif", "intent.jpg"}) {
+         {"p3.jpg", "p3-png.png", "p3-tif.tif", "grey.jpg", "cmyk.jpg", "cmyk-tif.tif", "intent.jpg", "p3-d65.png"}) {
         for (const ProfileCase& c : cases) {
             if (std::string(c.source) == source) {
                 ASSERT_EQ(iccfixture::ExifToolProfile(dir.Path(source)), c.profile) << source;
@@ -260,8 +274,146 @@ TEST(OutputIccProfile, TheSourcesProfileIsCarriedWhereItDescribesTheFilesSamples
                     << path << (carried ? " lacks the source's profile" : " carries a profile");
             }
             if (output.format == 1) {
-                EXPECT_TRUE(log.Contains("libpng refuses it")) << log.All();
+                EXPECT_TRUE(log.Contains("libpng refuses the ICC profile")) << log.All();
             }
+        }
+    }
+}
+
+namespace {
+
+std::string RunColourScript(const std::string& folder, const std::string& name, const std::string& script,
+                            const std::string& arguments) {
+    const std::string path = folder + "/" + name;
+    iccfixture::WriteBytes(path, std::vector<uint8_t>(script.begin(), script.end()));
+    std::string said;
+    if (FILE* pipe = popen(("/usr/bin/python3 '" + path + "' " + arguments + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, n);
+        pclose(pipe);
+    }
+    return said;
+}
+
+// A PNG by PIL with colour chunks put after its header: "gama=N" (file gamma x 100000), "chrm=8
+// values x 100000 comma-separated", "srgb".
+const char* const kChunkWriter = R"PY(
+import struct, sys, zlib
+from PIL import Image
+path, mode, specs = sys.argv[1], sys.argv[2], sys.argv[3:]
+im = Image.linear_gradient('L').resize((48, 32))
+if mode == 'RGB':
+    im = Image.merge('RGB', (im, im.rotate(90).resize((48, 32)), im.transpose(Image.FLIP_LEFT_RIGHT)))
+im.save(path)
+data = open(path, 'rb').read()
+def chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
+extra = b''
+for spec in specs:
+    key, _, value = spec.partition('=')
+    if key == 'gama':
+        extra += chunk(b'gAMA', struct.pack('>I', int(value)))
+    elif key == 'chrm':
+        extra += chunk(b'cHRM', struct.pack('>8I', *[int(v) for v in value.split(',')]))
+    elif key == 'srgb':
+        extra += chunk(b'sRGB', b'\x00')
+open(path, 'wb').write(data[:33] + extra + data[33:])
+print('written')
+)PY";
+
+// The output's own pixels converted to sRGB by LittleCMS (PIL's ImageCms) through the profile the
+// file carries, against the same pixels converted by the chunks' definition (numpy): the largest
+// difference in levels, or "none" when the file carries no profile.
+const char* const kProfileChecker = R"PY(
+import io, json, sys
+import numpy as np
+from PIL import Image, ImageCms
+path, exponent, xy = sys.argv[1], float(sys.argv[2]), [float(v) for v in sys.argv[3].split(',')]
+im = Image.open(path)
+icc = im.info.get('icc_profile')
+if not icc:
+    print('none'); sys.exit()
+source = ImageCms.ImageCmsProfile(io.BytesIO(icc))
+# Not precalculated: LittleCMS's 8-bit lookup table is up to 10 levels off near black for a linear
+# curve, which would hide the profile's own error.
+transform = ImageCms.buildTransform(source, ImageCms.createProfile('sRGB'), im.mode, 'RGB',
+                                    flags=ImageCms.FLAGS['NOTPRECALC'])
+converted = ImageCms.applyTransform(im, transform)
+def to_xyz(c):
+    wx, wy, rx, ry, gx, gy, bx, by = c
+    p = np.array([[x / y, 1.0, (1 - x - y) / y] for x, y in ((rx, ry), (gx, gy), (bx, by))]).T
+    w = np.array([wx / wy, 1.0, (1 - wx - wy) / wy])
+    return p * np.linalg.solve(p, w)
+v = np.asarray(im.convert('RGB'), dtype=np.float64) / 255.0
+linear = v ** exponent
+if im.mode != 'L':
+    srgb = to_xyz([0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06])
+    linear = np.clip(linear @ (np.linalg.inv(srgb) @ to_xyz(xy)).T, 0.0, 1.0)
+encoded = np.where(linear <= 0.0031308, 12.92 * linear, 1.055 * linear ** (1 / 2.4) - 0.055)
+expected = np.round(encoded * 255.0)
+difference = np.abs(np.asarray(converted, dtype=np.float64) - expected)
+print(json.dumps({'space': source.profile.xcolor_space.strip(), 'max': float(difference.max())}))
+)PY";
+
+}  // namespace
+
+// A PNG may state its colour space with gAMA and cHRM instead of an ICC profile; no output format
+// carries those chunks, so the export carries the profile they make. LittleCMS converting the
+// output through it must agree with the chunks' own definition. sRGB's values and an sRGB chunk
+// need no profile (untagged is sRGB), and values no space has give none.
+TEST(OutputIccProfile, APngStatingItsColourWithGammaAndChromaticitiesGetsTheirProfile) {
+    TempDir dir("gama");
+    struct ChunkCase {
+        const char* source;
+        const char* mode;
+        std::vector<std::string> chunks;
+        double exponent;    // light = value ^ exponent
+        const char* xy;     // white, red, green, blue
+        const char* space;  // the profile's colour space, or null for none
+    };
+    const char* const kSrgbXy = "0.3127,0.3290,0.64,0.33,0.30,0.60,0.15,0.06";
+    const char* const kAdobeXy = "0.3127,0.3290,0.64,0.33,0.21,0.71,0.15,0.06";
+    const std::vector<ChunkCase> cases = {
+        {"adobe.png", "RGB", {"gama=55556", "chrm=31270,32900,64000,33000,21000,71000,15000,6000"}, 1.8,
+         kAdobeXy, "RGB"},
+        // gAMA alone: sRGB's primaries, as viewers take it.
+        {"linear.png", "RGB", {"gama=100000"}, 1.0, kSrgbXy, "RGB"},
+        {"grey-linear.png", "L", {"gama=100000"}, 1.0, kSrgbXy, "GRAY"},
+        {"srgb-values.png", "RGB", {"gama=45455", "chrm=31270,32900,64000,33000,30000,60000,15000,6000"}, 2.2,
+         kSrgbXy, nullptr},
+        {"srgb-chunk.png", "RGB", {"gama=55556", "srgb"}, 1.8, kSrgbXy, nullptr},
+        {"zero-gamma.png", "RGB", {"gama=0"}, 1.0, kSrgbXy, nullptr},
+        {"no-chunks.png", "RGB", {}, 2.2, kSrgbXy, nullptr},
+    };
+    std::vector<ProfileCase> exported;
+    for (const ChunkCase& c : cases) {
+        std::string arguments = "'" + dir.Path(c.source) + "' " + c.mode;
+        for (const std::string& chunk : c.chunks) arguments += " " + chunk;
+        ASSERT_EQ(RunColourScript(dir.Str(), "write.py", kChunkWriter, arguments), "written\n") << c.source;
+        exported.push_back({c.source, c.mode, {}, std::string(c.mode) == "L", false, false});
+    }
+    const Output outputs[] = {{"JPEG", 0, 8}, {"PNG", 1, 8}};
+    for (const Output& output : outputs) {
+        SCOPED_TRACE(output.name);
+        const std::string out = dir.Path(output.name);
+        fs::create_directories(out);
+        ASSERT_EQ(Export(exported, dir.Str(), out, output, false), NoError);
+        for (const ChunkCase& c : cases) {
+            SCOPED_TRACE(c.source);
+            const std::string path =
+                out + "/" + fs::path(c.source).stem().string() + (output.format == 0 ? ".jpeg" : ".png");
+            const std::string said = RunColourScript(
+                dir.Str(), "check.py", kProfileChecker, "'" + path + "' " + std::to_string(c.exponent) + " " + c.xy);
+            if (c.space == nullptr) {
+                EXPECT_EQ(said, "none\n");
+                continue;
+            }
+            EXPECT_NE(said.find(std::string("\"space\": \"") + c.space + "\""), std::string::npos) << said;
+            const size_t at = said.find("\"max\": ");
+            ASSERT_NE(at, std::string::npos) << said;
+            // The curve's 8.8 fixed-point exponent and the rounding of two conversions.
+            EXPECT_LE(std::stod(said.substr(at + 7)), 2.0) << said;
         }
     }
 }

@@ -209,7 +209,7 @@ TEST_F(PictureOutputThreadTest, TakenNamesEmptyNamesAndFailures) {
     // A file that cannot be written is named and counted: the batch goes on and ends with
     // PicturesSkipped.
     const Case cases[] = {
-        {"format 2", 2, "", 8, SourceNotFound, true},
+        {"format 9", 9, "", 8, SourceNotFound, true},
         {"folder name of nothing", 0, "???", 8, PathNotCreatable, true},
         {"jpeg too wide", 0, "", 70000, PicturesSkipped, false},
     };

@@ -333,6 +333,14 @@ void CExpProcessWidget::initStartExport() {
         mExporter->setFormat(1);
         mExporter->setCompress(global.getExpLeven());
         mExporter->setBitDepth(16);
+    } else if (format == QStringLiteral("WebP")) {
+        mExporter->setFormat(2);
+        mExporter->setQuality(global.getExpQuality());
+    } else if (format == QStringLiteral("WebP [lossless]")) {
+        mExporter->setFormat(3);
+    } else if (format.startsWith(QStringLiteral("TIFF"))) {
+        mExporter->setFormat(4);
+        mExporter->setBitDepth(format == QStringLiteral("TIFF   [16 bits]") ? 16 : 8);
     } else {
         mExporter->setFormat(0);
         mExporter->setQuality(global.getExpQuality());

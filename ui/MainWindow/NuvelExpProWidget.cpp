@@ -27,6 +27,11 @@ bool isPngFormat(const QString& format) {
     return format == QLatin1String("PNG   [8 bits]") || format == QLatin1String("PNG   [16 bits]");
 }
 
+// Formats written without loss and without a level of their own: nothing to set.
+bool isLosslessFormat(const QString& format) {
+    return format == QLatin1String("WebP [lossless]") || format.startsWith(QLatin1String("TIFF"));
+}
+
 }  // namespace
 
 NuvelExpProWidget::NuvelExpProWidget(const AppServices& services, QWidget* parent)
@@ -65,8 +70,9 @@ NuvelExpProWidget::NuvelExpProWidget(const AppServices& services, QWidget* paren
         formatBox->addItem(settings.getExportFormatTitle(format), format);
     formatBox->setCurrentIndex(std::max(0, formatBox->findData(settings.getExpFormat())));
     // What the 16 bits hold, said on the entry itself.
-    const int wideIndex = formatBox->findData(QStringLiteral("PNG   [16 bits]"));
-    if (wideIndex >= 0) {
+    for (const QString& wide : {QStringLiteral("PNG   [16 bits]"), QStringLiteral("TIFF   [16 bits]")}) {
+        const int wideIndex = formatBox->findData(wide);
+        if (wideIndex < 0) continue;
         formatBox->setItemData(
             wideIndex,
             tr("16 bits a sample. A PNG or TIFF stored at 16 bits keeps its own fine levels "
@@ -187,7 +193,14 @@ void NuvelExpProWidget::updateQualityRow() {
     const QString format = settings.getExpFormat();
     setButton->setFormatText(format);
     const bool blocked = qualitySpin->blockSignals(true);
-    if (isPngFormat(format)) {
+    // A lossless format has no level to set: the row goes, the hint says why.
+    const bool lossless = isLosslessFormat(format);
+    qualitySpin->setEnabled(!lossless);
+    qualitySpin->setVisible(!lossless);
+    qualityLabel->setVisible(!lossless);
+    if (lossless) {
+        hintLabel->setText(tr("Lossless: every sample of the enhanced picture is kept."));
+    } else if (isPngFormat(format)) {
         qualityLabel->setText(tr("Level"));
         qualitySpin->setRange(0, 9, 0);
         qualitySpin->setValue(settings.getExpLeven(), true);

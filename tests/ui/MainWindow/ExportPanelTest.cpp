@@ -107,6 +107,32 @@ TEST(ExportPanelTest, FormatSwitchesTheQualityRow) {
     EXPECT_EQ(panel.getQualitySpin()->getValue(), 85);
     EXPECT_TRUE(panel.getHintLabel()->getText().startsWith("Larger value"));
 
+    // Lossy WebP takes the quality as JPEG does; lossless WebP and TIFF have nothing to set.
+    panel.getFormatBox()->setCurrentText("WebP");
+    EXPECT_EQ(readConfig().value("ExpFormat").toString(), "WebP");
+    EXPECT_EQ(panel.getQualityLabel()->getText(), "Quality");
+    EXPECT_TRUE(panel.getQualitySpin()->isEnabled());
+    EXPECT_EQ(panel.getQualitySpin()->getValue(), 85);
+    EXPECT_EQ(panel.getQualitySpin()->maximum(), 100);
+    for (const char* lossless : {"WebP [lossless]", "TIFF   [8 bits]", "TIFF   [16 bits]"}) {
+        SCOPED_TRACE(lossless);
+        panel.getFormatBox()->setCurrentText(lossless);
+        EXPECT_EQ(readConfig().value("ExpFormat").toString(), lossless);
+        EXPECT_FALSE(panel.getQualitySpin()->isVisible());
+        EXPECT_FALSE(panel.getQualityLabel()->isVisible());
+        EXPECT_TRUE(panel.getHintLabel()->getText().startsWith("Lossless")) << panel.getHintLabel()->getText().toStdString();
+    }
+    const QString tiffTip =
+        panel.getFormatBox()->itemData(panel.getFormatBox()->currentIndex(), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tiffTip.contains("stored at 16 bits")) << tiffTip.toStdString();
+    panel.onExpProSetExpandSlt();
+    ASSERT_TRUE(finishAnimation(panel.getAnimation()));
+    screenshot(&panel, "export_panel_tiff16");
+    // Back to a lossy format, the quality can be set again.
+    panel.getFormatBox()->setCurrentText("JPG");
+    EXPECT_TRUE(panel.getQualitySpin()->isVisible());
+    EXPECT_TRUE(panel.getQualitySpin()->isEnabled());
+
     // A stored text outside the list reads as the default PNG format: Level.
     ConfigWin::getInstance()->saveString("ExpFormat", "TIFF");
     NuvelExpProWidget unknown{CNuvrelApp::instance()->services()};

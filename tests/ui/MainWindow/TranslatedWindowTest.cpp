@@ -215,17 +215,17 @@ Shown collectWindows(const QString& code, const QString& shotSuffix) {
 const QMap<QString, QStringList>& allowedSame() {
     static const QMap<QString, QStringList> table = {
         // In every language: the program's name, the languages' own names in the language box and
-        // menu, the JPEG format's short name, resolutions in dots per inch, the proxy protocols, the
+        // menu, the JPEG and WebP formats' short names, resolutions in dots per inch, the proxy protocols, the
         // web address and the folders.
         {"*",
          {"Nuvrel Pixelmend", "Deutsch", "English", "Español", "Français", "Italiano", "Português", "日本語",
-          "한국어", "中文简体", "中文繁體", "JPG", "DPI", "%1 DPI", "HTTP", "Socks5", "https://%1", "/%1"}},
+          "한국어", "中文简体", "中文繁體", "JPG", "WebP", "DPI", "%1 DPI", "HTTP", "Socks5", "https://%1", "/%1"}},
         // Words these languages write as English does.
         {"de", {"Format", "Hardware", "Port:", "Server:", "Version: %1"}},
-        {"es", {"Hardware", "PNG [%1 bits]"}},
-        {"fr", {"Date", "Format", "PNG [%1 bits]"}},
+        {"es", {"Hardware", "PNG [%1 bits]", "TIFF [%1 bits]"}},
+        {"fr", {"Date", "Format", "PNG [%1 bits]", "TIFF [%1 bits]"}},
         {"it", {"File", "Hardware", "Home", "Password:", "Server:"}},
-        {"pt", {"Hardware", "PNG [%1 bits]"}},
+        {"pt", {"Hardware", "PNG [%1 bits]", "TIFF [%1 bits]"}},
     };
     return table;
 }

@@ -1358,6 +1358,10 @@ void CheckOutput(const QString& path, const QString& format, int bits, const Exp
     EXPECT_EQ(QSize(facts.width, facts.height), expected.size);
     if (format == "PNG") {
         EXPECT_EQ(facts.tags.value("PNG:BitDepth").toInt(), bits);
+    } else if (format == "TIFF") {
+        // One value a channel, "16 16 16".
+        EXPECT_EQ(facts.tags.value("EXIF:BitsPerSample").toVariant().toString().section(' ', 0, 0).toInt(), bits)
+            << facts.tags.value("EXIF:BitsPerSample").toVariant().toString().toStdString();
     }
     const QString name = QFileInfo(path).completeBaseName();
     EXPECT_TRUE(name.startsWith(expected.base + "_")) << name.toStdString();
@@ -1426,7 +1430,7 @@ Difference Compare(const cv::Mat& a, const cv::Mat& b, const QRect& box, int thr
 // Two JPEGs and PNGs of three photos, a folder of two and a dropped one, exported in one batch per
 // format: every file decodes at twice its source's size, in the chosen format and depth, named after
 // its source with the style, scale and size, and keeps its source's EXIF and resolution.
-TEST_F(Journey, PhotosAFolderAndADropExportToJpegAndPng) {
+TEST_F(Journey, PhotosAFolderAndADropExportToEveryFormat) {
     if (ranInChildProcess()) return;
     ASSERT_TRUE(startX(false));
     const QString photo = QString::fromStdString(picture("photo.jpg", SquaresPicture(320, 240)));
@@ -1461,7 +1465,9 @@ TEST_F(Journey, PhotosAFolderAndADropExportToJpegAndPng) {
         EXPECT_EQ(outputSize(), "640 x 480");
         expectPreviewShown("preview");
         const std::pair<const char*, const char*> formats[] = {
-            {"jpeg", "JPG"}, {"png8", "PNG   [8 bits]"}, {"png16", "PNG   [16 bits]"}};
+            {"jpeg", "JPG"},           {"png8", "PNG   [8 bits]"},    {"png16", "PNG   [16 bits]"},
+            {"webp", "WebP"},          {"webpll", "WebP [lossless]"}, {"tiff8", "TIFF   [8 bits]"},
+            {"tiff16", "TIFF   [16 bits]"}};
         for (const auto& [step, format] : formats) {
             EXPECT_TRUE(exportAs(format, false, static_cast<int>(sources.size())))
                 << step << ": " << outputs().join(", ").toStdString() << " | "
@@ -1473,7 +1479,8 @@ TEST_F(Journey, PhotosAFolderAndADropExportToJpegAndPng) {
     EXPECT_EQ(code, 0);
 
     const std::tuple<const char*, const char*, int> formats[] = {
-        {"jpeg", "JPEG", 8}, {"png8", "PNG", 8}, {"png16", "PNG", 16}};
+        {"jpeg", "JPEG", 8}, {"png8", "PNG", 8},   {"png16", "PNG", 16}, {"webp", "WEBP", 8},
+        {"webpll", "WEBP", 8}, {"tiff8", "TIFF", 8}, {"tiff16", "TIFF", 16}};
     for (const auto& [step, format, bits] : formats) {
         SCOPED_TRACE(step);
         const QStringList files = written[step];
