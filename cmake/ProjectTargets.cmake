@@ -145,7 +145,7 @@ function(_pm_test_unity name)
 endfunction()
 
 # pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY] [OWN_DISPLAY]
-#             [TIMEOUT seconds] [CLIPBOARD gtest-filter])
+#             [TIMEOUT seconds] [CLIPBOARD gtest-filter] [ISOLATED])
 # One GoogleTest program per test folder, registered with CTest. DISPLAY marks tests that need
 # an X display (test.sh runs CTest under Xvfb). OWN_DISPLAY gives each of its test processes an X
 # server of its own: programs whose tests grab the root window, where another test's window could
@@ -153,9 +153,13 @@ endfunction()
 # program takes the focus). CLIPBOARD names the tests that write and read the X clipboard of the
 # shared server, so those never run at the same time as each other.
 # Every test process runs through tests/support/run-test.sh, which gives it a temporary folder of its
-# own (TMPDIR), removed when it ends.
+# own (TMPDIR), removed when it ends. CTest runs each suite of a program as one process, each case
+# with a temporary folder of its own (cmake/GTestSuites.cmake); ISOLATED gives every case a process
+# of its own, for programs whose cases cannot share one (process-wide state a case sets for good).
+option(PM_TEST_SUITES "CTest runs each GoogleTest suite in one process (OFF: each case)" ON)
+include(GTestSuites)
 function(pm_add_test name)
-  cmake_parse_arguments(A "DISPLAY;OWN_DISPLAY" "FOLDER;TIMEOUT;CLIPBOARD" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY;OWN_DISPLAY;ISOLATED" "FOLDER;TIMEOUT;CLIPBOARD" "SOURCES;DEPS" ${ARGN})
   pm_target_sources(srcs "${A_FOLDER}" "${A_SOURCES}" *.cpp)
   add_executable(${name} ${srcs})
   _pm_test_unity(${name})
@@ -178,25 +182,50 @@ function(pm_add_test name)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   # Discovery at test time: a test program that needs a display or GL can only list itself there.
-  # A per-test time limit, for programs whose tests wait on child processes.
-  set(timeout)
-  if(A_TIMEOUT)
-    set(timeout TIMEOUT ${A_TIMEOUT})
+  # One CTest test a suite (cmake/GTestSuites.cmake), or a case with ISOLATED or PM_TEST_SUITES=OFF.
+  # TIMEOUT is a case's limit, for programs whose tests wait on child processes.
+  # Linked into every test program: a temporary folder for each case of a suite run in one process.
+  if(NOT TARGET pm_test_case_folders)
+    add_library(pm_test_case_folders OBJECT "${PROJECT_SOURCE_DIR}/tests/support/casefolder/CaseTempFolder.cpp")
+    target_link_libraries(pm_test_case_folders PRIVATE GTest::gtest pm_warnings)
+    target_include_directories(pm_test_case_folders PRIVATE "${PROJECT_SOURCE_DIR}")
+    _pm_test_settings(pm_test_case_folders OFF)
   endif()
+  target_link_libraries(${name} PRIVATE pm_test_case_folders)
+  set(lock)
   if(A_CLIPBOARD)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_CLIPBOARD}"
-                         PROPERTIES RESOURCE_LOCK pm_x_clipboard ${timeout})
-    set(A_CLIPBOARD "-${A_CLIPBOARD}")
+    set(lock RESOURCE_LOCK pm_x_clipboard)
   endif()
-  if(A_CLIPBOARD AND timeout)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_CLIPBOARD}"
-                         PROPERTIES ${timeout})
-  elseif(A_CLIPBOARD)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_CLIPBOARD}")
-  elseif(timeout)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${timeout})
+  if(PM_TEST_SUITES AND NOT A_ISOLATED)
+    set(timeout)
+    if(A_TIMEOUT)
+      set(timeout CASE_TIMEOUT ${A_TIMEOUT})
+    endif()
+    if(A_CLIPBOARD)
+      pm_discover_suites(${name} FILTER "${A_CLIPBOARD}" NAME_SUFFIX ".clipboard" ${timeout} PROPERTIES ${lock})
+      pm_discover_suites(${name} FILTER "-${A_CLIPBOARD}" ${timeout})
+    else()
+      pm_discover_suites(${name} ${timeout})
+    endif()
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    set(timeout)
+    if(A_TIMEOUT)
+      set(timeout TIMEOUT ${A_TIMEOUT})
+    endif()
+    if(A_CLIPBOARD)
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_CLIPBOARD}"
+                           PROPERTIES ${lock} ${timeout})
+      if(timeout)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${A_CLIPBOARD}"
+                             PROPERTIES ${timeout})
+      else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${A_CLIPBOARD}")
+      endif()
+    elseif(timeout)
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${timeout})
+    else()
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    endif()
   endif()
 endfunction()
 
