@@ -145,7 +145,7 @@ function(_pm_test_unity name)
 endfunction()
 
 # pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY] [OWN_DISPLAY]
-#             [TIMEOUT seconds] [CLIPBOARD gtest-filter] [ISOLATED])
+#             [TIMEOUT seconds] [CLIPBOARD gtest-filter] [ISOLATED] [ISOLATE gtest-filter])
 # One GoogleTest program per test folder, registered with CTest. DISPLAY marks tests that need
 # an X display (test.sh runs CTest under Xvfb). OWN_DISPLAY gives each of its test processes an X
 # server of its own: programs whose tests grab the root window, where another test's window could
@@ -154,12 +154,13 @@ endfunction()
 # shared server, so those never run at the same time as each other.
 # Every test process runs through tests/support/run-test.sh, which gives it a temporary folder of its
 # own (TMPDIR), removed when it ends. CTest runs each suite of a program as one process, each case
-# with a temporary folder of its own (cmake/GTestSuites.cmake); ISOLATED gives every case a process
-# of its own, for programs whose cases cannot share one (process-wide state a case sets for good).
+# with a temporary folder of its own (cmake/GTestSuites.cmake). ISOLATED gives every case of the
+# program a process of its own, ISOLATE the cases its filter names: cases that check what a fresh
+# process does (a library not yet loaded, a cache filled once) or leave process-wide state set.
 option(PM_TEST_SUITES "CTest runs each GoogleTest suite in one process (OFF: each case)" ON)
 include(GTestSuites)
 function(pm_add_test name)
-  cmake_parse_arguments(A "DISPLAY;OWN_DISPLAY;ISOLATED" "FOLDER;TIMEOUT;CLIPBOARD" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY;OWN_DISPLAY;ISOLATED" "FOLDER;TIMEOUT;CLIPBOARD;ISOLATE" "SOURCES;DEPS" ${ARGN})
   pm_target_sources(srcs "${A_FOLDER}" "${A_SOURCES}" *.cpp)
   add_executable(${name} ${srcs})
   _pm_test_unity(${name})
@@ -201,7 +202,18 @@ function(pm_add_test name)
     if(A_TIMEOUT)
       set(timeout CASE_TIMEOUT ${A_TIMEOUT})
     endif()
-    if(A_CLIPBOARD)
+    if(A_ISOLATE)
+      if(A_CLIPBOARD)
+        message(FATAL_ERROR "pm_add_test(${name}): ISOLATE with CLIPBOARD is not supported; use ISOLATED")
+      endif()
+      set(case_timeout)
+      if(A_TIMEOUT)
+        set(case_timeout PROPERTIES TIMEOUT ${A_TIMEOUT})
+      endif()
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_ISOLATE}"
+                           ${case_timeout})
+      pm_discover_suites(${name} FILTER "-${A_ISOLATE}" ${timeout})
+    elseif(A_CLIPBOARD)
       pm_discover_suites(${name} FILTER "${A_CLIPBOARD}" NAME_SUFFIX ".clipboard" ${timeout} PROPERTIES ${lock})
       pm_discover_suites(${name} FILTER "-${A_CLIPBOARD}" ${timeout})
     else()
