@@ -2,7 +2,7 @@
 # gtest_discover_tests' PRE_TEST mode): a program that needs a display or GL can only list itself
 # there. A suite's cases run in one process, one after the other, so a program starts once a suite
 # instead of once a case: with about 3,100 cases, each GUI process starting Qt, EGL and Mesa, the
-# starts were most of CTest's time on two cores (docs/performance.md, "CTest"). Each case still
+# starts were a large part of CTest's processor time (docs/performance.md, "Build budget"). Each case still
 # passes or fails by its own name in the output ("[  FAILED  ] Suite.Case", listed again at the
 # end), and the launcher (tests/support/run-test.sh --suite) gives every case a temporary folder of
 # its own, as a process of its own had.
