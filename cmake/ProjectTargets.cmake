@@ -109,8 +109,43 @@ function(_pm_use_test_pch_qt name)
   target_precompile_headers(${name} REUSE_FROM pm_test_pch_qt)
 endfunction()
 
+# Test programs compile in unity batches: PM_TEST_UNITY_BATCH sources of a program are included
+# into one generated unit, so the project and library headers they share (Qt, OpenCV, the engine
+# interfaces), which the precompiled header does not hold, are parsed and their templates
+# instantiated once a batch instead of once a file: the largest saving of a cold build
+# (docs/build.md, "Build time"). Sources of one batch share one unit, so a file whose file-local
+# helpers (anonymous namespaces, statics, using-declarations) clash with another's gets helpers of
+# distinct names, or is listed in cmake/unity-skip.txt and compiled alone. Sources of product
+# libraries that a test program compiles itself are always compiled alone.
+# PM_TEST_UNITY=OFF compiles file by file, which recompiles less after an edit of one test file.
+option(PM_TEST_UNITY "Compile the test programs in unity batches" ON)
+set(PM_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity unit")
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt" _pm_unity_skip REGEX "^[^#]")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt")
+
+function(_pm_test_unity name)
+  if(NOT PM_TEST_UNITY)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                        UNITY_BUILD_BATCH_SIZE ${PM_TEST_UNITY_BATCH})
+  # g++ warns of a test class derived from a fixture in an anonymous namespace when the class is not
+  # in the main file, for fear of a header included by several units; a unity unit's test sources are
+  # included once, into that unit alone, so the fear does not hold there.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  get_target_property(srcs ${name} SOURCES)
+  foreach(src IN LISTS srcs)
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${path}")
+    if(NOT rel MATCHES "^tests/" OR rel IN_LIST _pm_unity_skip)
+      set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # pm_add_test(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [DISPLAY] [OWN_DISPLAY]
-#             [TIMEOUT seconds] [CLIPBOARD gtest-filter])
+#             [TIMEOUT seconds] [CLIPBOARD gtest-filter] [ISOLATED] [ISOLATE gtest-filter])
 # One GoogleTest program per test folder, registered with CTest. DISPLAY marks tests that need
 # an X display (test.sh runs CTest under Xvfb). OWN_DISPLAY gives each of its test processes an X
 # server of its own: programs whose tests grab the root window, where another test's window could
@@ -118,11 +153,17 @@ endfunction()
 # program takes the focus). CLIPBOARD names the tests that write and read the X clipboard of the
 # shared server, so those never run at the same time as each other.
 # Every test process runs through tests/support/run-test.sh, which gives it a temporary folder of its
-# own (TMPDIR), removed when it ends.
+# own (TMPDIR), removed when it ends. CTest runs each suite of a program as one process, each case
+# with a temporary folder of its own (cmake/GTestSuites.cmake). ISOLATED gives every case of the
+# program a process of its own, ISOLATE the cases its filter names: cases that check what a fresh
+# process does (a library not yet loaded, a cache filled once) or leave process-wide state set.
+option(PM_TEST_SUITES "CTest runs each GoogleTest suite in one process (OFF: each case)" ON)
+include(GTestSuites)
 function(pm_add_test name)
-  cmake_parse_arguments(A "DISPLAY;OWN_DISPLAY" "FOLDER;TIMEOUT;CLIPBOARD" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY;OWN_DISPLAY;ISOLATED" "FOLDER;TIMEOUT;CLIPBOARD;ISOLATE" "SOURCES;DEPS" ${ARGN})
   pm_target_sources(srcs "${A_FOLDER}" "${A_SOURCES}" *.cpp)
   add_executable(${name} ${srcs})
+  _pm_test_unity(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock pm_warnings)
   # -fopenmp defines _OPENMP, which the shared header was made without.
   if("OpenMP::OpenMP_CXX" IN_LIST A_DEPS)
@@ -142,25 +183,61 @@ function(pm_add_test name)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   # Discovery at test time: a test program that needs a display or GL can only list itself there.
-  # A per-test time limit, for programs whose tests wait on child processes.
-  set(timeout)
-  if(A_TIMEOUT)
-    set(timeout TIMEOUT ${A_TIMEOUT})
+  # One CTest test a suite (cmake/GTestSuites.cmake), or a case with ISOLATED or PM_TEST_SUITES=OFF.
+  # TIMEOUT is a case's limit, for programs whose tests wait on child processes.
+  # Linked into every test program: a temporary folder for each case of a suite run in one process.
+  if(NOT TARGET pm_test_case_folders)
+    add_library(pm_test_case_folders OBJECT "${PROJECT_SOURCE_DIR}/tests/support/casefolder/CaseTempFolder.cpp")
+    target_link_libraries(pm_test_case_folders PRIVATE GTest::gtest pm_warnings)
+    target_include_directories(pm_test_case_folders PRIVATE "${PROJECT_SOURCE_DIR}")
+    _pm_test_settings(pm_test_case_folders OFF)
   endif()
+  target_link_libraries(${name} PRIVATE pm_test_case_folders)
+  set(lock)
   if(A_CLIPBOARD)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_CLIPBOARD}"
-                         PROPERTIES RESOURCE_LOCK pm_x_clipboard ${timeout})
-    set(A_CLIPBOARD "-${A_CLIPBOARD}")
+    set(lock RESOURCE_LOCK pm_x_clipboard)
   endif()
-  if(A_CLIPBOARD AND timeout)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_CLIPBOARD}"
-                         PROPERTIES ${timeout})
-  elseif(A_CLIPBOARD)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_CLIPBOARD}")
-  elseif(timeout)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${timeout})
+  if(PM_TEST_SUITES AND NOT A_ISOLATED)
+    set(timeout)
+    if(A_TIMEOUT)
+      set(timeout CASE_TIMEOUT ${A_TIMEOUT})
+    endif()
+    if(A_ISOLATE)
+      if(A_CLIPBOARD)
+        message(FATAL_ERROR "pm_add_test(${name}): ISOLATE with CLIPBOARD is not supported; use ISOLATED")
+      endif()
+      set(case_timeout)
+      if(A_TIMEOUT)
+        set(case_timeout PROPERTIES TIMEOUT ${A_TIMEOUT})
+      endif()
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_ISOLATE}"
+                           ${case_timeout})
+      pm_discover_suites(${name} FILTER "-${A_ISOLATE}" ${timeout})
+    elseif(A_CLIPBOARD)
+      pm_discover_suites(${name} FILTER "${A_CLIPBOARD}" NAME_SUFFIX ".clipboard" ${timeout} PROPERTIES ${lock})
+      pm_discover_suites(${name} FILTER "-${A_CLIPBOARD}" ${timeout})
+    else()
+      pm_discover_suites(${name} ${timeout})
+    endif()
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    set(timeout)
+    if(A_TIMEOUT)
+      set(timeout TIMEOUT ${A_TIMEOUT})
+    endif()
+    if(A_CLIPBOARD)
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${A_CLIPBOARD}"
+                           PROPERTIES ${lock} ${timeout})
+      if(timeout)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${A_CLIPBOARD}"
+                             PROPERTIES ${timeout})
+      else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${A_CLIPBOARD}")
+      endif()
+    elseif(timeout)
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${timeout})
+    else()
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    endif()
   endif()
 endfunction()
 

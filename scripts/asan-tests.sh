@@ -83,7 +83,9 @@ if [[ $mode == all ]]; then
   done
   if ((${#drivers[@]})); then export LD_PRELOAD="$LD_PRELOAD ${drivers[*]}"; fi
   export ASAN_OPTIONS="verify_asan_link_order=0 $ASAN_OPTIONS"
-  # Instrumented programs run a few times slower than the normal build's.
+  # Instrumented programs run a few times slower than the normal build's. A suite run in one
+  # process gets that limit for each of its cases (cmake/GTestSuites.cmake).
+  export PM_TEST_CASE_TIMEOUT=2700
   ctest_cmd=(ctest --output-on-failure --timeout 2700 --parallel "$jobs")
   if [[ -n "${DISPLAY:-}" ]]; then
     "${ctest_cmd[@]}"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs one test program (CTest runs every test case as a process of its own) with a temporary folder
-# of its own and, with --own-display, an X server of its own.
+# Runs one test program with a temporary folder of its own and, with --own-display, an X server of
+# its own. CTest runs each GoogleTest suite as one process (cmake/GTestSuites.cmake) with --suite:
+# every case then gets a temporary folder of its own below this one (tests/support/casefolder), and
+# a run whose every case skipped exits 77, which CTest reports as skipped.
 #
 # TMPDIR is what GoogleTest's TempDir(), Qt's QDir::tempPath() and std::filesystem's
 # temp_directory_path() all read, so a test that names a fixed file in the temporary folder can no
@@ -9,10 +11,12 @@
 set -u
 
 own_display=0
-if [[ "${1:-}" == --own-display ]]; then
-  own_display=1
+suite=0
+while [[ "${1:-}" == --own-display || "${1:-}" == --suite ]]; do
+  [[ "$1" == --own-display ]] && own_display=1
+  [[ "$1" == --suite ]] && suite=1
   shift
-fi
+done
 
 parent="${TMPDIR:-/tmp}"
 private=$(mktemp -d "$parent/pm-run-XXXXXX") || exit 125
@@ -56,4 +60,20 @@ if ((own_display)); then
   unset XAUTHORITY
 fi
 
-"$@"
+if ((!suite)); then
+  "$@"
+  exit
+fi
+export PM_TEST_CASE_FOLDERS=1
+"$@" --gtest_output="xml:$private/suite.xml"
+status=$?
+# GoogleTest's report: <testsuite name=... tests="N" failures="0" disabled="0" skipped="N" ...>.
+if ((status == 0)) && [[ -f "$private/suite.xml" ]]; then
+  counts=$(grep -m1 -o '<testsuite name="[^"]*" tests="[0-9]*" failures="0" disabled="[0-9]*" skipped="[0-9]*"' "$private/suite.xml")
+  ran=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$counts")
+  skipped=$(sed -n 's/.* skipped="\([0-9]*\)".*/\1/p' <<<"$counts")
+  if [[ -n "$ran" && "$ran" != 0 && "$ran" == "$skipped" ]]; then
+    exit 77
+  fi
+fi
+exit "$status"
