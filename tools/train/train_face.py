@@ -8,11 +8,14 @@ the input `images` [1, 3, 512, 512] and reads planar 0..1 from `output` of the s
 blends it back in the face box. This network keeps that contract; it is fully convolutional, so it
 trains on patches.
 
-Training pairs: patches of the role "face" photographs of tools/train/photos.tsv brought to the
+Training pairs: patches of the role "face" faces of tools/train/faces.tsv brought to the
 crop's scale (the face box about 250 pixels wide, jittered), with flips, small rotations and
 colour jitter, mixed with patches of the role "train" photographs (general photographs, since
 the faces obtainable from packages are few). Each patch is degraded on the fly (degrade_face);
-a share stays clean so clean faces come back unchanged.
+a share stays clean so clean faces come back unchanged. The loss weighs the patches by what made
+them (--network-weight, --clean-weight) and can penalise pixels made worse than the input on the
+patches where the input is already right (--keep-weight); --gate / --context let the network scale
+its correction per pixel and by the whole crop.
 
     /usr/bin/python3 tools/train/train_face.py --work /work/scratch/photos --threads 4 --deadline 04:40 --ckpt models/checkpoints/face_restorer.pt --out out/face_restorer.onnx
     # resume: the same command with --resume models/checkpoints/face_restorer.pt
