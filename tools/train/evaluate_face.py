@@ -106,11 +106,13 @@ def main():
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
     models = {}
-    net = train_face.FaceUNet()
     if args.checkpoint:
-        net.load_state_dict(torch.load(args.checkpoint)["net"])
+        state = torch.load(args.checkpoint)["net"]
     else:
-        net.load_state_dict(evaluate_real.onnx_state(args.onnx))
+        state = evaluate_real.onnx_state(args.onnx)
+    net = train_face.FaceUNet(gate=any(k.startswith("gate.") for k in state),
+                              context=any(k.startswith("context.") for k in state))
+    net.load_state_dict(state)
     models["new"] = net.eval()
     if args.old:
         old = evaluate_real.load_onnx_weights(sr_common.make_restorer(), os.path.join(sr_common.REPO, "models", "sr_x1.onnx"))

@@ -8,11 +8,14 @@ the input `images` [1, 3, 512, 512] and reads planar 0..1 from `output` of the s
 blends it back in the face box. This network keeps that contract; it is fully convolutional, so it
 trains on patches.
 
-Training pairs: patches of the role "face" photographs of tools/train/photos.tsv brought to the
+Training pairs: patches of the role "face" faces of tools/train/faces.tsv brought to the
 crop's scale (the face box about 250 pixels wide, jittered), with flips, small rotations and
 colour jitter, mixed with patches of the role "train" photographs (general photographs, since
 the faces obtainable from packages are few). Each patch is degraded on the fly (degrade_face);
-a share stays clean so clean faces come back unchanged.
+a share stays clean so clean faces come back unchanged. The loss weighs the patches by what made
+them (--network-weight, --clean-weight) and can penalise pixels made worse than the input on the
+patches where the input is already right (--keep-weight); --gate / --context let the network scale
+its correction per pixel and by the whole crop.
 
     /usr/bin/python3 tools/train/train_face.py --work /work/scratch/photos --threads 4 --deadline 04:40 --ckpt models/checkpoints/face_restorer.pt --out out/face_restorer.onnx
     # resume: the same command with --resume models/checkpoints/face_restorer.pt
@@ -45,9 +48,12 @@ FACE_WIDTH = 250.0  # face box width in the aligned crop (template eye distance 
 
 
 class FaceUNet(nn.Module):
-    """Three-level U-Net with a residual output: output = clip(input + correction)."""
+    """Three-level U-Net with a residual output: output = clip(input + correction), or with
+    gate=True clip(input + sigmoid(gate) * correction), the gate one channel per pixel, so the
+    correction can be switched off where the input is already as good as it gets; context=True adds
+    to the gate a term of the whole crop (its mean deepest features)."""
 
-    def __init__(self, widths=(16, 32, 64, 96)):
+    def __init__(self, widths=(16, 32, 64, 96), gate=False, context=False):
         super().__init__()
         w0, w1, w2, w3 = widths
         act = lambda: nn.LeakyReLU(0.1, inplace=True)  # noqa: E731
@@ -68,6 +74,21 @@ class FaceUNet(nn.Module):
         with torch.no_grad():
             self.tail.weight.mul_(0.1)
             self.tail.bias.zero_()
+        self.gate = None
+        if gate:
+            # It starts almost open (sigmoid(2) = 0.88) so a resumed network keeps most of its correction.
+            self.gate = nn.Conv2d(w0, 1, 3, padding=1)
+            with torch.no_grad():
+                self.gate.weight.mul_(0.1)
+                self.gate.bias.fill_(2.0)
+        self.context = None
+        if context:
+            # The whole crop shares one degradation: the mean of the deepest features shifts the gate
+            # for all of it (a face the upscalers made against a blurred one). Starts at no shift.
+            self.context = nn.Linear(w3, 1)
+            with torch.no_grad():
+                self.context.weight.zero_()
+                self.context.bias.zero_()
 
     def forward(self, x):
         h0 = self.head(x - 0.5)
@@ -77,7 +98,12 @@ class FaceUNet(nn.Module):
         d2 = self.dec2(torch.cat([self.up3(h3), h2], 1))
         d1 = self.dec1(torch.cat([self.up2(d2), h1], 1))
         d0 = self.dec0(torch.cat([self.up1(d1), h0], 1))
-        return x + self.tail(d0)
+        if self.gate is None:
+            return x + self.tail(d0)
+        logit = self.gate(d0)
+        if self.context is not None:
+            logit = logit + self.context(h3.mean(dim=(2, 3)))[:, :, None, None]
+        return x + torch.sigmoid(logit) * self.tail(d0)
 
 
 class Exported(nn.Module):
@@ -131,15 +157,38 @@ def upscaled_by_network(rng, hr, upscalers):
     return sr_common.to_u8(y)
 
 
+KINDS = ("synthetic", "network", "clean")
+
+
 def degrade_face(rng, hr, clean_share=0.12, upscalers=None, network_share=0.0):
     """A strongly degraded copy of an 8-bit RGB patch (same size): blur, down-scaling then
     up-scaling (bicubic or bilinear), noise and JPEG in random order and strength; or, for
     clean_share of the patches, the patch itself (or a fine JPEG of it)."""
+    return degrade_face_kind(rng, hr, clean_share, upscalers, network_share)[0]
+
+
+def noisy_jpeg(rng, hr):
+    """Sensor noise (colour or luma) then JPEG, without blur or scaling: a phone photograph's face."""
+    a = hr.astype(np.float64)
+    sigma = rng.uniform(2.0, 15.0)
+    if rng.random() < 0.3:
+        a = a + rng.normal(0.0, sigma, a.shape[:2])[..., None]
+    else:
+        a = a + rng.normal(0.0, sigma, a.shape)
+    a = np.rint(np.clip(a, 0, 255)).astype(np.uint8)
+    return jpeg(a, rng.integers(30, 91)) if rng.random() < 0.8 else a
+
+
+def degrade_face_kind(rng, hr, clean_share=0.12, upscalers=None, network_share=0.0, noise_share=0.0):
+    """degrade_face and which of KINDS it made (the loss weighs them apart); noise_share of the
+    degraded ones are noise and JPEG alone (noisy_jpeg)."""
     h, w = hr.shape[:2]
     if rng.random() < clean_share:
-        return hr.copy() if rng.random() < 0.5 else jpeg(hr, rng.integers(90, 101))
+        return (hr.copy() if rng.random() < 0.5 else jpeg(hr, rng.integers(90, 101))), "clean"
     if upscalers and rng.random() < network_share:
-        return upscaled_by_network(rng, hr, upscalers)
+        return upscaled_by_network(rng, hr, upscalers), "network"
+    if rng.random() < noise_share:
+        return noisy_jpeg(rng, hr), "synthetic"
     img = Image.fromarray(hr)
     if rng.random() < 0.6:
         img = img.filter(ImageFilter.GaussianBlur(rng.uniform(0.4, 3.0)))
@@ -162,7 +211,7 @@ def degrade_face(rng, hr, clean_share=0.12, upscalers=None, network_share=0.0):
                        dtype=np.uint8)
         if rng.random() < 0.3:  # the crop of an already compressed upscaled export
             a = jpeg(a, rng.integers(60, 96))
-    return np.ascontiguousarray(a)
+    return np.ascontiguousarray(a), "synthetic"
 
 
 def colour_jitter(rng, u8):
@@ -175,7 +224,10 @@ def colour_jitter(rng, u8):
 
 
 def face_patch(rng, faces, patch):
-    img, (bx, by, bw, bh) = faces[int(rng.integers(0, len(faces)))]
+    """A patch of a face brought to the crop's scale. Faces under half the crop's face width are
+    left to face_pair_small: enlarged more than 2x and beyond, they would teach soft faces as clean."""
+    large = [f for f in faces if f[1][2] >= FACE_WIDTH / 2]
+    img, (bx, by, bw, bh) = large[int(rng.integers(0, len(large)))]
     scale = FACE_WIDTH / bw * rng.uniform(0.7, 1.4)
     angle = rng.uniform(-12, 12)
     # A window of the source around a point near the face, scaled and rotated to the patch.
@@ -197,13 +249,14 @@ def face_patch(rng, faces, patch):
     return colour_jitter(rng, a) if rng.random() < 0.7 else np.ascontiguousarray(a)
 
 
-def face_pair_small(rng, faces, patch, clean_share, upscalers, network_share):
+def face_pair_small(rng, faces, patch, clean_share, upscalers, network_share, noise_share=0.0):
     """(degraded, clean) patches of a face that is small in its picture (box 60-260 pixels), as the
     face pass sees it: the picture degraded at its own size (blur, noise, JPEG, or a reduction
     brought back by the program's networks), then both enlarged to the crop's scale by bicubic.
-    So a crop that is soft only because the face was small counts as clean."""
+    So a crop that is soft only because the face was small counts as clean. The picture is
+    never enlarged (a face box under 260 pixels gives boxes of 60 pixels up to its own)."""
     img, (bx, by, bw, bh) = faces[int(rng.integers(0, len(faces)))]
-    s_pic = rng.uniform(60, 260) / bw
+    s_pic = rng.uniform(60, max(61, min(260, bw))) / bw  # never enlarged: the picture is the ground truth
     up = FACE_WIDTH * rng.uniform(0.8, 1.25) / (bw * s_pic)
     total = s_pic * up
     half = FACE_WIDTH * 0.6 / total
@@ -216,7 +269,7 @@ def face_pair_small(rng, faces, patch, clean_share, upscalers, network_share):
     ph = max(16, int(round((y1 - y0) * s_pic)) // 4 * 4)
     pic = np.asarray(Image.fromarray(img[y0:y1, x0:x1]).resize((pw, ph), Image.LANCZOS), dtype=np.uint8)
     pic = colour_jitter(rng, pic) if rng.random() < 0.5 else pic
-    deg = degrade_face(rng, np.ascontiguousarray(pic), clean_share, upscalers, network_share)
+    deg, kind = degrade_face_kind(rng, np.ascontiguousarray(pic), clean_share, upscalers, network_share, noise_share)
     size = (max(patch, int(round(pw * up))), max(patch, int(round(ph * up))))
     big_c = np.asarray(Image.fromarray(pic).resize(size, Image.BICUBIC), dtype=np.uint8)
     big_d = np.asarray(Image.fromarray(deg).resize(size, Image.BICUBIC), dtype=np.uint8)
@@ -225,7 +278,7 @@ def face_pair_small(rng, faces, patch, clean_share, upscalers, network_share):
     c, d = big_c[y:y + patch, x:x + patch], big_d[y:y + patch, x:x + patch]
     if rng.random() < 0.5:
         c, d = c[:, ::-1], d[:, ::-1]
-    return np.ascontiguousarray(d), np.ascontiguousarray(c)
+    return np.ascontiguousarray(d), np.ascontiguousarray(c), kind
 
 
 def photo_patch(rng, photos, weights, patch):
@@ -247,34 +300,55 @@ def photo_patch(rng, photos, weights, patch):
 
 
 def sample_batch(rng, faces, photos, weights, patch, batch, face_share, upscalers=None, network_share=0.0,
-                 clean_share=0.12, small_share=0.0):
+                 clean_share=0.12, small_share=0.0, noise_share=0.0):
+    """(degraded, clean, kinds): two float batches and the KINDS index of each patch."""
     lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
     hrs = np.empty_like(lrs)
+    kinds = np.empty(batch, dtype=np.int64)
     for b in range(batch):
         if rng.random() < small_share:
-            lrs[b], hrs[b] = face_pair_small(rng, faces, patch, clean_share, upscalers, network_share)
-            continue
-        hp = face_patch(rng, faces, patch) if rng.random() < face_share else photo_patch(rng, photos, weights, patch)
-        hrs[b] = hp
-        lrs[b] = degrade_face(rng, np.ascontiguousarray(hp), clean_share, upscalers, network_share)
+            lrs[b], hrs[b], kind = face_pair_small(rng, faces, patch, clean_share, upscalers, network_share,
+                                                   noise_share)
+        else:
+            hp = face_patch(rng, faces, patch) if rng.random() < face_share else photo_patch(rng, photos, weights, patch)
+            hrs[b] = hp
+            lrs[b], kind = degrade_face_kind(rng, np.ascontiguousarray(hp), clean_share, upscalers, network_share,
+                                             noise_share)
+        kinds[b] = KINDS.index(kind)
     to_t = lambda a: torch.from_numpy(a.transpose(0, 3, 1, 2).copy()).float() / 255.0  # noqa: E731
-    return to_t(lrs), to_t(hrs)
+    return to_t(lrs), to_t(hrs), torch.from_numpy(kinds)
 
 
 def luma_t(x):
     return (65.481 * x[:, 0] + 128.553 * x[:, 1] + 24.966 * x[:, 2]) / 255.0
 
 
-def loss_fn(out, ref):
-    l1 = (out - ref).abs().mean()
-    ly = (luma_t(out) - luma_t(ref)).abs().mean()
+def loss_fn(out, ref, inp=None, weights=None, keep=0.0, keep_mask=None):
+    """0.5 L1 (RGB) + 0.5 L1 (luma) + 0.5 L1 (luma gradients), per patch and weighed by `weights`;
+    with keep > 0 also keep * the mean of max(0, |out - ref| - |inp - ref|) on luma: a pixel made
+    worse than the input costs extra, so where the input is already as good as a pixel loss gets
+    (a clean face, a face the upscalers made) the correction learns to vanish. keep_mask (1 or 0 a
+    patch) limits that term to such patches: on a blurred face any sharpening makes some pixels
+    worse (ringing) while it makes the face better, and the term over all patches stops it."""
+    def per(t):
+        return t.flatten(1).mean(1)
+    l1 = per((out - ref).abs())
+    yo, yr = luma_t(out), luma_t(ref)
+    ly = per((yo - yr).abs())
+
     # gradient loss: edges of eyes, teeth and hair
     def grad(t):
         return t[..., 1:, :] - t[..., :-1, :], t[..., :, 1:] - t[..., :, :-1]
-    gy_o, gx_o = grad(luma_t(out))
-    gy_r, gx_r = grad(luma_t(ref))
-    lg = (gy_o - gy_r).abs().mean() + (gx_o - gx_r).abs().mean()
-    return 0.5 * l1 + 0.5 * ly + 0.5 * lg
+    gy_o, gx_o = grad(yo)
+    gy_r, gx_r = grad(yr)
+    lg = per((gy_o - gy_r).abs()) + per((gx_o - gx_r).abs())
+    loss = 0.5 * l1 + 0.5 * ly + 0.5 * lg
+    if keep > 0 and inp is not None:
+        worse = per(F.relu((yo - yr).abs() - (luma_t(inp) - yr).abs()))
+        loss = loss + keep * (worse if keep_mask is None else worse * keep_mask)
+    if weights is None:
+        return loss.mean()
+    return (loss * weights).sum() / weights.sum()
 
 
 def learning_rate(step, iters, peak, warmup=300, final=2e-6):
@@ -316,6 +390,17 @@ def main():
     ap.add_argument("--clean-share", type=float, default=0.12)
     ap.add_argument("--small-share", type=float, default=0.0,
                     help="share of patches from faces small in their picture (face_pair_small)")
+    ap.add_argument("--noise-share", type=float, default=0.0,
+                    help="share of the other degraded patches that are noise and JPEG alone (noisy_jpeg)")
+    ap.add_argument("--network-weight", type=float, default=1.0,
+                    help="loss weight of the patches the program's networks made (clean and synthetic: 1)")
+    ap.add_argument("--clean-weight", type=float, default=1.0, help="loss weight of the clean patches")
+    ap.add_argument("--keep-weight", type=float, default=0.0,
+                    help="weight of the term against pixels made worse than the input (loss_fn)")
+    ap.add_argument("--keep-all", action="store_true",
+                    help="the keep term on every patch (default: only on clean and network-made ones)")
+    ap.add_argument("--gate", action="store_true", help="a per-pixel gate on the correction (FaceUNet)")
+    ap.add_argument("--context", action="store_true", help="the gate with a term of the whole crop (FaceUNet)")
     ap.add_argument("--deadline", help="HH:MM UTC: save and export then")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
@@ -334,18 +419,26 @@ def main():
         models = os.path.join(sr_common.REPO, "models")
         upscalers = {(r, j): evaluate_real.load_upscaler(os.path.join(models, f"sr_x{r}{'_jpeg' if j else ''}.onnx"), r)
                      for r in (2, 4) for j in (False, True)}
-    net = FaceUNet()
+    net = FaceUNet(gate=args.gate or args.context, context=args.context)
     print("parameters", sum(p.numel() for p in net.parameters()), flush=True)
     opt = torch.optim.Adam(net.parameters(), lr=args.peak_lr, betas=(0.9, 0.99))
     step = 0
+    warm_from = None  # the step from which a fresh Adam on a resumed network warms up again
     rng = np.random.default_rng(SEED)
     if args.resume:
         ck = torch.load(args.resume)
-        net.load_state_dict(ck["net"])
-        opt.load_state_dict(ck["opt"])
+        missing, unexpected = net.load_state_dict(ck["net"], strict=False)
+        if unexpected:
+            sys.exit(f"{args.resume} has parameters this network lacks ({unexpected[0]}...): resume it with --gate or --context")
+        if missing:  # a gate added to a network trained without one: Adam starts afresh
+            print("new parameters", missing, flush=True)
+            warm_from = ck["step"]
+        else:
+            opt.load_state_dict(ck["opt"])
         step = ck["step"]
         rng.bit_generator.state = ck["rng"]
         print("resumed at step", step, flush=True)
+    kind_weights = torch.tensor([1.0, args.network_weight, args.clean_weight])
     deadline = None
     if args.deadline:
         now = datetime.datetime.utcnow()
@@ -371,10 +464,13 @@ def main():
             break
         for g in opt.param_groups:
             g["lr"] = learning_rate(step, iters, args.peak_lr)
-        lr, hr = sample_batch(rng, faces, photos, weights, args.patch, args.batch, args.face_share, upscalers,
-                              args.network_share, args.clean_share, args.small_share)
+            if warm_from is not None:
+                g["lr"] *= min(1.0, (step - warm_from + 1) / 300)
+        lr, hr, kinds = sample_batch(rng, faces, photos, weights, args.patch, args.batch, args.face_share, upscalers,
+                                     args.network_share, args.clean_share, args.small_share, args.noise_share)
         out = net(lr)
-        loss = loss_fn(out, hr)
+        keep_mask = None if args.keep_all else (kinds != KINDS.index("synthetic")).float()
+        loss = loss_fn(out, hr, lr, kind_weights[kinds], args.keep_weight, keep_mask)
         opt.zero_grad()
         loss.backward()
         opt.step()
