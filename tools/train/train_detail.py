@@ -95,6 +95,23 @@ def fft_loss(out, hr):
     return (fo - fh).abs().mean()
 
 
+def low_band_loss(out, hr, scale):
+    """The output reduced back to the input's grid (area average over scale x scale) against the
+    clean reduction of the ground truth: the band Y-PSNR mostly measures, held to the truth while
+    the adversarial term invents what lies above it."""
+    return (F.avg_pool2d(out, scale) - F.avg_pool2d(hr, scale)).abs().mean()
+
+
+def phase_loss(out, hr, scale, window=4):
+    """Checkerboards: the error of each of the scale x scale sub-pixel phases, averaged over a
+    window of input pixels, against the mean over the phases. Invented texture has errors that
+    differ from pixel to pixel and average out; a pattern repeating with the pixel-shuffle period
+    does not."""
+    e = F.pixel_unshuffle(luma_t(out) - luma_t(hr), scale)
+    m = F.avg_pool2d(e, window)
+    return (m - m.mean(1, keepdim=True)).abs().mean()
+
+
 def learning_rate(step, iters, peak, warmup=100):
     if step < warmup:
         return peak * (step + 1) / warmup
@@ -139,6 +156,11 @@ def main():
     ap.add_argument("--w-adv", type=float, default=0.03)
     ap.add_argument("--w-fm", type=float, default=0.3)
     ap.add_argument("--w-fft", type=float, default=0.3)
+    ap.add_argument("--w-low", type=float, default=0.0,
+                    help="L1 of the output reduced back by the scale against the reduced truth")
+    ap.add_argument("--w-phase", type=float, default=0.0, help="sub-pixel phase (checkerboard) penalty")
+    ap.add_argument("--clean-share", type=float, default=0.0,
+                    help="share of each batch made by the clean reduction alone (no blur, noise, JPEG)")
     ap.add_argument("--ema", type=float, default=0.999)
     ap.add_argument("--save-minutes", type=float, default=10.0)
     ap.add_argument("--deadline", help="HH:MM UTC: save and export then")
@@ -146,6 +168,7 @@ def main():
     args = ap.parse_args()
     patch = args.patch or (48 if args.scale == 2 else 32)
     torch.set_num_threads(args.threads)
+    torch.set_num_interop_threads(1)
     torch.manual_seed(SEED + args.scale)
     rng = np.random.default_rng(SEED + args.scale)
 
@@ -209,15 +232,24 @@ def main():
         print(f"saved step {step}, {os.path.getsize(args.ckpt)} bytes", flush=True)
 
     last_save = time.time()
-    logs = np.zeros(6)
+    logs = np.zeros(8)
     while step < args.iters:
         if deadline is not None and time.time() >= deadline:
             print("deadline", flush=True)
             break
+        if os.path.exists(args.ckpt + ".stop"):  # end a stage early, saved as at the deadline
+            os.remove(args.ckpt + ".stop")
+            print("stopped", flush=True)
+            break
         for g in opt_g.param_groups:
             g["lr"] = learning_rate(step, args.iters, args.lr_g)
-        lr_b, hr_b = train_real_sr.sample_batch(rng, photos, weights, args.scale, patch, args.batch,
-                                                args.jpeg_share)
+        n_clean = int(round(args.batch * args.clean_share))
+        lr_b, hr_b = train_real_sr.sample_batch(rng, photos, weights, args.scale, patch,
+                                                args.batch - n_clean, args.jpeg_share)
+        if n_clean:
+            lr_c, hr_c = train_real_sr.sample_batch(rng, photos, weights, args.scale, patch, n_clean, 0.0,
+                                                    box_share=sr_common.CLEAN_BOX_SHARE)
+            lr_b, hr_b = torch.cat([lr_b, lr_c]), torch.cat([hr_b, hr_c])
         flat, edge, texture = region_masks(hr_b)
         fake = gen(lr_b)
 
@@ -240,7 +272,10 @@ def main():
         loss_adv = -(d_fake_g * tex_d).sum() / tex_d.sum().clamp_min(1.0)
         loss_fm = sum((a - b).abs().mean() for a, b in zip(f_fake, f_real)) / len(f_fake)
         loss_fft = fft_loss(fake, hr_b)
-        loss_g = args.w_pixel * loss_pix + args.w_adv * loss_adv + args.w_fm * loss_fm + args.w_fft * loss_fft
+        loss_low = low_band_loss(fake, hr_b, args.scale)
+        loss_phase = phase_loss(fake, hr_b, args.scale)
+        loss_g = (args.w_pixel * loss_pix + args.w_adv * loss_adv + args.w_fm * loss_fm + args.w_fft * loss_fft
+                  + args.w_low * loss_low + args.w_phase * loss_phase)
         opt_g.zero_grad(set_to_none=True)
         loss_g.backward()
         opt_g.step()
@@ -248,11 +283,12 @@ def main():
             for pe, pg in zip(ema.parameters(), gen.parameters()):
                 pe.mul_(args.ema).add_(pg, alpha=1 - args.ema)
         step += 1
-        logs += [loss_d.item(), loss_pix.item(), loss_adv.item(), loss_fm.item(), loss_fft.item(), loss_g.item()]
+        logs += [loss_d.item(), loss_pix.item(), loss_adv.item(), loss_fm.item(), loss_fft.item(), loss_g.item(),
+                 loss_low.item(), loss_phase.item()]
         if step % 50 == 0:
             m = logs / 50
             print(f"step {step} d {m[0]:.3f} pix {m[1]:.5f} adv {m[2]:.3f} fm {m[3]:.4f} fft {m[4]:.5f} "
-                  f"g {m[5]:.5f} {time.time() - start:.0f}s", flush=True)
+                  f"low {m[6]:.5f} phase {m[7]:.5f} g {m[5]:.5f} {time.time() - start:.0f}s", flush=True)
             logs[:] = 0
         if time.time() - last_save > args.save_minutes * 60:
             save()
