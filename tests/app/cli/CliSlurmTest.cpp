@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -247,7 +249,8 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
     std::map<int, int> large;
     for (int i = 0; large[1] < 2 || large[2] < 2; ++i) {
         const std::string name = "zz_large_" + std::to_string(i) + ".png";
-        const int share = CliInputs::ShareOf("photos/" + name, shares);
+        // The key the command line shares by: the path below the input folder, after its title.
+        const int share = CliInputs::ShareOf("in/photos/" + name, shares);
         if ((share != 1 && share != 2) || large[share] == 2) continue;
         ASSERT_TRUE(cv::imwrite((inputs / name).string(), exporttest::PaintPicture(1200, 900, 3, i)));
         ++large[share];
@@ -329,7 +332,7 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
     const fs::path work = out / (std::string(".pixelmend-work-") + host + "-" + std::to_string(process));
     for (int i = 0; i < 3000 && !HoldsFiles(work); ++i) std::this_thread::sleep_for(10ms);
     const bool writing = HoldsFiles(work);
-    ASSERT_EQ(::kill(process, SIGKILL), 0);
+    ASSERT_EQ(::kill(process, SIGKILL), 0) << std::strerror(errno) << "\n" << ReadText(killedLog);
     // Whether the kill met the export writing (in the test's XML report).
     RecordProperty("killed_while_writing", writing ? "yes" : "no");
     for (int i = 0; i < 600; ++i) {
