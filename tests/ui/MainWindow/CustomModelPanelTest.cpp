@@ -118,8 +118,10 @@ TEST_F(CustomModelPanel, AModelAddedInTheSettingsIsAStyleOfTheAiPanel) {
 
     settings->scrollArea()->ensureWidgetVisible(page);
     QCoreApplication::processEvents();
-    screenshot(settings.get(), "custom_models_settings");
-    screenshot(panel.get(), "custom_models_panel");
+    // What the X server shows of both windows, side by side.
+    panel->move(settings->frameGeometry().right() + 20, 0);
+    rootShot(settings.get(), "custom_models_settings");
+    rootShot(panel.get(), "custom_models_panel");
 
     page->list()->setCurrentRow(0);
     QTest::mouseClick(page->removeButton(), Qt::LeftButton);

@@ -125,9 +125,11 @@ TEST(ExportPanelTest, FormatSwitchesTheQualityRow) {
     const QString tiffTip =
         panel.getFormatBox()->itemData(panel.getFormatBox()->currentIndex(), Qt::ToolTipRole).toString();
     EXPECT_TRUE(tiffTip.contains("stored at 16 bits")) << tiffTip.toStdString();
+    // Low on the screen: the panel grows upwards, and the grab is of what the X server shows.
+    panel.move(200, 700);
     panel.onExpProSetExpandSlt();
     ASSERT_TRUE(finishAnimation(panel.getAnimation()));
-    screenshot(&panel, "export_panel_tiff16");
+    rootShot(&panel, "export_panel_tiff16");
     // Back to a lossy format, the quality can be set again.
     panel.getFormatBox()->setCurrentText("JPG");
     EXPECT_TRUE(panel.getQualitySpin()->isVisible());
