@@ -146,7 +146,7 @@ bool CustomModelCheck::ReadFile(const std::string& path, std::string& bytes) {
 }
 
 std::string CustomModelCheck::Sha256(const std::string& bytes) {
-    return QCryptographicHash::hash(QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())),
+    return QCryptographicHash::hash(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
                                     QCryptographicHash::Sha256)
         .toHex()
         .toStdString();
