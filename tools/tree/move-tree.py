@@ -28,6 +28,8 @@ SKIP_TEXT = ("tools/tree/", "third_party/", "docs/decisions.md")
 # The tests mirror the tree: a folder the mapping moves moves there too ("tests/" + old folder).
 # Single files that leave a folder leave their tests in the folder's test program.
 MIRROR = "tests"
+# The product's sources lie under src/; their tests mirror the tree below it.
+SOURCE_ROOT = "src/"
 # Lists of paths kept sorted: sorted again after the rewrite (comment lines stay on top).
 SORTED = ("cmake/public-headers.txt",)
 TOKEN = re.compile(r"[A-Za-z0-9_.*\-/]+")
@@ -61,7 +63,7 @@ class Rules:
     def map_path(self, path):
         """The new repository path of PATH (a file or a folder), or None when no line moves it."""
         if path.startswith(MIRROR + "/"):
-            new = self.map_folder(path[len(MIRROR) + 1:])
+            new = self.map_test_folder(path[len(MIRROR) + 1:])
             return f"{MIRROR}/{new}" if new else None
         folder, _, name = path.rpartition("/")
         for old, glob, new in self.patterns:
@@ -77,6 +79,13 @@ class Rules:
             if path.startswith(old + "/"):
                 return new + path[len(old):]
         return None
+
+    def map_test_folder(self, path):
+        """PATH below tests/ moved as its product folder moved, without the sources' root."""
+        new = self.map_folder(path)
+        if new and new.startswith(SOURCE_ROOT):
+            new = new[len(SOURCE_ROOT):]
+        return new if new != path else None
 
     def map_glob(self, path):
         """The new form of a path pattern such as "Decoder/VideoFrame.*" or "dir/Text*.cpp"."""
@@ -144,7 +153,7 @@ def rewrite_token(rules, token):
         if components and components[-1] == MIRROR:
             # A test folder: only whole folders move there.
             rest = token[start:].rstrip("/.")
-            new = rules.map_folder(rest)
+            new = rules.map_test_folder(rest)
             if new and new != rest:
                 return prefix + new + token[start + len(rest):]
             return token
