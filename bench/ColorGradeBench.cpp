@@ -9,23 +9,23 @@
 
 #include <opencv2/core.hpp>
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "bench/BenchSupport.h"
 #include "bench/GLBenchApplication.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
-#include "pluginbase/effects/color/ColorEditor/SmoothBezierCurve.h"
-#include "pluginbase/effects/color/MultiColor/MultiColor.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/color/ColorEditor/ColorEditor.h"
+#include "src/effects/color/ColorEditor/FixedCurves.h"
+#include "src/effects/color/ColorEditor/SmoothBezierCurve.h"
+#include "src/effects/color/MultiColor/MultiColor.h"
 
 namespace {
 

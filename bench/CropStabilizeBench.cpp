@@ -12,21 +12,21 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/VideoAttribute.h"
-#include "frames/VideoFrame.h"
-#include "Decoder/VideoStream.h"
+#include "src/model/effectmodel/VideoAttribute.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/model/effectmodel/VideoStream.h"
 #include "bench/BenchSupport.h"
 #include "bench/GLBenchApplication.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/effects/geometry/Cropper/CropperResource.h"
-#include "pluginbase/effects/geometry/Cropper/ICropper.h"
-#include "pluginbase/effects/geometry/Stabilization/Stabilization.h"
-#include "pluginbase/effects/geometry/Stabilization/StabilizationResource.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/effects/geometry/Cropper/CropperResource.h"
+#include "src/effects/geometry/Cropper/ICropper.h"
+#include "src/effects/geometry/Stabilization/Stabilization.h"
+#include "src/effects/geometry/Stabilization/StabilizationResource.h"
 
 namespace {
 

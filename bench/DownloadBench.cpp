@@ -24,7 +24,7 @@
 
 #include "bench/BenchSupport.h"
 #include "tests/support/TestHttpServer.h"
-#include "update/UpdateDownloader.h"
+#include "src/base/update/UpdateDownloader.h"
 
 namespace {
 

@@ -44,22 +44,22 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/VideoStream.h"
-#include "ImageOutput/Export/ExportPictures.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/host/export/ExportPictures.h"
 #include "bench/ProcessMeasures.h"
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/ModelPrecision.h"
-#include "common/ImageAI/PixelLayoutConverters.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "modelmanager/ModelFile.h"
-#include "modelmanager/ModelInfoJson.h"
-#include "player/PlayerZELQ.h"
-#include "player/host/MediaHostServices.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "utils/JsonConfigurations.h"
-#include "utils/PluginHostInterface.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/ModelPrecision.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/inference/modelmanager/ModelFile.h"
+#include "src/inference/modelmanager/ModelInfoJson.h"
+#include "src/pipeline/player/PlayerZELQ.h"
+#include "src/base/mediahost/MediaHostServices.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/foundation/utils/JsonConfigurations.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QtGlobal>
 
 #include "bench/BenchSupport.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
+#include "src/gl/opengl/DeviceCreator.h"
 
 namespace bench {
 

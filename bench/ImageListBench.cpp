@@ -22,20 +22,20 @@
 #include <QWheelEvent>
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/AppWindowState.h"
-#include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
-#include "plugins/BuiltinPluginLibraries.h"
-#include "plugins/CNuvrelData.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
-#include "ui/ResourceWidget/CFolderItem.h"
-#include "ui/ResourceWidget/CLocalResScene.h"
-#include "ui/ResourceWidget/CResShortcutItem.h"
-#include "ui/ResourceWidget/ResourceManageWidget.h"
-#include "ui/ResourceWidget/ResourceViewWidget.h"
-#include "ui/ResourceWidget/ThumbnailMaker.h"
+#include "src/app/app/AppWindowState.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/program/windows/ProgramWiring.h"
+#include "src/decoders/opencv/OpenCVDecoderPlugin.h"
+#include "src/host/plugins/BuiltinPluginLibraries.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/windows/imagelist/CFolderItem.h"
+#include "src/windows/imagelist/CLocalResScene.h"
+#include "src/windows/imagelist/CResShortcutItem.h"
+#include "src/windows/imagelist/ResourceManageWidget.h"
+#include "src/windows/imagelist/ResourceViewWidget.h"
+#include "src/windows/imagelist/ThumbnailMaker.h"
 
 namespace {
 

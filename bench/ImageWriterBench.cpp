@@ -42,10 +42,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/JpegOutput.h"
-#include "ImageOutput/PictureOutputThread.h"
-#include "ImageOutput/PngOutput.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/JpegOutput.h"
+#include "src/base/imageoutput/PictureOutputThread.h"
+#include "src/base/imageoutput/PngOutput.h"
 #include "bench/BenchSupport.h"
 #include "bench/ProcessMeasures.h"
 

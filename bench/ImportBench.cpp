@@ -28,21 +28,21 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "Decoder/Resource.h"
-#include "Decoder/VideoStream.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/VideoStream.h"
 #include "bench/BenchSupport.h"
-#include "common/ImageDecoder/IDecoderPlugin.h"
-#include "platform/log/CLog.h"
-#include "plugins/BuiltinPluginLibraries.h"
-#include "plugins/CNuvrelData.h"
-#include "plugins/items/PluginRegistration.h"
-#include "resources/LoadList.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
-#include "resources/LocalResourceManagerEventParams.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/EventManager.h"
-#include "utils/FileOperations.h"
+#include "src/decoders/image/IDecoderPlugin.h"
+#include "src/foundation/log/CLog.h"
+#include "src/host/plugins/BuiltinPluginLibraries.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/model/pluginitems/PluginRegistration.h"
+#include "src/host/resources/LoadList.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/host/resources/LocalResourceManagerEventParams.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/EventManager.h"
+#include "src/foundation/utils/FileOperations.h"
 
 namespace {
 

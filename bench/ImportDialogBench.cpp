@@ -20,13 +20,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
-#include "interface/ConfigWin.h"
-#include "plugins/CNuvrelData.h"
-#include "resources/LocalResourceManager.h"
-#include "ui/LoadProcess/CLoadProcessWidget.h"
-#include "ui/LoadProcess/LoadProcessManager.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/program/windows/ProgramWiring.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/app/loadprocess/CLoadProcessWidget.h"
+#include "src/app/loadprocess/LoadProcessManager.h"
 
 int main(int argc, char** argv) {
     int count = 1000;

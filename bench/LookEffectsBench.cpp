@@ -12,20 +12,20 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "bench/BenchSupport.h"
 #include "bench/GLBenchApplication.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/effects/look/DenoiseAI/DenoiseAI.h"
-#include "pluginbase/effects/look/DenoiseAI/DenoiseAIResource.h"
-#include "pluginbase/effects/look/Sharpen/Sharpen.h"
-#include "pluginbase/effects/look/Sharpen/SharpenResource.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/effects/look/DenoiseAI/DenoiseAI.h"
+#include "src/effects/look/DenoiseAI/DenoiseAIResource.h"
+#include "src/effects/look/Sharpen/Sharpen.h"
+#include "src/effects/look/Sharpen/SharpenResource.h"
 
 namespace {
 

@@ -46,19 +46,19 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
-#include "app/hardware/SystemFacts.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/program/windows/ProgramWiring.h"
+#include "src/app/hardware/SystemFacts.h"
 #include "bench/ProcessMeasures.h"
 #include "bench/StallGuard.h"
-#include "platform/log/CLog.h"
-#include "player/PartialPicture.h"
-#include "player/PlayerZELQ.h"
-#include "player/ScreenRenderer.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
-#include "ui/MainWindow/MainWindow.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "src/foundation/log/CLog.h"
+#include "src/pipeline/player/PartialPicture.h"
+#include "src/pipeline/player/PlayerZELQ.h"
+#include "src/pipeline/player/ScreenRenderer.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
+#include "src/windows/mainwindow/MainWindow.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
 
 namespace {
 

@@ -19,13 +19,13 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/MediaDecoder.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/MediaFrame.h"
-#include "Decoder/SourceFrameQueue.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/MediaDecoder.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/MediaFrame.h"
+#include "src/model/effectmodel/SourceFrameQueue.h"
 
 namespace {
 

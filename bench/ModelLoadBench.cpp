@@ -12,11 +12,11 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
-#include "modelmanager/ModelManager.h"
-#include "modelmanager/RealModelFile.h"
-#include "platform/log/CLog.h"
-#include "utils/lzma/LzmaTask.h"
-#include "utils/lzma/LzmaThread.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/inference/modelmanager/RealModelFile.h"
+#include "src/foundation/log/CLog.h"
+#include "src/platform/lzma/LzmaTask.h"
+#include "src/platform/lzma/LzmaThread.h"
 
 namespace {
 

@@ -17,21 +17,21 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "platform/canvas/CanvasFont.h"
-#include "platform/egl/GLApi.h"
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/GLTransformCtrl.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/platform/canvas/CanvasFont.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/gl/opengl/DeviceCreator.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/controls/GLTransformCtrl.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/effects/geometry/Transformer/TransformerResource.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Texture2D.h"
 
 namespace {
 

@@ -21,20 +21,20 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
+#include "src/gl/frames/CVFrame.h"
 #include "bench/BenchSupport.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "player/PlayerZELQ.h"
-#include "player/ScreenRenderer.h"
-#include "player/host/MediaHostServices.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "utils/JsonConfigurations.h"
-#include "utils/PluginHostInterface.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/pipeline/player/PlayerZELQ.h"
+#include "src/pipeline/player/ScreenRenderer.h"
+#include "src/base/mediahost/MediaHostServices.h"
+#include "src/gl/opengl/DeviceCreator.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/foundation/utils/JsonConfigurations.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "common/ImageAI/DeviceMemoryInfo.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
 
 namespace bench {
 

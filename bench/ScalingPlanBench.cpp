@@ -21,16 +21,16 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
+#include "src/gl/frames/CVFrame.h"
 #include "bench/BenchSupport.h"
 #include "bench/ProcessMeasures.h"
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/PixelLayoutConverters.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "common/ImageAIEffects/SRScalingPipelineResource.h"
-#include "modelmanager/ModelFile.h"
-#include "modelmanager/ModelInfoJson.h"
-#include "platform/log/CLog.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/ai/effects/SRScalingPipelineResource.h"
+#include "src/inference/modelmanager/ModelFile.h"
+#include "src/inference/modelmanager/ModelInfoJson.h"
+#include "src/foundation/log/CLog.h"
 
 namespace {
 

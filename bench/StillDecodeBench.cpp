@@ -30,17 +30,17 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/Resource.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/Resource.h"
 #include "bench/BenchSupport.h"
-#include "common/ImageDecoder/HEICDecoder/HEICDecoderPlugin.h"
-#include "common/ImageDecoder/HEICDecoder/HEICResource.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "common/ImageDecoder/RawImageDecoder/RawImageDecoderPlugin.h"
-#include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
-#include "platform/log/CLog.h"
-#include "utils/StringHelper.h"
+#include "src/decoders/heic/HEICDecoderPlugin.h"
+#include "src/decoders/heic/HEICResource.h"
+#include "src/decoders/opencv/OpenCVDecoderPlugin.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/decoders/raw/RawImageDecoderPlugin.h"
+#include "src/decoders/raw/RawImageResource.h"
+#include "src/foundation/log/CLog.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace fs = std::filesystem;
 

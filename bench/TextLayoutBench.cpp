@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "TextRenderBench.h"
-#include "text/FontList.h"
-#include "text/FreeTypeLibrary.h"
-#include "text/ICharFont.h"
-#include "text/StyledText.h"
-#include "text/TextDirection.h"
-#include "text/TextLayout.h"
-#include "text/TextRun.h"
+#include "src/base/text/FontList.h"
+#include "src/base/text/FreeTypeLibrary.h"
+#include "src/base/text/ICharFont.h"
+#include "src/base/text/StyledText.h"
+#include "src/base/text/TextDirection.h"
+#include "src/base/text/TextLayout.h"
+#include "src/base/text/TextRun.h"
 
 using namespace brevanti;
 using Clock = std::chrono::steady_clock;

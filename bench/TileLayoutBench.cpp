@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "common/ImageAI/TileLayoutSearch.h"
+#include "src/inference/imageai/TileLayoutSearch.h"
 
 int main() {
     const int width = 8000 + 64;

@@ -14,29 +14,29 @@ add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -g -O1)
 add_compile_options(-Wno-ambiguous-reversed-operator)
 add_link_options(-fsanitize=address,undefined)
 
-add_subdirectory(platform/log)
+add_subdirectory(src/foundation/log)
 pm_add_library(pm_utils_json
   SOURCES
-    utils/BvException.cpp
-    utils/Configurations.cpp
-    utils/ErrnoException.cpp
-    utils/FileException.cpp
-    utils/FileOperations.cpp
-    utils/JsonConfigurations.cpp
-    utils/LastErrorException.cpp
-    utils/Logging.cpp
-    utils/SecureRandom.cpp
-    utils/Serialization.cpp
-    utils/SettingsListeners.cpp
-    utils/SettingsSubscription.cpp
-    utils/SerializationException.cpp
-    utils/StagedFile.cpp
-    utils/StdErrorCodeException.cpp
-    utils/StringHelper.cpp
+    src/foundation/utils/BvException.cpp
+    src/foundation/utils/Configurations.cpp
+    src/foundation/utils/ErrnoException.cpp
+    src/foundation/utils/FileException.cpp
+    src/foundation/utils/FileOperations.cpp
+    src/foundation/utils/JsonConfigurations.cpp
+    src/foundation/utils/LastErrorException.cpp
+    src/foundation/utils/Logging.cpp
+    src/foundation/utils/SecureRandom.cpp
+    src/foundation/utils/Serialization.cpp
+    src/foundation/utils/SettingsListeners.cpp
+    src/foundation/utils/SettingsSubscription.cpp
+    src/foundation/utils/SerializationException.cpp
+    src/foundation/utils/StagedFile.cpp
+    src/foundation/utils/StdErrorCodeException.cpp
+    src/foundation/utils/StringHelper.cpp
   DEPS pm_platform_log)
 
 add_executable(fuzz_json_libfuzzer "${PROJECT_SOURCE_DIR}/tests/fuzz/JsonFuzzTarget.cpp"
-               "${PROJECT_SOURCE_DIR}/modelmanager/ModelCrcCheck.cpp")
+               "${PROJECT_SOURCE_DIR}/src/inference/modelmanager/ModelCrcCheck.cpp")
 target_include_directories(fuzz_json_libfuzzer PRIVATE "${PROJECT_SOURCE_DIR}")
 target_link_libraries(fuzz_json_libfuzzer PRIVATE pm_utils_json pm_warnings)
 target_link_options(fuzz_json_libfuzzer PRIVATE -fsanitize=fuzzer)
@@ -54,25 +54,25 @@ pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 add_executable(fuzz_still_images_libfuzzer
   "${PROJECT_SOURCE_DIR}/tests/fuzz/StillImageFuzzTarget.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/StillImagePicture.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/StillImageFile.cpp"
-  "${PROJECT_SOURCE_DIR}/Decoder/ImageContent.cpp"
-  "${PROJECT_SOURCE_DIR}/Decoder/PictureRefusal.cpp"
-  "${PROJECT_SOURCE_DIR}/Decoder/PixelBudget.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/JpegDecoding.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/PngDecoding.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/PreviewReducer.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/TiffDecoding.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/OpenCVDecoder/WebpDecoding.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/HEICDecoder/HEICDecoding.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/HEICDecoder/HEICException.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/RawImageDecoder/RawDecoding.cpp"
-  "${PROJECT_SOURCE_DIR}/common/ImageDecoder/RawImageDecoder/RawThumbnailList.cpp"
-  "${PROJECT_SOURCE_DIR}/utils/OpenCVCodecs.cpp"
-  "${PROJECT_SOURCE_DIR}/utils/DynamicLoading.cpp"
-  "${PROJECT_SOURCE_DIR}/utils/DynamicLoadingExecption.cpp"
-  "${PROJECT_SOURCE_DIR}/utils/heif/HeifLibrary.cpp")
+  "${PROJECT_SOURCE_DIR}/src/decoders/image/StillImagePicture.cpp"
+  "${PROJECT_SOURCE_DIR}/src/decoders/image/StillImageFile.cpp"
+  "${PROJECT_SOURCE_DIR}/src/model/effectmodel/ImageContent.cpp"
+  "${PROJECT_SOURCE_DIR}/src/model/effectmodel/PictureRefusal.cpp"
+  "${PROJECT_SOURCE_DIR}/src/model/effectmodel/PixelBudget.cpp"
+  "${PROJECT_SOURCE_DIR}/src/decoders/opencv/OpenCVDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/src/decoders/opencv/JpegDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/src/decoders/opencv/PngDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/src/decoders/opencv/PreviewReducer.cpp"
+  "${PROJECT_SOURCE_DIR}/src/decoders/opencv/TiffDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/src/decoders/opencv/WebpDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/src/decoders/heic/HEICDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/src/decoders/heic/HEICException.cpp"
+  "${PROJECT_SOURCE_DIR}/src/decoders/raw/RawDecoding.cpp"
+  "${PROJECT_SOURCE_DIR}/src/decoders/raw/RawThumbnailList.cpp"
+  "${PROJECT_SOURCE_DIR}/src/foundation/utils/OpenCVCodecs.cpp"
+  "${PROJECT_SOURCE_DIR}/src/foundation/utils/DynamicLoading.cpp"
+  "${PROJECT_SOURCE_DIR}/src/foundation/utils/DynamicLoadingExecption.cpp"
+  "${PROJECT_SOURCE_DIR}/src/platform/heif/HeifLibrary.cpp")
 # The HEIC decoder calls libheif through its first-use loader, which finds the linked library.
 include(LibrarySoname)
 find_library(PM_FUZZ_HEIF_FILE NAMES heif HINTS ${LIBHEIF_LIBRARY_DIRS})
@@ -89,11 +89,11 @@ target_link_options(fuzz_still_images_libfuzzer PRIVATE -fsanitize=fuzzer)
 # jobs and the picture writers with EXIF are built, instrumented like the rest of this build.
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 find_package(Qt6 REQUIRED COMPONENTS Core)
-pm_add_library(pm_utils FOLDER "${PROJECT_SOURCE_DIR}/utils" DEPS pm_platform_log Eigen3::Eigen Qt6::Core dl
+pm_add_library(pm_utils FOLDER "${PROJECT_SOURCE_DIR}/src/foundation/utils" DEPS pm_platform_log Eigen3::Eigen Qt6::Core dl
                PRIVATE_DEPS opencv_core)
 target_compile_definitions(pm_utils PRIVATE PM_OPENCV_IMGCODECS_LIBRARY="${OpenCV_IMGCODECS_RUNTIME}")
-add_subdirectory(utils/module)
-add_subdirectory(utils/lzma)
+add_subdirectory(src/foundation/module)
+add_subdirectory(src/platform/lzma)
 add_subdirectory(ImageOutput)
 add_library(pm_fuzz_support STATIC "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp")
 target_include_directories(pm_fuzz_support PUBLIC "${PROJECT_SOURCE_DIR}")
@@ -112,9 +112,9 @@ pm_libfuzzer(fuzz_exif "${_fuzz}/ExifFuzzTarget.cpp")
 target_link_libraries(fuzz_exif_libfuzzer PRIVATE pm_imageoutput)
 pm_libfuzzer(fuzz_dpi "${_fuzz}/DpiFuzzTarget.cpp")
 target_link_libraries(fuzz_dpi_libfuzzer PRIVATE pm_imageoutput)
-pm_libfuzzer(fuzz_icc "${_fuzz}/IccFuzzTarget.cpp" "${PROJECT_SOURCE_DIR}/Decoder/ColorParameter.cpp"
-             "${PROJECT_SOURCE_DIR}/Decoder/MediaJson.cpp")
+pm_libfuzzer(fuzz_icc "${_fuzz}/IccFuzzTarget.cpp" "${PROJECT_SOURCE_DIR}/src/model/effectmodel/ColorParameter.cpp"
+             "${PROJECT_SOURCE_DIR}/src/model/effectmodel/MediaJson.cpp")
 target_link_libraries(fuzz_icc_libfuzzer PRIVATE pm_utils)
 find_package(OpenMP REQUIRED)
-pm_libfuzzer(fuzz_model_tail "${_fuzz}/ModelTailFuzzTarget.cpp" "${PROJECT_SOURCE_DIR}/common/ImageAI/DepthToSpaceTail.cpp")
+pm_libfuzzer(fuzz_model_tail "${_fuzz}/ModelTailFuzzTarget.cpp" "${PROJECT_SOURCE_DIR}/src/inference/imageai/DepthToSpaceTail.cpp")
 target_link_libraries(fuzz_model_tail_libfuzzer PRIVATE OpenMP::OpenMP_CXX)

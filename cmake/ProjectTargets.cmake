@@ -18,7 +18,7 @@ endfunction()
 
 # Each library exports an include folder of its own (build/include/<library>), which mirrors only
 # its own headers at their repository paths, so headers are still included relative to the
-# repository root ("utils/BvException.h") but a library reaches only the headers of the libraries
+# repository root ("src/foundation/utils/BvException.h") but a library reaches only the headers of the libraries
 # it links. The mirrors are made once every target is known (cmake/ProjectLayers.cmake), which also
 # writes the list of the libraries' files that scripts/check-layers.py reads. The partial
 # sanitizer and fuzz builds (cmake/TsanBuild.cmake, cmake/FuzzBuild.cmake), which compile subsets of

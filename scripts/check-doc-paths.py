@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the Markdown pages name repository files and folders that exist.
 
-A page names a path in a code span (`app/services/AppSettings.h`) or as the target of a link to a
+A page names a path in a code span (`src/app/services/AppSettings.h`) or as the target of a link to a
 repository file ([the rule](../cmake/layers.txt)). Tree moves leave such names behind, so every one
 is looked up in the tree: the files git knows (tracked, or new and not ignored) and their folders.
 
@@ -21,15 +21,15 @@ What counts as a path, so that words which only look like one raise no alarm:
   does, and must exist.
 
 How a path is looked up: "a/b/" must be a folder; "a/b" a file or folder, or the stem of files
-("utils/heif/HeifLibrary" for HeifLibrary.h and .cpp); "x.{h,cpp}" names each file; a glob ("*",
+("src/platform/heif/HeifLibrary" for HeifLibrary.h and .cpp); "x.{h,cpp}" names each file; a glob ("*",
 "?") must match at least one path; "<placeholder>", "..." or "…" end the part that is checked
-(`pluginbase/effects/<name>/` checks `pluginbase/effects/`, `…/sticker` a path ending in
+(`src/effects/<name>/` checks `src/effects/`, `…/sticker` a path ending in
 /sticker).
 
 A page that gives a library's folder gives one that lies in the folder the library table of
 docs/architecture.md (between "<!-- library-table -->" and "<!-- /library-table -->", made from the
 build by scripts/check-layers.py) names for it: in a table row whose first cell holds paths and
-whose second names libraries (| `pluginbase/effects/LUT` | `pm_lut_effect` | ...), each path outside
+whose second names libraries (| `src/effects/lut` | `pm_lut_effect` | ...), each path outside
 tests/ lies in the folder of one of them; and "`pm_x` (layer `l`, folder `F`)" (the library, then
 "folder" in the same clause) puts F in the folder of pm_x. A folder that exists can still be the
 old home of a library.

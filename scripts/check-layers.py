@@ -33,7 +33,7 @@ is a fault too, so the list can only shrink. A fault line starts with the rule f
 Every library has a folder of its own, that of the CMakeLists.txt that makes it (the configure step
 lists them in build/layers/folders.txt): its files lie in that folder, no folder makes two
 libraries, and a file in a library's folder that also lies in the folder of another library inside
-it (utils/gl in utils) belongs to that other library, so a file's path names its library.
+it (src/platform/gl in utils) belongs to that other library, so a file's path names its library.
 
 With --docs FILE it also checks that the library table between the lines "<!-- library-table -->"
 and "<!-- /library-table -->" of FILE is the one this script makes from the build (--write-docs
@@ -59,21 +59,29 @@ EDGE = re.compile(r'^\s*"(node\d+)" -> "(node\d+)"', re.M)
 
 
 def read_layers(path):
-    """Returns (layer names bottom to top, {library: layer index})."""
-    names, index = [], {}
+    """Returns (layer names bottom to top, {library: layer index}, {layer index: folder}).
+
+    A line "folder: PATH" makes PATH the folder of the layers that follow it, up to the next such
+    line: their libraries' folders must lie under it."""
+    names, index, folder_of, folder = [], {}, {}, None
     for number, line in enumerate(open(path, encoding="utf-8"), 1):
         line = line.split("#", 1)[0].strip()
         if not line:
             continue
         if ":" not in line:
-            sys.exit(f"{path}:{number}: expected 'layer: libraries...'")
+            sys.exit(f"{path}:{number}: expected 'layer: libraries...' or 'folder: path'")
         name, libs = line.split(":", 1)
+        if name.strip() == "folder":
+            folder = os.path.normpath(libs.strip())
+            continue
         for lib in libs.split():
             if lib in index:
                 sys.exit(f"{path}:{number}: {lib} is already in layer '{names[index[lib]]}'")
             index[lib] = len(names)
+        if folder:
+            folder_of[len(names)] = folder
         names.append(name.strip())
-    return names, index
+    return names, index, folder_of
 
 
 def read_folders(path):
@@ -99,6 +107,11 @@ def folder_faults(files, folders, faults):
         if lib in folders:
             makers[folders[lib]].append(lib)
     for folder, libs in sorted(makers.items()):
+        outer = [f for f in makers if f != folder and inside(folder, f) and f]
+        if outer:
+            faults.append(f"folder: {folder} of {', '.join(sorted(libs))} lies inside {max(outer, key=len)}, "
+                          f"the folder of {', '.join(sorted(makers[max(outer, key=len)]))}: "
+                          "give each library a folder beside the others")
         if len(libs) > 1:
             faults.append(f"folder: {folder or '.'} makes {len(libs)} libraries ({', '.join(sorted(libs))}): "
                           "give each a folder of its own")
@@ -115,6 +128,15 @@ def folder_faults(files, folders, faults):
             if deepest != own:
                 faults.append(f"folder: {name} of {lib} lies in the folder of "
                               f"{', '.join(sorted(makers[deepest]))} ({deepest})")
+
+
+def layer_folder_faults(folders, layer_of, names, layer_folders, faults):
+    """A library whose folder does not lie under the folder of its layer."""
+    for lib, layer in sorted(layer_of.items()):
+        want = layer_folders.get(layer)
+        if want and lib in folders and folders[lib] != want and not inside(folders[lib], want):
+            faults.append(f"folder: {lib} lies in {folders[lib] or '.'}, outside {want}, "
+                          f"the folder of its layer '{names[layer]}'")
 
 
 def read_manifest(path, source):
@@ -428,7 +450,7 @@ def app_object_faults(path, source, faults):
     shown = os.path.relpath(path, source) if path.startswith(source + os.sep) else path
     rule = os.path.splitext(os.path.basename(path))[0]
     name, folders, listed = None, [], []
-    instead = "the services it uses (app/services/AppServices.h) instead of the application object"
+    instead = "the services it uses (src/app/services/AppServices.h) instead of the application object"
     for number, line in enumerate(open(path, encoding="utf-8"), 1):
         line = line.split("#", 1)[0].strip()
         if not line:
@@ -483,7 +505,7 @@ def main():
     args = parser.parse_args()
 
     source = os.path.abspath(args.source)
-    names, layer_of = read_layers(args.layers)
+    names, layer_of, layer_folders = read_layers(args.layers)
     files = read_manifest(os.path.join(args.build, "layers", "manifest.txt"), source)
     faults = []
     for lib in sorted(files):
@@ -502,6 +524,7 @@ def main():
     folders_path = os.path.join(args.build, "layers", "folders.txt")
     folders = read_folders(folders_path) if os.path.isfile(folders_path) else {}
     folder_faults(files, folders, faults)
+    layer_folder_faults(folders, layer_of, names, layer_folders, faults)
     public_path = os.path.abspath(args.public or os.path.join(source, "cmake", "public-headers.txt"))
     programs = read_manifest(os.path.join(args.build, "layers", "programs.txt"), source) \
         if os.path.isfile(os.path.join(args.build, "layers", "programs.txt")) else {}

@@ -19,7 +19,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "tests/utils/FileTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/geometry/Blender/Blender.h"
-#include "pluginbase/effects/geometry/Blender/BlenderResource.h"
-#include "pluginbase/effects/geometry/EffectRenderInfo.h"
-#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/geometry/Blender/Blender.h"
+#include "src/effects/geometry/Blender/BlenderResource.h"
+#include "src/effects/geometry/EffectRenderInfo.h"
+#include "src/effects/geometry/FrameTimeForSetting.h"
 
 namespace {
 

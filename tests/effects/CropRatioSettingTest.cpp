@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "pluginbase/effects/geometry/Cropper/CropRatioSetting.h"
-#include "pluginbase/effects/geometry/Cropper/Cropper.h"
-#include "utils/SerializationException.h"
+#include "src/effects/geometry/Cropper/CropRatioSetting.h"
+#include "src/effects/geometry/Cropper/Cropper.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "LogLines.h"
-#include "pluginbase/effects/geometry/Cropper/CropperRect.h"
-#include "utils/Geometry.h"
+#include "src/effects/geometry/Cropper/CropperRect.h"
+#include "src/foundation/utils/Geometry.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <rapidjson/document.h>
 #include <opencv2/core.hpp>
 
-#include "Decoder/VideoAttribute.h"
-#include "frames/VideoFrame.h"
-#include "Decoder/VideoStream.h"
+#include "src/model/effectmodel/VideoAttribute.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/model/effectmodel/VideoStream.h"
 #include "EffectGLHarness.h"
 #include "LogLines.h"
-#include "frames/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/geometry/Cropper/Cropper.h"
-#include "pluginbase/effects/geometry/Cropper/CropperResource.h"
-#include "pluginbase/effects/geometry/EffectRenderInfo.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/geometry/Cropper/Cropper.h"
+#include "src/effects/geometry/Cropper/CropperResource.h"
+#include "src/effects/geometry/EffectRenderInfo.h"
 
 namespace {
 

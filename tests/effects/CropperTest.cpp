@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/VideoAttribute.h"
-#include "Decoder/VideoStream.h"
+#include "src/model/effectmodel/VideoAttribute.h"
+#include "src/model/effectmodel/VideoStream.h"
 #include "LogLines.h"
-#include "pluginbase/effects/geometry/Cropper/CropRatioSetting.h"
-#include "pluginbase/effects/geometry/Cropper/Cropper.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/effects/geometry/Cropper/CropperResource.h"
+#include "src/effects/geometry/Cropper/CropRatioSetting.h"
+#include "src/effects/geometry/Cropper/Cropper.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/geometry/Cropper/CropperResource.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/opengl/DeviceCreator.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/pluginbase/effects/EffectGLHarness.h"
+#include "tests/effects/EffectGLHarness.h"
 
 inline float SdrLevelInHdr(uint8_t level) {
     return std::pow(level / 255.0f, 2.2f) * (203.0f / 80.0f);

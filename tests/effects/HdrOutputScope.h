@@ -2,7 +2,7 @@
 // Makes half-float (linear scRGB) the process's default texture format for the life of the scope,
 // which sends the effects that draw their own output down their HDR paths; RGBA again after.
 
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
 
 class HdrOutputScope {
 public:

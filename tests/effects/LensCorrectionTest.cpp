@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "frames/VideoUniversalInfo.h"
-#include "pluginbase/effects/geometry/LensCorrection/LensCorrection.h"
-#include "pluginbase/effects/geometry/LensCorrection/LensCorrectionResource.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/effects/geometry/LensCorrection/LensCorrection.h"
+#include "src/effects/geometry/LensCorrection/LensCorrectionResource.h"
 
 namespace {
 

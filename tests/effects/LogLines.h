@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 #include "tests/support/LogCapture.h"
 
 using LogLines = testsupport::LogCapture;

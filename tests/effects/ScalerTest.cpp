@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/effects/geometry/Scaler/Scaler.h"
-#include "pluginbase/effects/geometry/Scaler/ScalerResource.h"
-#include "utils/CanvasInfo.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/effects/geometry/Scaler/Scaler.h"
+#include "src/effects/geometry/Scaler/ScalerResource.h"
+#include "src/foundation/utils/CanvasInfo.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <rapidjson/document.h>
 #include <rapidjson/writer.h>
 
-#include "Decoder/Attribute/EffectSetting.h"
-#include "Decoder/Attribute/StabMotions.h"
-#include "Decoder/Attribute/StabTrimRatios.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/StabMotions.h"
+#include "src/model/effectmodel/Attribute/StabTrimRatios.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

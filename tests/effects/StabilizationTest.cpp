@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "frames/VideoFrame.h"
-#include "Decoder/VideoStream.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/model/effectmodel/VideoStream.h"
 #include "EffectGLHarness.h"
 #include "LogLines.h"
-#include "frames/VideoUniversalInfo.h"
-#include "pluginbase/effects/geometry/Stabilization/Stabilization.h"
-#include "pluginbase/effects/geometry/Stabilization/StabilizationResource.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/effects/geometry/Stabilization/Stabilization.h"
+#include "src/effects/geometry/Stabilization/StabilizationResource.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "frames/VideoEffect.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
+#include "src/gl/frames/VideoEffect.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/geometry/Transformer/TransformerResource.h"
 
 std::shared_ptr<VideoEffect> MakeTemporaryTransformer();
 

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/geometry/EffectRenderInfo.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
-#include "utils/HostServices.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/geometry/EffectRenderInfo.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/effects/geometry/Transformer/TransformerResource.h"
+#include "src/foundation/utils/HostServices.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/EffectCopyCmd.h"
-#include "Decoder/VideoAttribute.h"
-#include "Decoder/VideoStream.h"
-#include "platform/log/CLog.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/Geometry.h"
-#include "utils/HostServices.h"
-#include "utils/JsonConfigurations.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
+#include "src/model/effectmodel/VideoAttribute.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/foundation/log/CLog.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/effects/geometry/Transformer/TransformerResource.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include "modelmanager/ConfigModelApplication.h"
-#include "modelmanager/IModelApplication.h"
-#include "modelmanager/LoadedModelCache.h"
-#include "modelmanager/ModelManager.h"
+#include "src/inference/modelmanager/ConfigModelApplication.h"
+#include "src/inference/modelmanager/IModelApplication.h"
+#include "src/inference/modelmanager/LoadedModelCache.h"
+#include "src/inference/modelmanager/ModelManager.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "utils/JsonConfigurations.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "pluginbase/effects/LUT/LUTReader.h"
+#include "src/effects/lut/LUTReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Tables beyond edge 64 take long to fill; the grammar is the same for them.

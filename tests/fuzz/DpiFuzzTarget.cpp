@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "FuzzSupport.h"
-#include "ImageOutput/JfifDpiInfo.h"
-#include "ImageOutput/PngDpiInfo.h"
-#include "ImageOutput/SourceDpi.h"
+#include "src/base/imageoutput/JfifDpiInfo.h"
+#include "src/base/imageoutput/PngDpiInfo.h"
+#include "src/base/imageoutput/SourceDpi.h"
 
 namespace {
 

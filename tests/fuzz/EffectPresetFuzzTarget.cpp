@@ -13,11 +13,11 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/EffectPresetLoader.h"
-#include "Decoder/Attribute/EffectPreset.h"
-#include "plugins/items/PluginItemSet.h"
+#include "src/model/effectmodel/EffectPresetLoader.h"
+#include "src/model/effectmodel/Attribute/EffectPreset.h"
+#include "src/model/pluginitems/PluginItemSet.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 namespace fs = std::filesystem;
 

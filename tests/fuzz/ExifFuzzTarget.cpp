@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/JpegOutput.h"
-#include "ImageOutput/OutputDpi.h"
-#include "ImageOutput/PngOutput.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/JpegOutput.h"
+#include "src/base/imageoutput/OutputDpi.h"
+#include "src/base/imageoutput/PngOutput.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 
 namespace fs = std::filesystem;
 

@@ -24,12 +24,12 @@
 #include <QThread>
 #include <QUrl>
 
-#include "app/NetworkData.h"
-#include "app/PromotionFetcher.h"
+#include "src/app/app/NetworkData.h"
+#include "src/app/app/PromotionFetcher.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "update/DownloadTask.h"
-#include "update/private/DownloadRequest.h"
-#include "update/private/HttpDownloader.h"
+#include "src/base/update/DownloadTask.h"
+#include "src/base/update/private/DownloadRequest.h"
+#include "src/base/update/private/HttpDownloader.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Decoder/ColorParameter.h"
+#include "src/model/effectmodel/ColorParameter.h"
 #include "FuzzSupport.h"
 
 namespace {

@@ -14,26 +14,26 @@
 
 #include <rapidjson/document.h>
 
-#include "modelmanager/ModelCrcCheck.h"
-#include "platform/log/CLog.h"
-#include "utils/BvException.h"
-#include "utils/FileOperations.h"
-#include "utils/JsonConfigurations.h"
-#include "utils/Serialization.h"
+#include "src/inference/modelmanager/ModelCrcCheck.h"
+#include "src/foundation/log/CLog.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/JsonConfigurations.h"
+#include "src/foundation/utils/Serialization.h"
 
 #ifdef PM_FUZZ_BLOCK_READERS
 #include <memory>
 #include <stdexcept>
 
-#include "Decoder/TextAttribute.h"
-#include "Decoder/VideoAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "Decoder/Attribute/StabMotions.h"
-#include "Decoder/Attribute/StabTrimRatios.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/TextAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/StabMotions.h"
+#include "src/model/effectmodel/Attribute/StabTrimRatios.h"
+#include "src/foundation/utils/SerializationException.h"
 #endif
 
 namespace {

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "pluginbase/effects/LUT/LUTData.h"
-#include "pluginbase/effects/LUT/LUTReader.h"
-#include "pluginbase/effects/LUT/OCIOConfig.h"
+#include "src/effects/lut/LUTData.h"
+#include "src/effects/lut/LUTReader.h"
+#include "src/effects/lut/OCIOConfig.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace fs = std::filesystem;

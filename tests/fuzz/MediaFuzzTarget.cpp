@@ -12,12 +12,12 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/MP4FileHandle.h"
-#include "platform/isobmff/IsoMediaFile.h"
-#include "platform/log/CLog.h"
+#include "src/decoders/ffmpeg/FFmpegAudioStream.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/MP4FileHandle.h"
+#include "src/foundation/isobmff/IsoMediaFile.h"
+#include "src/foundation/log/CLog.h"
 
 namespace {
 

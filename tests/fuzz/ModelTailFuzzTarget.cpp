@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/ImageAI/DepthToSpaceTail.h"
+#include "src/inference/imageai/DepthToSpaceTail.h"
 
 namespace {
 

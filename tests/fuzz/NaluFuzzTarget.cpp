@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-#include "Decoder/FFmpegDecoder/NaluAnalysis.h"
+#include "src/decoders/ffmpeg/NaluAnalysis.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/ImageAI/OnnxImageGraph.h"
+#include "src/inference/imageai/OnnxImageGraph.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "utils/lzma/LzmaData.h"
-#include "utils/lzma/LzmaTask.h"
-#include "utils/lzma/LzmaThread.h"
+#include "src/platform/lzma/LzmaData.h"
+#include "src/platform/lzma/LzmaTask.h"
+#include "src/platform/lzma/LzmaThread.h"
 
 namespace fs = std::filesystem;
 

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/log/CLog.h"
-#include "plugins/items/PluginItem.h"
-#include "plugins/items/PluginItemSet.h"
-#include "plugins/options/PluginResItemLoader.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/pluginitems/PluginItem.h"
+#include "src/model/pluginitems/PluginItemSet.h"
+#include "src/model/pluginoptions/PluginResItemLoader.h"
 
 namespace fs = std::filesystem;
 

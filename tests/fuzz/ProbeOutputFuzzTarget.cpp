@@ -9,8 +9,8 @@
 
 #include <QByteArray>
 
-#include "app/hardware/DeviceProbes.h"
-#include "app/hardware/HardwareCheck.h"
+#include "src/app/hardware/DeviceProbes.h"
+#include "src/app/hardware/HardwareCheck.h"
 
 namespace {
 

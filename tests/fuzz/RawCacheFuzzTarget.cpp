@@ -12,7 +12,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "player/ImageCacheStore.h"
+#include "src/pipeline/player/ImageCacheStore.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace fs = std::filesystem;

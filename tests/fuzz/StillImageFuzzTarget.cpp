@@ -14,11 +14,11 @@
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/PictureRefusal.h"
-#include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
-#include "common/ImageDecoder/RawImageDecoder/RawDecoding.h"
-#include "platform/log/CLog.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/decoders/heic/HEICDecoding.h"
+#include "src/decoders/opencv/OpenCVDecoding.h"
+#include "src/decoders/raw/RawDecoding.h"
+#include "src/foundation/log/CLog.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include <rapidjson/document.h>
 
-#include "platform/log/CLog.h"
-#include "pluginbase/effects/titles/plugin/TextFileNames.h"
-#include "pluginbase/effects/titles/plugin/TextPresetItem.h"
-#include "pluginbase/effects/titles/plugin/TextResItem.h"
-#include "pluginbase/effects/titles/plugin/TextResItemLoader.h"
-#include "utils/SerializationException.h"
+#include "src/foundation/log/CLog.h"
+#include "src/effects/titles/plugin/TextFileNames.h"
+#include "src/effects/titles/plugin/TextPresetItem.h"
+#include "src/effects/titles/plugin/TextResItem.h"
+#include "src/effects/titles/plugin/TextResItemLoader.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

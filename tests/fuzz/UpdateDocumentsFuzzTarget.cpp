@@ -15,21 +15,21 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "platform/log/CLog.h"
-#include "update/DeviceModelUrl.h"
-#include "update/IUpdateApplication.h"
-#include "update/ModelSizeInfo.h"
-#include "update/ModelUpdateInfo.h"
-#include "update/ModuleUrlControl.h"
-#include "update/UpdateError.h"
-#include "update/UpdateLogUrlControl.h"
-#include "update/UpdateTask.h"
-#include "update/UpdateTaskManager.h"
-#include "update/VersionInfo.h"
-#include "update/VersionInfoList.h"
-#include "update/private/JsonAnalyser.h"
-#include "utils/BvException.h"
-#include "utils/lzma/lzmahelper.h"
+#include "src/foundation/log/CLog.h"
+#include "src/base/update/DeviceModelUrl.h"
+#include "src/base/update/IUpdateApplication.h"
+#include "src/base/update/ModelSizeInfo.h"
+#include "src/base/update/ModelUpdateInfo.h"
+#include "src/base/update/ModuleUrlControl.h"
+#include "src/base/update/UpdateError.h"
+#include "src/base/update/UpdateLogUrlControl.h"
+#include "src/base/update/UpdateTask.h"
+#include "src/base/update/UpdateTaskManager.h"
+#include "src/base/update/VersionInfo.h"
+#include "src/base/update/VersionInfoList.h"
+#include "src/base/update/private/JsonAnalyser.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/platform/lzma/lzmahelper.h"
 
 namespace {
 

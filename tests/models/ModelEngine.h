@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engines/include/IImageAIInference.h"
+#include "src/foundation/engine/include/IImageAIInference.h"
 
 namespace modeltest {
 

@@ -9,7 +9,8 @@
 # public by its line in the list builds. A file of a folder the application-object rule covers that
 # names the object fails unless the rule lists it (so does one of a rule's second folder), and a
 # listed file that no longer does fails. A library's file outside its folder, a folder that makes
-# two libraries and a file in the folder of a library inside its own fail too.
+# two libraries, a library's folder inside another's, a file in the folder of a library inside its
+# own and a library outside the folder of its layer fail too.
 # Usage: check_layers_test.sh REPOSITORY
 set -euo pipefail
 repo=$1
@@ -86,8 +87,8 @@ printf 'int InnerValue() { return 2; }\n' >"$work/src/high/inner/Inner.cpp"
 printf 'add_subdirectory(inner)\n' >>"$high_cmake"
 sed -i 's/^high: fx_high$/high: fx_high fx_inner/' "$work/src/layers.txt"
 configure
-check || { echo "FAIL: a library in a folder inside another's"; cat "$work/out"; exit 1; }
-echo "ok: a library in a folder of its own inside another's passes"
+expect_fault "a library in a folder inside another's" \
+  "folder: high/inner of fx_inner lies inside high, the folder of fx_high"
 
 printf 'int SharedValue() { return 3; }\n' >"$work/src/shared/Shared.cpp"
 printf 'target_sources(fx_high PRIVATE ../shared/Shared.cpp)\n' >>"$high_cmake"
@@ -110,6 +111,16 @@ cp "$work/high-CMakeLists.txt" "$high_cmake"
 cp "$work/layers.txt" "$work/src/layers.txt"
 rm -r "$work/src/high/inner" "$work/src/shared"
 configure
+
+# A layer's folder: its libraries' folders lie under it.
+printf 'folder: high\n' >"$work/src/layers.txt"
+printf 'low: fx_low\nhigh: fx_high\n' >>"$work/src/layers.txt"
+expect_fault "a library outside its layer's folder" \
+  "folder: fx_low lies in low, outside high, the folder of its layer 'low'"
+printf 'folder: low\nlow: fx_low\nfolder: high\nhigh: fx_high\n' >"$work/src/layers.txt"
+check || { echo "FAIL: libraries under their layers' folders"; cat "$work/out"; exit 1; }
+echo "ok: libraries under their layers' folders pass"
+cp "$work/layers.txt" "$work/src/layers.txt"
 
 # A setting that lets a cycle link.
 printf 'set_property(TARGET fx_low PROPERTY LINK_INTERFACE_MULTIPLICITY 3)\n' >>"$work/src/CMakeLists.txt"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 
 namespace testsupport {
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "utils/BvException.h"
-#include "utils/lzma/LzmaTask.h"
-#include "utils/lzma/LzmaThread.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/platform/lzma/LzmaTask.h"
+#include "src/platform/lzma/LzmaThread.h"
 
 namespace {
 

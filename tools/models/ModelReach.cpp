@@ -19,8 +19,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/PixelLayoutConverters.h"
-#include "common/ImageAI/ReachProbe.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
+#include "src/inference/imageai/ReachProbe.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 dlib's example faces): the Y-PSNR gain over bicubic of the shipped sr_xN and sr_xN_jpeg at each
 JPEG quality around the limits, for JPEGs saved again at quality 95, JPEG-derived PNGs and noisy
 photographs, with the program's pixel measures of each input (the formulas of
-common/ImageAIEffects/SourceCondition.cpp). Prints Markdown tables.
+src/ai/effects/SourceCondition.cpp). Prints Markdown tables.
 
     /usr/bin/python3 tools/train/measure_choice.py --work /work/scratch/photos [--crop 384]
 

@@ -2,7 +2,7 @@
 """Train the face restorer (models/face_restorer.onnx): a small U-Net that undoes strong blur,
 noise, JPEG and down-scaling on the aligned 512x512 face crop the face pass hands it.
 
-The face pass (common/ImageAIEffects/FaceEnhancer/FaceRestorationPass.cpp) warps each face to a
+The face pass (src/ai/face/FaceRestorationPass.cpp) warps each face to a
 512x512 crop whose eyes lie at about (193, 240) and (319, 240), feeds it as planar RGB / 255 to
 the input `images` [1, 3, 512, 512] and reads planar 0..1 from `output` of the same shape, then
 blends it back in the face box. This network keeps that contract; it is fully convolutional, so it

@@ -24,7 +24,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MOVES = os.path.join(HERE, "moves.txt")
 
 # Never rewritten: the move's own record, the append-only decisions, vendored code.
-SKIP_TEXT = ("tools/tree/", "third_party/", "docs/decisions.md")
+SKIP_TEXT = ("tools/tree/", "third_party/", "docs/decisions.md",
+             # The path checks' own tests, whose fixtures name folders of their own.
+             "tests/scripts/move_tree_test.sh", "tests/scripts/check_doc_paths_test.sh")
+# Include roots of other libraries: a path after them is theirs ("opencv2/core/utils/...").
+FOREIGN = ("opencv2",)
+# Media types, which read like paths of the text engine's old folder.
+MEDIA_TYPE = re.compile(r"^text/(plain|uri-list|html|csv|css|markdown|xml)$")
 # The tests mirror the tree: a folder the mapping moves moves there too ("tests/" + old folder).
 # Single files that leave a folder leave their tests in the folder's test program.
 MIRROR = "tests"
@@ -42,12 +48,16 @@ class Rules:
     def __init__(self, path):
         self.folders = []   # (old folder, new folder), no trailing slash
         self.patterns = []  # (old folder, glob, new folder)
+        self.keep = []
         with open(path, encoding="utf-8") as f:
             for number, line in enumerate(f, 1):
                 line = line.split("#", 1)[0].strip()
                 if not line:
                     continue
                 parts = line.split()
+                if len(parts) == 2 and parts[0] == "keep":
+                    self.keep.append(parts[1])  # a file whose text the rewrite leaves
+                    continue
                 if len(parts) != 2 or not parts[1].endswith("/"):
                     sys.exit(f"{path}:{number}: want 'old new/'")
                 old, new = parts
@@ -63,7 +73,7 @@ class Rules:
     def map_path(self, path):
         """The new repository path of PATH (a file or a folder), or None when no line moves it."""
         if path.startswith(MIRROR + "/"):
-            new = self.map_test_folder(path[len(MIRROR) + 1:])
+            new = self.map_test_folder(path[len(MIRROR) + 1:], moving=True)
             return f"{MIRROR}/{new}" if new else None
         folder, _, name = path.rpartition("/")
         for old, glob, new in self.patterns:
@@ -80,8 +90,15 @@ class Rules:
                 return new + path[len(old):]
         return None
 
-    def map_test_folder(self, path):
-        """PATH below tests/ moved as its product folder moved, without the sources' root."""
+    def map_test_folder(self, path, moving=False):
+        """PATH below tests/ moved as its product folder moved, without the sources' root.
+
+        A test file moves only while its product folder is still where the line found it: after
+        the move a test folder such as tests/app/app is new already, and a second run must leave it
+        (the text rewrite knows new paths by their being in the tree)."""
+        line = next(((o, n) for o, n in self.folders if path == o or path.startswith(o + "/")), None)
+        if not line or (moving and not os.path.isdir(line[0])):
+            return None
         new = self.map_folder(path)
         if new and new.startswith(SOURCE_ROOT):
             new = new[len(SOURCE_ROOT):]
@@ -146,6 +163,8 @@ def do_moves(moves):
 
 def rewrite_token(rules, token):
     """TOKEN with the first old repository path in it replaced, or TOKEN unchanged."""
+    if MEDIA_TYPE.match(token):
+        return token
     starts = [0] + [m.end() for m in re.finditer("/", token)]
     for start in starts:
         prefix = token[:start]
@@ -153,13 +172,18 @@ def rewrite_token(rules, token):
         if components and components[-1] == MIRROR:
             # A test folder: only whole folders move there.
             rest = token[start:].rstrip("/.")
+            # A test path that names what is in the tree is new already: folders such as tests/app
+            # are both an old folder and a new layer's, and a second run must change nothing.
+            if os.path.exists(os.path.join(MIRROR, rest)):
+                return token
             new = rules.map_test_folder(rest)
             if new and new != rest:
                 return prefix + new + token[start + len(rest):]
             return token
         # After a folder of the tree ("tests/Decoder/..", "common/ImageDecoder") the rest is no
         # path from the top; after anything else ("build/include/pm_x/", "ROOT/") it may be.
-        if components and (components[0] in rules.top or MIRROR in components):
+        if components and (components[0] in rules.top or MIRROR in components or
+                           SOURCE_ROOT.rstrip("/") in components or components[0] in FOREIGN):
             continue
         rest = token[start:]
         if rest.split("/")[0] not in rules.roots or "/" not in rest.rstrip("/"):
@@ -178,8 +202,20 @@ def rewrite_token(rules, token):
     return token
 
 
+# A top folder named alone in a page ("`utils/`"): the token rule skips one-part paths, which in
+# code are as often words ("text/" of "text/plain").
+PAGE_FOLDER = re.compile(r"`([A-Za-z0-9_]+)/`")
+
+
+def rewrite_page_folder(rules, match):
+    new = rules.map_folder(match.group(1))
+    return f"`{new}/`" if new else match.group(0)
+
+
 def rewrite_text(rules, text, path=""):
     new = TOKEN.sub(lambda m: rewrite_token(rules, m.group(0)), text)
+    if path.endswith(".md"):
+        new = PAGE_FOLDER.sub(lambda m: rewrite_page_folder(rules, m), new)
     if path in SORTED and new != text:
         lines = new.splitlines(keepends=True)
         head = [line for line in lines if line.startswith("#")]
@@ -226,7 +262,7 @@ def main():
         changed = 0
         # The mapping names the old paths on purpose.
         mapping = os.path.relpath(os.path.abspath(args.moves), top)
-        for path, text in text_files(tracked_files(), {mapping}):
+        for path, text in text_files(tracked_files(), {mapping, *rules.keep}):
             new = rewrite_text(rules, text, path)
             if new == text:
                 continue

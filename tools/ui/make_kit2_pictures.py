@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the pictures of the editors, small dialogs and colour dialog into ui/res: SVG state
+"""Writes the pictures of the editors, small dialogs and colour dialog into src/ui/kit/res: SVG state
 images (spin box arrows, eyedropper, picker ring, gradient handles, export halves, expand arrows,
 layout switch, import icons, product wordmarks, e-mail icon), the two product icon PNGs and the
 animated loading GIF. Run it again after changing a picture; the files are committed."""

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the widget kit's PNG pictures into ui/res/png: the eight tiles of the dialog shadow
+"""Writes the widget kit's PNG pictures into src/ui/kit/res/png: the eight tiles of the dialog shadow
 (an 8-pixel band, darkest next to the dialog body) and the menu check mark."""
 
 import math
@@ -65,4 +65,4 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../ui/res/png"))
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../src/ui/kit/res/png"))

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes the pictures of the property panels, the navigator and the start page into
-ui/MainWindow/res: the panel title icons, the custom-size and info icons (SVG), the combo box
+src/windows/mainwindow/res: the panel title icons, the custom-size and info icons (SVG), the combo box
 arrows, the start page's background and Add button states (PNG). Run it again after changing a
 picture; the files are committed."""
 

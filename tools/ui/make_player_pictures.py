@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes the pictures of the preview's floating controls and the text panel into
-ui/MainWindow/res: zoom control state images (refresh, zoom, drop-down mark, fit, minus, plus),
+src/windows/mainwindow/res: zoom control state images (refresh, zoom, drop-down mark, fit, minus, plus),
 the tip icon, the text panel's close and style buttons, and the "Image Loading" animation
 (imgLoad.gif). Run it again after changing a picture; the files are committed."""
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the pictures of the settings window and its dialogs into ui/SettingWidget/res: the
+"""Writes the pictures of the settings window and its dialogs into src/app/settingwindow/res: the
 folder-picker buttons, the copy and crash-report icons, the driver picture and the animated
 check mark shown after a copy. Run it again after changing a picture; the files are committed."""
 

@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/ConsumingResize.h"
+#include "src/ai/effects/ConsumingResize.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

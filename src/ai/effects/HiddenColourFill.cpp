@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/HiddenColourFill.h"
+#include "src/ai/effects/HiddenColourFill.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

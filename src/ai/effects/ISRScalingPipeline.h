@@ -9,9 +9,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAIEffects/SRSScale.h"
-#include "common/ImageAIEffects/ScalingOperation.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
+#include "src/ai/effects/SRSScale.h"
+#include "src/ai/effects/ScalingOperation.h"
+#include "src/ai/effects/VideoAIEffect.h"
 
 class SuperResolutionZELQAI;
 

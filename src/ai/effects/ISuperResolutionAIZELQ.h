@@ -1,7 +1,7 @@
 #pragma once
 // The super-resolution effect as the scaling pipeline sees it; adds nothing to the AI effect base.
 
-#include "common/ImageAIEffects/VideoAIEffect.h"
+#include "src/ai/effects/VideoAIEffect.h"
 
 class ISuperResolutionAIZELQ : public VideoAIEffect {
 public:

@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/JpegQuality.h"
+#include "src/ai/effects/JpegQuality.h"
 
 #include <array>
 #include <cstdint>

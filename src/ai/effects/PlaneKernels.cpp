@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/PlaneKernels.h"
+#include "src/ai/effects/PlaneKernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <immintrin.h>
 #endif
 
-#include "common/ImageAI/PixelLayoutConverters.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
 
 // This file is compiled with -ffp-contract=off (see CMakeLists.txt): inside the AVX2 functions the
 // compiler could otherwise fuse the fade's multiply and add, and its samples would differ from the

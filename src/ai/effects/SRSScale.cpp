@@ -1,13 +1,13 @@
-#include "common/ImageAIEffects/SRSScale.h"
+#include "src/ai/effects/SRSScale.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-#include "Decoder/PixelBudget.h"
-#include "player/host/MediaHostServices.h"
-#include "utils/Geometry.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/base/mediahost/MediaHostServices.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 const char* const kCategory = "super_resolution";

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "common/ImageAI/ImageAI.h"
-#include "utils/PairF.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/foundation/utils/PairF.h"
 
 class SRSScale {
 public:

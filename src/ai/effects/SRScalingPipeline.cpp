@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "src/ai/effects/SRScalingPipeline.h"
 
 #include <sys/stat.h>
 
@@ -13,20 +13,20 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "frames/FilteringProgress.h"
-#include "modelmanager/CustomModelSource.h"
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAIEffects/ConsumingResize.h"
-#include "common/ImageAIEffects/HiddenColourFill.h"
-#include "common/ImageAIEffects/JpegQuality.h"
-#include "common/ImageAIEffects/SRScalingPipelineResource.h"
-#include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
-#include "common/ImageAIEffects/SuperResolutionZELQAI.h"
-#include "frames/VideoUniversalInfo.h"
-#include "player/host/AIProcessingEnabled.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/gl/frames/FilteringProgress.h"
+#include "src/inference/modelmanager/CustomModelSource.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/ai/effects/ConsumingResize.h"
+#include "src/ai/effects/HiddenColourFill.h"
+#include "src/ai/effects/JpegQuality.h"
+#include "src/ai/effects/SRScalingPipelineResource.h"
+#include "src/ai/effects/SuperResolutionAIZELQResource.h"
+#include "src/ai/effects/SuperResolutionZELQAI.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/base/mediahost/AIProcessingEnabled.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 const char* const kStyleOption = "style";

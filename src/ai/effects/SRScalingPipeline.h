@@ -14,8 +14,8 @@
 
 #include <rapidjson/document.h>
 
-#include "common/ImageAIEffects/ISRScalingPipeline.h"
-#include "common/ImageAIEffects/SourceCondition.h"
+#include "src/ai/effects/ISRScalingPipeline.h"
+#include "src/ai/effects/SourceCondition.h"
 
 class ImageAI;
 class SuperResolutionZELQAI;

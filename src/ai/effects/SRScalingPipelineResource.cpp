@@ -1,6 +1,6 @@
-#include "common/ImageAIEffects/SRScalingPipelineResource.h"
+#include "src/ai/effects/SRScalingPipelineResource.h"
 
-#include "common/ImageAIEffects/SRScalingPipeline.h"
+#include "src/ai/effects/SRScalingPipeline.h"
 
 SRScalingPipelineResource::SRScalingPipelineResource() : RevodEzoziRaduVavizaResource("SRScalingPipeline") {
     SetIsMediaSource(false);

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Decoder/RevodEzoziRaduVavizaResource.h"
+#include "src/model/effectmodel/RevodEzoziRaduVavizaResource.h"
 
 class SRScalingPipelineResource : public RevodEzoziRaduVavizaResource {
 public:

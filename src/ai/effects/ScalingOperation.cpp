@@ -1,6 +1,6 @@
-#include "common/ImageAIEffects/ScalingOperation.h"
+#include "src/ai/effects/ScalingOperation.h"
 
-#include "common/ImageAI/ModelText.h"
+#include "src/inference/imageai/ModelText.h"
 
 int ScalingOperation::GetScale() const {
     if (scale.size() < 2) return 1;

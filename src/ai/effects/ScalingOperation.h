@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "common/ImageAI/ModelKey.h"
-#include "common/ImageAI/ModelSource.h"
+#include "src/inference/imageai/ModelKey.h"
+#include "src/inference/imageai/ModelSource.h"
 
 struct ScalingOperation {
     ScalingOperation() = default;

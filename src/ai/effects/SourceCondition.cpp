@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/SourceCondition.h"
+#include "src/ai/effects/SourceCondition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAIEffects/JpegQuality.h"
-#include "utils/OpenCVCodecs.h"
+#include "src/ai/effects/JpegQuality.h"
+#include "src/foundation/utils/OpenCVCodecs.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
+#include "src/ai/effects/SuperResolutionAIZELQResource.h"
 
-#include "common/ImageAIEffects/SuperResolutionZELQAI.h"
+#include "src/ai/effects/SuperResolutionZELQAI.h"
 
 SuperResolutionAIZELQResource::SuperResolutionAIZELQResource() {
     uuid = "SuperResolutionAIZELQ";

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Decoder/VideoEffectResource.h"
+#include "src/model/effectmodel/VideoEffectResource.h"
 
 class SuperResolutionAIZELQResource : public VideoEffectResource {
 public:

@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/SuperResolutionImageFilter.h"
+#include "src/ai/effects/SuperResolutionImageFilter.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,14 +9,14 @@
 #include <omp.h>
 #include <opencv2/imgproc.hpp>
 
-#include "modelmanager/CustomModelSource.h"
-#include "common/ImageAI/IImageAI.h"
-#include "common/ImageAI/TileSizeSelection.h"
-#include "common/ImageAI/VideoAICache.h"
-#include "common/ImageAIEffects/HiddenColourFill.h"
-#include "common/ImageAIEffects/TiledInference.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/inference/modelmanager/CustomModelSource.h"
+#include "src/inference/imageai/IImageAI.h"
+#include "src/inference/imageai/TileSizeSelection.h"
+#include "src/inference/imageai/VideoAICache.h"
+#include "src/ai/effects/HiddenColourFill.h"
+#include "src/ai/effects/TiledInference.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAI/ModelKey.h"
-#include "common/ImageAI/TileLayout.h"
+#include "src/inference/imageai/ModelKey.h"
+#include "src/inference/imageai/TileLayout.h"
 
 class IImageAI;
 class RowPool;

@@ -1,26 +1,26 @@
-#include "common/ImageAIEffects/SuperResolutionZELQAI.h"
+#include "src/ai/effects/SuperResolutionZELQAI.h"
 
 #include <cmath>
 #include <utility>
 
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "frames/FilteringProgress.h"
-#include "frames/VideoFrame.h"
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/TileSizeSelection.h"
-#include "platform/egl/GLApi.h"
-#include "player/host/AIProcessingEnabled.h"
-#include "frames/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/ResizeTextureToSize.h"
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/gl/frames/FilteringProgress.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/TileSizeSelection.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/base/mediahost/AIProcessingEnabled.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/ResizeTextureToSize.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 std::function<void(double)> StageCallback(FilteringProgress& progress, int stage) {

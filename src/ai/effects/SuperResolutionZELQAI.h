@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ImageAIEffects/ISuperResolutionAIZELQ.h"
-#include "common/ImageAIEffects/SuperResolutionImageFilter.h"
+#include "src/ai/effects/ISuperResolutionAIZELQ.h"
+#include "src/ai/effects/SuperResolutionImageFilter.h"
 
 class IImageAI;
 

@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/TiledInference.h"
+#include "src/ai/effects/TiledInference.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,13 +14,13 @@
 #include <omp.h>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/IImageAI.h"
-#include "common/ImageAI/PixelLayoutConverters.h"
-#include "common/ImageAI/TileLayoutSearch.h"
-#include "common/ImageAI/VideoAICache.h"
-#include "common/ImageAIEffects/PlaneKernels.h"
-#include "common/ImageAIEffects/WindowFocus.h"
-#include "utils/Logging.h"
+#include "src/inference/imageai/IImageAI.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
+#include "src/inference/imageai/TileLayoutSearch.h"
+#include "src/inference/imageai/VideoAICache.h"
+#include "src/ai/effects/PlaneKernels.h"
+#include "src/ai/effects/WindowFocus.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAI/TileLayout.h"
+#include "src/inference/imageai/TileLayout.h"
 
 class DepthToSpaceTail;
 class IImageAI;

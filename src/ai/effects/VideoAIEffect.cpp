@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/VideoAIEffect.h"
+#include "src/ai/effects/VideoAIEffect.h"
 
 #include <utility>
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "frames/VideoBlockEffect.h"
-#include "common/ImageAI/DeviceMemoryInfo.h"
-#include "common/ImageAI/InputSizeChooser.h"
-#include "common/ImageAI/ModelKey.h"
-#include "common/ImageAI/ModelParams.h"
-#include "common/ImageAI/ModelSource.h"
-#include "utils/PairF.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
+#include "src/inference/imageai/InputSizeChooser.h"
+#include "src/inference/imageai/ModelKey.h"
+#include "src/inference/imageai/ModelParams.h"
+#include "src/inference/imageai/ModelSource.h"
+#include "src/foundation/utils/PairF.h"
 
 class VideoAIEffect : public VideoBlockEffect, public InputSizeChooser {
 public:

@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/WindowFocus.h"
+#include "src/ai/effects/WindowFocus.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,17 +1,17 @@
-#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
+#include "src/ai/face/FaceEnhancer.h"
 
 #include <utility>
 
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAIEffects/HiddenColourFill.h"
-#include "common/ImageAIEffects/YoloDetect/v7_face/YoloDetector_v7_face.h"
-#include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"
-#include "player/host/AIProcessingEnabled.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/ai/effects/HiddenColourFill.h"
+#include "src/ai/yolo/v7_face/YoloDetector_v7_face.h"
+#include "src/ai/yolo/v8_oiv7/YoloDetector_v8_oiv7.h"
+#include "src/base/mediahost/AIProcessingEnabled.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 const char* const kEnableKey = "FaceEnhancer_enable";

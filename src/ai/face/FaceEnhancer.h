@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ImageAIEffects/FaceEnhancer/FaceRestorationPass.h"
-#include "common/ImageAIEffects/FaceEnhancer/IFaceEnhancer.h"
+#include "src/ai/face/FaceRestorationPass.h"
+#include "src/ai/face/IFaceEnhancer.h"
 
 class IImageAI;
 class ImageAI;

@@ -1,6 +1,6 @@
-#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
+#include "src/ai/face/FaceEnhancerResource.h"
 
-#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
+#include "src/ai/face/FaceEnhancer.h"
 
 FaceEnhancerResource::FaceEnhancerResource() : RevodEzoziRaduVavizaResource("FaceEnhancer") {}
 

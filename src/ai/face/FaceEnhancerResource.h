@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Decoder/RevodEzoziRaduVavizaResource.h"
+#include "src/model/effectmodel/RevodEzoziRaduVavizaResource.h"
 
 class FaceEnhancerResource : public RevodEzoziRaduVavizaResource {
 public:

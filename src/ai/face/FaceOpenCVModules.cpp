@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/FaceEnhancer/FaceOpenCVModules.h"
+#include "src/ai/face/FaceOpenCVModules.h"
 
 #include <memory>
 #include <mutex>
@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "utils/DynamicLoading.h"
+#include "src/foundation/utils/DynamicLoading.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/FaceEnhancer/FaceRestorationPass.h"
+#include "src/ai/face/FaceRestorationPass.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,12 +10,12 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/PixelLayoutConverters.h"
-#include "common/ImageAIEffects/FaceEnhancer/FaceOpenCVModules.h"
-#include "common/ImageAIEffects/YoloDetect/IYoloDetector.h"
-#include "common/ImageAIEffects/YoloDetect/Yolov7FaceItem.h"
-#include "utils/Logging.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
+#include "src/ai/face/FaceOpenCVModules.h"
+#include "src/ai/yolo/IYoloDetector.h"
+#include "src/ai/yolo/Yolov7FaceItem.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

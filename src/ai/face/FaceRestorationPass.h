@@ -13,7 +13,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAI/VideoAICache.h"
+#include "src/inference/imageai/VideoAICache.h"
 
 class ImageAI;
 class IYoloDetector;

@@ -2,8 +2,8 @@
 // The face enhancement effect as the pipeline and the face panel see it: its switch, how restored
 // faces are put back, and which of the two runs around super-resolution it is.
 
-#include "common/ImageAIEffects/VideoAIEffect.h"
-#include "utils/ValueKey.h"
+#include "src/ai/effects/VideoAIEffect.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class IFaceEnhancer : public VideoAIEffect {
 public:

@@ -1,3 +1,3 @@
-#include "common/ImageAIEffects/YoloDetect/IYoloDetector.h"
+#include "src/ai/yolo/IYoloDetector.h"
 
 IYoloDetector::~IYoloDetector() = default;

@@ -8,11 +8,11 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAI/DeviceMemoryInfo.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
-#include "common/ImageAIEffects/YoloDetect/YoloGroup.h"
-#include "common/ImageAIEffects/YoloDetect/YoloModelInfo.h"
-#include "utils/PairF.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
+#include "src/ai/effects/VideoAIEffect.h"
+#include "src/ai/yolo/YoloGroup.h"
+#include "src/ai/yolo/YoloModelInfo.h"
+#include "src/foundation/utils/PairF.h"
 
 class IYoloDetector {
 public:

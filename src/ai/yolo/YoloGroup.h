@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/ImageAIEffects/YoloDetect/YoloItem.h"
+#include "src/ai/yolo/YoloItem.h"
 
 struct YoloGroup {
     std::vector<std::shared_ptr<YoloItem>> items;

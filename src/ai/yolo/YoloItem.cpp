@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/YoloDetect/YoloItem.h"
+#include "src/ai/yolo/YoloItem.h"
 
 YoloItem::YoloItem() = default;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "utils/Rect2DInfo.h"
+#include "src/foundation/utils/Rect2DInfo.h"
 
 class YoloItem {
 public:

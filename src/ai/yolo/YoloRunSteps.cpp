@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/YoloDetect/YoloRunSteps.h"
+#include "src/ai/yolo/YoloRunSteps.h"
 
 #include <chrono>
 #include <cstdint>
@@ -6,9 +6,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/PixelLayoutConverters.h"
-#include "utils/Logging.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 int64_t Milliseconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {

@@ -8,9 +8,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAIEffects/VideoAIEffect.h"
-#include "common/ImageAIEffects/YoloDetect/YoloMiddleObject.h"
-#include "utils/PairF.h"
+#include "src/ai/effects/VideoAIEffect.h"
+#include "src/ai/yolo/YoloMiddleObject.h"
+#include "src/foundation/utils/PairF.h"
 
 class ImageAI;
 class ModelSource;

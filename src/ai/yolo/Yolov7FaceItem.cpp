@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/YoloDetect/Yolov7FaceItem.h"
+#include "src/ai/yolo/Yolov7FaceItem.h"
 
 Yolov7FaceItem::Yolov7FaceItem() = default;
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "common/ImageAIEffects/YoloDetect/YoloItem.h"
-#include "utils/PairF.h"
+#include "src/ai/yolo/YoloItem.h"
+#include "src/foundation/utils/PairF.h"
 
 class Yolov7FaceItem : public YoloItem {
 public:

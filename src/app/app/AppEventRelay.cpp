@@ -1,6 +1,6 @@
-#include "app/AppEventRelay.h"
+#include "src/app/app/AppEventRelay.h"
 
-#include "app/CNuvrelApp.h"
+#include "src/app/app/CNuvrelApp.h"
 
 AppEventRelay::AppEventRelay(CNuvrelApp& app) : AppEvents(&app), mApp(app) {
     // Direct: re-emitted in the emitting thread, so each window's own connection decides, as it

@@ -1,7 +1,7 @@
 #pragma once
 // The application object's events object (AppEvents): repeats the application's panel signals in
 // the emitting thread, and emits what a window announces on the application. Owned by it.
-#include "app/services/AppEvents.h"
+#include "src/app/services/AppEvents.h"
 
 class CNuvrelApp;
 

@@ -1,17 +1,17 @@
 // The export run: the export folder's check, then the export dialog of the installed windows.
-#include "app/AppExport.h"
+#include "src/app/app/AppExport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QWidget>
 
-#include "app/IAppWindows.h"
-#include "app/services/AppServiceSlots.h"
-#include "app/services/IAppModels.h"
-#include "interface/CGlobal.h"
-#include "modelmanager/AIModelManager.h"
-#include "ui/CMessageBox.h"
+#include "src/app/app/IAppWindows.h"
+#include "src/app/services/AppServiceSlots.h"
+#include "src/app/services/IAppModels.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/ui/kit/CMessageBox.h"
 
 namespace {
 // The message's texts keep the translation context they were written in.

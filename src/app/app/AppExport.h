@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "app/services/IAppExport.h"
+#include "src/app/services/IAppExport.h"
 
 class AppServiceSlots;
 class Cell;

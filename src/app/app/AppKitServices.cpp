@@ -1,12 +1,12 @@
-#include "app/AppKitServices.h"
+#include "src/app/app/AppKitServices.h"
 
 #include <QUrl>
 
-#include "app/CNuvrelApp.h"
-#include "app/services/AppServiceSlots.h"
-#include "interface/CGlobal.h"
-#include "interface/CLanguage.h"
-#include "platform/component/ComponentFunctions.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/services/AppServiceSlots.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 QList<QColor> AppKitServices::getRecentColors() const {
     return CGlobal::getInstance()->viewSettings().getRecentColors();

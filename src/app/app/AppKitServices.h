@@ -6,8 +6,8 @@
 // the desktop services (the mail link is the application's translatable one), and the adapter
 // list and memory from the application's adapter queries.
 
-#include "app/services/FontFamilies.h"
-#include "ui/KitServices.h"
+#include "src/app/services/FontFamilies.h"
+#include "src/ui/kit/KitServices.h"
 
 class AppKitServices : public KitServices {
 public:

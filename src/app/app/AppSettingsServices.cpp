@@ -1,8 +1,8 @@
-#include "app/AppSettingsServices.h"
+#include "src/app/app/AppSettingsServices.h"
 
-#include "app/CNuvrelApp.h"
-#include "app/services/AppModelServices.h"
-#include "modelmanager/ModelManager.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/services/AppModelServices.h"
+#include "src/inference/modelmanager/ModelManager.h"
 
 int AppSettingsServices::showMessage(const QString& title, const QString& text, const QString& info,
                                      const QStringList& buttons, int defaultIndex, QWidget* parent) {

@@ -3,7 +3,7 @@
 // the language change, the model managers and local-model check, the AI re-initialisation, the
 // preview player and links through CNuvrelApp, and the settings signals emitted by it.
 
-#include "ui/SettingWidget/SettingsServices.h"
+#include "src/app/settingwindow/SettingsServices.h"
 
 class CNuvrelApp;
 

@@ -1,10 +1,10 @@
-#include "app/AppUpdateApplication.h"
+#include "src/app/app/AppUpdateApplication.h"
 
 #include <QDir>
 
-#include "app/AppUpdates.h"
-#include "app/CNuvrelApp.h"
-#include "interface/ConfigWin.h"
+#include "src/app/app/AppUpdates.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/settings/ConfigWin.h"
 
 std::vector<std::string> AppUpdateApplication::GetUpdateLogUrls() {
     CNuvrelApp* app = CNuvrelApp::instance();

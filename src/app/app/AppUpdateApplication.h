@@ -2,7 +2,7 @@
 // The update engine's view of the application: the update-check servers and the index of the one
 // the next check asks, the "lang" setting and the data folder, read from the running CNuvrelApp.
 
-#include "update/IUpdateApplication.h"
+#include "src/base/update/IUpdateApplication.h"
 
 class AppUpdateApplication : public IUpdateApplication {
 public:

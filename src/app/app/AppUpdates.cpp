@@ -1,7 +1,7 @@
 // The application's side of the updater: the update check, the refresh of the updater program
 // through the update engine, its launch arguments and the end of a running updater. No updater
 // program exists on this platform and nothing downloaded is ever executed here.
-#include "app/AppUpdates.h"
+#include "src/app/app/AppUpdates.h"
 
 #include <signal.h>
 #include <sys/types.h>
@@ -16,18 +16,18 @@
 #include <QThread>
 #include <QUrl>
 
-#include "app/UpdateWidget.h"
-#include "app/context/AppCommandLine.h"
-#include "app/context/IAppContext.h"
-#include "app/services/AppEvents.h"
-#include "app/services/IAppDialogs.h"
-#include "interface/CGlobal.h"
-#include "interface/CLanguage.h"
-#include "platform/log/CLog.h"
-#include "platform/process/QuitRequestServer.h"
-#include "update/CUpdateMgr.h"
-#include "update/UpdateClientFunctions.h"
-#include "update/UpdateTaskManager.h"
+#include "src/app/app/UpdateWidget.h"
+#include "src/app/context/AppCommandLine.h"
+#include "src/app/context/IAppContext.h"
+#include "src/app/services/AppEvents.h"
+#include "src/app/services/IAppDialogs.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/foundation/log/CLog.h"
+#include "src/platform/process/QuitRequestServer.h"
+#include "src/base/update/CUpdateMgr.h"
+#include "src/base/update/UpdateClientFunctions.h"
+#include "src/base/update/UpdateTaskManager.h"
 
 namespace {
 // The application's log source: the update lines keep the name they always had.

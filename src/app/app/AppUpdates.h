@@ -13,8 +13,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/services/IAppUpdater.h"
-#include "app/services/IAppUpdates.h"
+#include "src/app/services/IAppUpdater.h"
+#include "src/app/services/IAppUpdates.h"
 
 class AppEvents;
 class IAppContext;

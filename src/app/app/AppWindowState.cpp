@@ -1,9 +1,9 @@
-#include "app/AppWindowState.h"
+#include "src/app/app/AppWindowState.h"
 
 #include <QMetaObject>
 #include <QScreen>
 
-#include "platform/component/CFramelessWidget.h"
+#include "src/platform/component/CFramelessWidget.h"
 
 namespace {
 bool hasMethod(const QObject* object, const char* signature) {

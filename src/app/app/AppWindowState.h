@@ -12,8 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/services/IAppWindowState.h"
-#include "ui/DialogRegistry.h"
+#include "src/app/services/IAppWindowState.h"
+#include "src/ui/kit/DialogRegistry.h"
 
 class AppWindowState : public IAppWindowState, public DialogRegistry {
 public:

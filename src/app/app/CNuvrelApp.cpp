@@ -1,7 +1,7 @@
-#include "app/CNuvrelApp.h"
-#include "Decoder/PixelBudget.h"
-#include "app/services/AppModelServices.h"
-#include "app/services/AppServiceSlots.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/app/services/AppModelServices.h"
+#include "src/app/services/AppServiceSlots.h"
 
 #include <sys/stat.h>
 
@@ -20,21 +20,21 @@
 #include <QTranslator>
 #include <QWidget>
 
-#include "app/AppEventRelay.h"
-#include "app/AppExport.h"
-#include "app/AppUpdates.h"
-#include "app/AppWindowState.h"
-#include "app/CWinNuvrelData.h"
-#include "app/IAppWindows.h"
-#include "common/ImageAI/ImageAI.h"
-#include "platform/log/CLog.h"
-#include "platform/process/ExitGuard.h"
-#include "platform/process/QuitRequestServer.h"
-#include "platform/process/TerminationSignals.h"
-#include "resources/LocalResourceManager.h"
-#include "ui/AppVersion.h"
-#include "ui/LoadProcess/DownloadLogWidget.h"
-#include "ui/LoadProcess/LoadProcessManager.h"
+#include "src/app/app/AppEventRelay.h"
+#include "src/app/app/AppExport.h"
+#include "src/app/app/AppUpdates.h"
+#include "src/app/app/AppWindowState.h"
+#include "src/app/app/CWinNuvrelData.h"
+#include "src/app/app/IAppWindows.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/foundation/log/CLog.h"
+#include "src/platform/process/ExitGuard.h"
+#include "src/platform/process/QuitRequestServer.h"
+#include "src/platform/process/TerminationSignals.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/ui/kit/AppVersion.h"
+#include "src/app/loadprocess/DownloadLogWidget.h"
+#include "src/app/loadprocess/LoadProcessManager.h"
 
 std::atomic<CNuvrelApp*> CNuvrelApp::sInstance{nullptr};
 

@@ -1,5 +1,5 @@
 #pragma once
-// The application object. The windows get its services as interfaces (app/services/AppServices.h),
+// The application object. The windows get its services as interfaces (src/app/services/AppServices.h),
 // never the object itself; the application's own code and its tests reach it through
 // CNuvrelApp::instance. It starts the program (one instance per data folder, the data folder,
 // log, crash reports and start-up hooks), holds the shared state and mirrors of frequent
@@ -26,15 +26,15 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/context/AppCommandLine.h"
-#include "app/AppKitServices.h"
-#include "app/AppSettingsServices.h"
-#include "app/context/IAppContext.h"
-#include "app/hardware/AdapterQueries.h"
-#include "app/hardware/InferenceEnvironment.h"
-#include "app/services/AppServices.h"
-#include "common/ImageAI/DeviceMemoryInfo.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
+#include "src/app/context/AppCommandLine.h"
+#include "src/app/app/AppKitServices.h"
+#include "src/app/app/AppSettingsServices.h"
+#include "src/app/context/IAppContext.h"
+#include "src/app/hardware/AdapterQueries.h"
+#include "src/app/hardware/InferenceEnvironment.h"
+#include "src/app/services/AppServices.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
+#include "src/ai/effects/VideoAIEffect.h"
 
 class AIModelManager;
 class IPreviewPlayer;
@@ -65,7 +65,7 @@ class BlockAttribute;
 using BlockPtr = std::shared_ptr<BlockAttribute>;
 
 // Besides the settings objects' context it implements the services the windows receive that its
-// concern objects do not (one interface per concern, see app/services/AppServices.h); the windows
+// concern objects do not (one interface per concern, see src/app/services/AppServices.h); the windows
 // no longer reach it.
 class CNuvrelApp : public QApplication,
                    public IAppContext,

@@ -7,11 +7,11 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "app/AppUpdates.h"
-#include "app/CNuvrelApp.h"
-#include "interface/CGlobal.h"
-#include "platform/log/CLog.h"
-#include "update/UpdateClientFunctions.h"
+#include "src/app/app/AppUpdates.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/foundation/log/CLog.h"
+#include "src/base/update/UpdateClientFunctions.h"
 
 namespace {
 constexpr const char* kDateFormat = "yyyy-MM-dd";

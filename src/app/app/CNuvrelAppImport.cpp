@@ -8,17 +8,17 @@
 #include <QRandomGenerator64>
 #include <QStandardPaths>
 
-#include "app/CNuvrelApp.h"
-#include "interface/CGlobal.h"
-#include "interface/CLanguage.h"
-#include "platform/log/CLog.h"
-#include "plugins/CNuvrelData.h"
-#include "plugins/DecoderManager.h"
-#include "plugins/DecoderPluginManagerInterface.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
-#include "ui/LoadProcess/DownloadLogWidget.h"
-#include "ui/LoadProcess/LoadProcessManager.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/foundation/log/CLog.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/host/plugins/DecoderManager.h"
+#include "src/host/plugins/DecoderPluginManagerInterface.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/app/loadprocess/DownloadLogWidget.h"
+#include "src/app/loadprocess/LoadProcessManager.h"
 
 namespace {
 constexpr const char* kFixedPatterns =

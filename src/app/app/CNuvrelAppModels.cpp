@@ -6,21 +6,21 @@
 
 #include <QCoreApplication>
 
-#include "app/AppUpdates.h"
-#include "app/CNuvrelApp.h"
-#include "app/hardware/BackendDetection.h"
-#include "app/hardware/DeviceListing.h"
-#include "app/hardware/InferenceEnvironment.h"
-#include "app/services/AppModelServices.h"
-#include "app/services/AppServiceSlots.h"
-#include "app/services/TrackingLink.h"
-#include "common/ImageAI/ImageAI.h"
-#include "interface/CLanguage.h"
-#include "interface/ConfigWin.h"
-#include "modelmanager/AIModelManager.h"
-#include "modelmanager/ModelManager.h"
-#include "ui/ClearDialog.h"
-#include "ui/KitServices.h"
+#include "src/app/app/AppUpdates.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/hardware/BackendDetection.h"
+#include "src/app/hardware/DeviceListing.h"
+#include "src/app/hardware/InferenceEnvironment.h"
+#include "src/app/services/AppModelServices.h"
+#include "src/app/services/AppServiceSlots.h"
+#include "src/app/services/TrackingLink.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/ui/kit/ClearDialog.h"
+#include "src/ui/kit/KitServices.h"
 
 void CNuvrelApp::makeServices() {
     mEnvironment = std::make_unique<InferenceEnvironment>();

@@ -3,9 +3,9 @@
 
 #include <QStringList>
 
-#include "app/CNuvrelApp.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
 
 int CNuvrelApp::getLocalResources() const {
     auto manager = getLocalResourceManager();

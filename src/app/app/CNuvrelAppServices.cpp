@@ -12,20 +12,20 @@
 #include <QSvgRenderer>
 #include <QUrl>
 
-#include "app/AppExport.h"
-#include "app/AppUpdates.h"
-#include "app/AppWindowState.h"
-#include "app/CNuvrelApp.h"
-#include "app/CWinNuvrelData.h"
-#include "app/services/AppServiceSlots.h"
-#include "app/services/TrackingLink.h"
-#include "interface/CGlobal.h"
-#include "plugins/AppPluginManager.h"
-#include "resources/LocalResourceManager.h"
-#include "ui/AboutDialog.h"
-#include "ui/CGradColorDialog.h"
-#include "ui/CMessageBox.h"
-#include "ui/KitServices.h"
+#include "src/app/app/AppExport.h"
+#include "src/app/app/AppUpdates.h"
+#include "src/app/app/AppWindowState.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/app/CWinNuvrelData.h"
+#include "src/app/services/AppServiceSlots.h"
+#include "src/app/services/TrackingLink.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/host/plugins/AppPluginManager.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/ui/kit/AboutDialog.h"
+#include "src/ui/kit/CGradColorDialog.h"
+#include "src/ui/kit/CMessageBox.h"
+#include "src/ui/kit/KitServices.h"
 
 namespace {
 constexpr const char* kErrorIcon = ":/res/svg/errormsgIco.svg";

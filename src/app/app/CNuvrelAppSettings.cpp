@@ -1,12 +1,12 @@
 // The settings window, the proxy dialog and the services they reach the application through.
 #include <QPointer>
 
-#include "app/AppSettingsServices.h"
-#include "app/CNuvrelApp.h"
-#include "interface/CGlobal.h"
-#include "ui/SettingWidget/NuvrelSetWidget.h"
-#include "ui/SettingWidget/ProxySettingDialog.h"
-#include "update/UpdateProcess.h"
+#include "src/app/app/AppSettingsServices.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settingwindow/NuvrelSetWidget.h"
+#include "src/app/settingwindow/ProxySettingDialog.h"
+#include "src/base/update/UpdateProcess.h"
 
 namespace {
 constexpr const char* kUpdateServerRoot = "https://update.pixelmend.example/";

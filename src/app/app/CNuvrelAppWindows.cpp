@@ -1,9 +1,9 @@
 // The application's windows of the libraries above it, reached through the installed factory.
 #include <utility>
 
-#include "app/CNuvrelApp.h"
-#include "app/IAppWindows.h"
-#include "app/hardware/AppLog.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/app/IAppWindows.h"
+#include "src/app/hardware/AppLog.h"
 
 IAppWindows::~IAppWindows() = default;
 

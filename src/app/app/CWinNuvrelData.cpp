@@ -1,6 +1,6 @@
-#include "app/CWinNuvrelData.h"
+#include "src/app/app/CWinNuvrelData.h"
 
-#include "app/CNuvrelApp.h"
+#include "src/app/app/CNuvrelApp.h"
 
 std::shared_ptr<CWinNuvrelData> CWinNuvrelData::createDataObject() {
     if (auto existing = CNuvrelData::GetInstance())

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "plugins/CNuvrelData.h"
+#include "src/host/plugins/CNuvrelData.h"
 
 class CWinNuvrelData : public CNuvrelData {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The windows the application object opens but cannot make: the main window and the dialogs of
-// the window libraries above it (ui/MainWindow). The program's wiring installs the factory of the
-// one implementation (app/windows/AppWindows, see WireProgram); without it the application opens none of
+// the window libraries above it (src/windows/mainwindow). The program's wiring installs the factory of the
+// one implementation (src/program/windows/AppWindows, see WireProgram); without it the application opens none of
 // them.
 
 #include <memory>

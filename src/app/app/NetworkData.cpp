@@ -1,10 +1,10 @@
-#include "app/NetworkData.h"
+#include "src/app/app/NetworkData.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-#include "update/NetworkReply.h"
-#include "update/TransferGuard.h"
+#include "src/base/update/NetworkReply.h"
+#include "src/base/update/TransferGuard.h"
 
 NetworkData::NetworkData(QObject* parent) : QObject(parent), mManager(new QNetworkAccessManager(this)) {}
 

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "update/TransferLimits.h"
+#include "src/base/update/TransferLimits.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;

@@ -1,4 +1,4 @@
-#include "app/PromotionFetcher.h"
+#include "src/app/app/PromotionFetcher.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -8,10 +8,10 @@
 #include <QJsonObject>
 #include <QTimer>
 
-#include "app/CNuvrelApp.h"
-#include "app/NetworkData.h"
-#include "interface/CGlobal.h"
-#include "utils/VersionOperations.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/app/NetworkData.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/foundation/utils/VersionOperations.h"
 
 namespace {
 constexpr const char* kDateFormat = "yyyy-MM-dd";

@@ -16,7 +16,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/context/ProDateStu.h"
+#include "src/app/context/ProDateStu.h"
 
 class PromotionFetcher : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "app/UpdateWidget.h"
+#include "src/app/app/UpdateWidget.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -7,20 +7,20 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "app/services/AppEvents.h"
-#include "app/services/IAppUpdater.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/LoadProcess/upLogWidget.h"
-#include "ui/UIStyle.h"
-#include "update/BannerImage.h"
-#include "update/CUpdateMgr.h"
-#include "update/UpdateError.h"
-#include "update/VersionInfo.h"
-#include "utils/VersionOperations.h"
+#include "src/app/services/AppEvents.h"
+#include "src/app/services/IAppUpdater.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/app/loadprocess/upLogWidget.h"
+#include "src/ui/kit/UIStyle.h"
+#include "src/base/update/BannerImage.h"
+#include "src/base/update/CUpdateMgr.h"
+#include "src/base/update/UpdateError.h"
+#include "src/base/update/VersionInfo.h"
+#include "src/foundation/utils/VersionOperations.h"
 
 namespace {
 QImage decodeBanner(const QByteArray& bytes) {

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QTimer>
 
-#include "ui/CNuvrelDialog.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class AppEvents;
 class IAppUpdater;

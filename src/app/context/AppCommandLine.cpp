@@ -1,4 +1,4 @@
-#include "app/context/AppCommandLine.h"
+#include "src/app/context/AppCommandLine.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "app/context/IAppContext.h"
+#include "src/app/context/IAppContext.h"
 
 #include <atomic>
 

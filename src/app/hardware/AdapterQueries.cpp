@@ -1,9 +1,9 @@
-#include "app/hardware/AdapterQueries.h"
+#include "src/app/hardware/AdapterQueries.h"
 
 #include <QString>
 
-#include "app/hardware/AppLog.h"
-#include "app/hardware/SystemFacts.h"
+#include "src/app/hardware/AppLog.h"
+#include "src/app/hardware/SystemFacts.h"
 
 AdapterQueries::AdapterQueries(std::shared_ptr<IAdapterSource> source)
     : adapterSource(source ? std::move(source) : IAdapterSource::Create()) {}

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ImageAI/DeviceMemoryInfo.h"
-#include "platform/adapters/AdapterMemoryInfo.h"
-#include "platform/adapters/IAdapterSource.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
+#include "src/platform/adapters/AdapterMemoryInfo.h"
+#include "src/platform/adapters/IAdapterSource.h"
 
 // One entry of the DirectML adapter list; its position is the device index of a GPU.
 struct DmlAdapterInfo {

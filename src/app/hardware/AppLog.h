@@ -1,7 +1,7 @@
 #pragma once
 // Log lines of the application object carry the source name "cnuvrelapp".
 
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 
 #define APP_LOG_INFO(...) CLogLog1(LOGLEVEL_INFO, "cnuvrelapp", __LINE__, __VA_ARGS__)
 #define APP_LOG_WARN(...) CLogLog1(LOGLEVEL_WARN, "cnuvrelapp", __LINE__, __VA_ARGS__)

@@ -1,14 +1,14 @@
-#include "app/hardware/BackendDetection.h"
+#include "src/app/hardware/BackendDetection.h"
 
 #include <future>
 #include <regex>
 
 #include <QString>
 
-#include "app/hardware/AppLog.h"
-#include "app/hardware/DeviceProbes.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
+#include "src/app/hardware/AppLog.h"
+#include "src/app/hardware/DeviceProbes.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware/CpuFeatures.h"
-#include "app/hardware/InferenceEnvironment.h"
-#include "app/hardware/ProbeDeviceInfo.h"
-#include "common/ImageAI/EngineFiles.h"
+#include "src/app/hardware/CpuFeatures.h"
+#include "src/app/hardware/InferenceEnvironment.h"
+#include "src/app/hardware/ProbeDeviceInfo.h"
+#include "src/inference/imageai/EngineFiles.h"
 
 class BackendDetection {
 public:

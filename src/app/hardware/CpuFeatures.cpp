@@ -1,4 +1,4 @@
-#include "app/hardware/CpuFeatures.h"
+#include "src/app/hardware/CpuFeatures.h"
 
 #include <cpuid.h>
 

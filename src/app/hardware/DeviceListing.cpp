@@ -1,14 +1,14 @@
-#include "app/hardware/DeviceListing.h"
+#include "src/app/hardware/DeviceListing.h"
 
 #include <algorithm>
 
 #include <QString>
 
-#include "app/hardware/AppLog.h"
-#include "app/hardware/SystemFacts.h"
-#include "utils/Configurations.h"
-#include "utils/SettingsAccess.h"
-#include "utils/SettingsSchema.h"
+#include "src/app/hardware/AppLog.h"
+#include "src/app/hardware/SystemFacts.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/SettingsAccess.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "app/hardware/AdapterQueries.h"
-#include "app/hardware/InferenceEnvironment.h"
-#include "app/hardware/StoreLink.h"
+#include "src/app/hardware/AdapterQueries.h"
+#include "src/app/hardware/InferenceEnvironment.h"
+#include "src/app/hardware/StoreLink.h"
 
 class CConfigurations;
 

@@ -1,4 +1,4 @@
-#include "app/hardware/DeviceProbes.h"
+#include "src/app/hardware/DeviceProbes.h"
 
 #include <cmath>
 #include <limits>
@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/hardware/AppLog.h"
-#include "app/hardware/ProbeProcess.h"
+#include "src/app/hardware/AppLog.h"
+#include "src/app/hardware/ProbeProcess.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <QByteArray>
 
-#include "app/hardware/ProbeDeviceInfo.h"
-#include "modelmanager/IModelApplication.h"
+#include "src/app/hardware/ProbeDeviceInfo.h"
+#include "src/inference/modelmanager/IModelApplication.h"
 
 // What the NVIDIA probe tells the detection.
 struct NvidiaProbeResult {

@@ -1,4 +1,4 @@
-#include "app/hardware/HardwareCheck.h"
+#include "src/app/hardware/HardwareCheck.h"
 
 #include <cmath>
 #include <fstream>
@@ -6,10 +6,10 @@
 
 #include <QDate>
 
-#include "app/hardware/ProbeProcess.h"
-#include "app/hardware/SystemFacts.h"
-#include "platform/adapters/IAdapterSource.h"
-#include "utils/DirectroyOperations.h"
+#include "src/app/hardware/ProbeProcess.h"
+#include "src/app/hardware/SystemFacts.h"
+#include "src/platform/adapters/IAdapterSource.h"
+#include "src/foundation/utils/DirectroyOperations.h"
 
 HardwareCheck::HardwareCheck(QObject* parent) : QThread(parent) {
     qRegisterMetaType<GPUDeviceInfo>("GPUDeviceInfo");

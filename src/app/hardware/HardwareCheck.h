@@ -12,9 +12,9 @@
 #include <QByteArray>
 #include <QThread>
 
-#include "app/hardware/AIPCInfo.h"
-#include "app/hardware/GPUDeviceInfo.h"
-#include "update/TensorRTInfo.h"
+#include "src/app/hardware/AIPCInfo.h"
+#include "src/app/hardware/GPUDeviceInfo.h"
+#include "src/base/update/TensorRTInfo.h"
 
 Q_DECLARE_METATYPE(std::vector<TensorRTInfo>)
 

@@ -1,4 +1,4 @@
-#include "app/hardware/InferenceEnvironment.h"
+#include "src/app/hardware/InferenceEnvironment.h"
 
 std::string InferenceEnvironment::hardwareName() const {
     std::lock_guard<std::mutex> lock(nameMutex);

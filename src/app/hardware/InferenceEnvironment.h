@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "modelmanager/IModelApplication.h"
+#include "src/inference/modelmanager/IModelApplication.h"
 
 // One entry of the inference device list.
 struct HardwareDevice {

@@ -1,4 +1,4 @@
-#include "app/hardware/ProbeProcess.h"
+#include "src/app/hardware/ProbeProcess.h"
 
 #include <signal.h>
 
@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "app/hardware/AppLog.h"
+#include "src/app/hardware/AppLog.h"
 
 ProbeProcess::Result ProbeProcess::run(const std::string& path, int timeoutMs) {
     Result result;

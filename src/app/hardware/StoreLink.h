@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "utils/Configurations.h"
+#include "src/foundation/utils/Configurations.h"
 
 class StoreLink {
 public:

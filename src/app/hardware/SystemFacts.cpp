@@ -1,4 +1,4 @@
-#include "app/hardware/SystemFacts.h"
+#include "src/app/hardware/SystemFacts.h"
 
 #include <sys/sysinfo.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "ui/LoadProcess/CLoadProcessWidget.h"
+#include "src/app/loadprocess/CLoadProcessWidget.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,14 +11,14 @@
 #include <QTextCursor>
 #include <QToolTip>
 
-#include "interface/CLanguage.h"
-#include "platform/component/CProgressBar.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/CTextSvgButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/CMessageBox.h"
-#include "ui/UIStyle.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CProgressBar.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/CMessageBox.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 constexpr int kHeadHeight = 40;

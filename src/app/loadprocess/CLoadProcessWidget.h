@@ -15,7 +15,7 @@
 #include <QHash>
 #include <QStringList>
 
-#include "ui/CNuvrelDialog.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class CProgressBar;
 class CTextButton;

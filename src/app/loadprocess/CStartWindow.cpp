@@ -1,9 +1,9 @@
-#include "ui/LoadProcess/CStartWindow.h"
+#include "src/app/loadprocess/CStartWindow.h"
 
 #include <QPixmap>
 
-#include "platform/component/CTextLabel.h"
-#include "platform/component/DpiScaling.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/DpiScaling.h"
 
 CStartWindow::CStartWindow() : QSplashScreen(static_cast<QScreen*>(nullptr), QPixmap(), Qt::WindowFlags()) {
     mDpi = new DpiScaling(true, nullptr);

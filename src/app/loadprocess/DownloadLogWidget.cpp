@@ -1,15 +1,15 @@
-#include "ui/LoadProcess/DownloadLogWidget.h"
+#include "src/app/loadprocess/DownloadLogWidget.h"
 
 #include <QApplication>
 #include <QTextBrowser>
 
-#include "interface/CLanguage.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/UIStyle.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/UIStyle.h"
 
 DownloadLogWidget::DownloadLogWidget(QWidget* parent) : CFramelessWidget(parent) {
     UIStyle* style = UIStyle::getInstance();

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "platform/component/CFramelessWidget.h"
+#include "src/platform/component/CFramelessWidget.h"
 
 class CSplitLine;
 class CSvgButton;

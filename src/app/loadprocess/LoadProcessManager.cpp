@@ -1,4 +1,4 @@
-#include "ui/LoadProcess/LoadProcessManager.h"
+#include "src/app/loadprocess/LoadProcessManager.h"
 
 #include <chrono>
 #include <thread>
@@ -10,15 +10,15 @@
 #include <QMetaType>
 #include <QWindow>
 
-#include "platform/component/DpiScaling.h"
-#include "platform/log/CLog.h"
-#include "plugins/items/ApplicationInitProgress.h"
-#include "plugins/items/PluginLoadingProgress.h"
-#include "resources/LoadingResourceProgress.h"
-#include "resources/MissResourceProgress.h"
-#include "ui/LoadProcess/CLoadProcessWidget.h"
-#include "ui/LoadProcess/CStartWindow.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/DpiScaling.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/pluginitems/ApplicationInitProgress.h"
+#include "src/model/pluginitems/PluginLoadingProgress.h"
+#include "src/host/resources/LoadingResourceProgress.h"
+#include "src/host/resources/MissResourceProgress.h"
+#include "src/app/loadprocess/CLoadProcessWidget.h"
+#include "src/app/loadprocess/CStartWindow.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 constexpr const char* kSource = "LoadProcess\\loadprocessmanager";

@@ -1,14 +1,14 @@
-#include "ui/LoadProcess/PromotionWidget.h"
+#include "src/app/loadprocess/PromotionWidget.h"
 
 #include <QLabel>
 #include <QPixmap>
 
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/LoadProcess/upLogWidget.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/app/loadprocess/upLogWidget.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 constexpr int kPictureSize = 60;

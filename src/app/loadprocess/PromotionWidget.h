@@ -4,9 +4,9 @@
 // that lowers the chance of later popups, and a close button. The server's texts are shown as
 // restricted rich text; nothing in them opens a link by itself.
 
-#include "app/context/ProDateStu.h"
-#include "app/services/IPromotionSettings.h"
-#include "platform/component/CFramelessWidget.h"
+#include "src/app/context/ProDateStu.h"
+#include "src/app/services/IPromotionSettings.h"
+#include "src/platform/component/CFramelessWidget.h"
 
 class CSplitLine;
 class CSvgButton;

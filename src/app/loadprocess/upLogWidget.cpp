@@ -1,12 +1,12 @@
-#include "ui/LoadProcess/upLogWidget.h"
+#include "src/app/loadprocess/upLogWidget.h"
 
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "platform/component/ComponentFunctions.h"
-#include "platform/log/CLog.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/foundation/log/CLog.h"
 
 QString rescaleFontSizes(const QString& text, double scale) {
     static const QRegularExpression declaration(QStringLiteral("font-size\\s*:\\s*([0-9]+)\\s*px"));

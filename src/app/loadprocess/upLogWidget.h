@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class QTextEdit;
 

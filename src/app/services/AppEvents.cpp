@@ -1,3 +1,3 @@
-#include "app/services/AppEvents.h"
+#include "src/app/services/AppEvents.h"
 
 AppEvents::~AppEvents() = default;

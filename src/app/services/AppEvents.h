@@ -12,7 +12,7 @@
 #include <QSize>
 #include <QString>
 
-#include "common/ImageAIEffects/VideoAIEffect.h"
+#include "src/ai/effects/VideoAIEffect.h"
 
 class BlockAttribute;
 class Cell;

@@ -1,4 +1,4 @@
-#include "app/services/AppModelServices.h"
+#include "src/app/services/AppModelServices.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,19 +7,19 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include "app/hardware/AppLog.h"
-#include "common/ImageAI/CustomModelCatalogue.h"
-#include "common/ImageAI/IImageAI.h"
-#include "common/ImageAI/ImageAI.h"
-#include "modelmanager/AIModelManager.h"
-#include "modelmanager/ConfigModelApplication.h"
-#include "modelmanager/CustomOnnxModelManager.h"
-#include "modelmanager/IModelApplication.h"
-#include "modelmanager/ModelManager.h"
-#include "utils/BvException.h"
-#include "utils/Configurations.h"
-#include "utils/SettingsAccess.h"
-#include "utils/SettingsSchema.h"
+#include "src/app/hardware/AppLog.h"
+#include "src/inference/imageai/CustomModelCatalogue.h"
+#include "src/inference/imageai/IImageAI.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/ConfigModelApplication.h"
+#include "src/inference/modelmanager/CustomOnnxModelManager.h"
+#include "src/inference/modelmanager/IModelApplication.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/SettingsAccess.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/hardware/InferenceEnvironment.h"
-#include "app/hardware/StoreLink.h"
-#include "common/ImageAI/CustomModelCheck.h"
-#include "modelmanager/CustomModelEntry.h"
+#include "src/app/hardware/InferenceEnvironment.h"
+#include "src/app/hardware/StoreLink.h"
+#include "src/inference/imageai/CustomModelCheck.h"
+#include "src/inference/modelmanager/CustomModelEntry.h"
 
 class AIModelManager;
 class CConfigurations;

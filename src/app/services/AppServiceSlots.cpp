@@ -1,16 +1,16 @@
-#include "app/services/AppServiceSlots.h"
+#include "src/app/services/AppServiceSlots.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-#include "app/services/AppModelServices.h"
-#include "app/services/IAppPanels.h"
-#include "resources/Cell.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
-#include "utils/Configurations.h"
-#include "utils/SettingsAccess.h"
-#include "utils/SettingsSchema.h"
+#include "src/app/services/AppModelServices.h"
+#include "src/app/services/IAppPanels.h"
+#include "src/host/resources/Cell.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/SettingsAccess.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 IAppPanels::~IAppPanels() = default;
 

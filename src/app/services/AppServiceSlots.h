@@ -11,8 +11,8 @@
 #include <QObject>
 #include <QString>
 
-#include "app/hardware/StoreLink.h"
-#include "utils/SettingsSubscription.h"
+#include "src/app/hardware/StoreLink.h"
+#include "src/foundation/utils/SettingsSubscription.h"
 
 class AppModelServices;
 class CConfigurations;

@@ -4,17 +4,17 @@
 // application object fills it (it implements the interfaces, owns the events object and takes the
 // settings from the settings object) and hands it to the windows it makes; they pass it on to
 // their panels. Every reference outlives the windows.
-#include "app/services/AppEvents.h"
-#include "app/services/AppSettings.h"
-#include "app/services/IAppChoices.h"
-#include "app/services/IAppDevices.h"
-#include "app/services/IAppDialogs.h"
-#include "app/services/IAppExport.h"
-#include "app/services/IAppImages.h"
-#include "app/services/IAppModels.h"
-#include "app/services/IAppPlayer.h"
-#include "app/services/IAppUpdates.h"
-#include "app/services/IAppWindowState.h"
+#include "src/app/services/AppEvents.h"
+#include "src/app/services/AppSettings.h"
+#include "src/app/services/IAppChoices.h"
+#include "src/app/services/IAppDevices.h"
+#include "src/app/services/IAppDialogs.h"
+#include "src/app/services/IAppExport.h"
+#include "src/app/services/IAppImages.h"
+#include "src/app/services/IAppModels.h"
+#include "src/app/services/IAppPlayer.h"
+#include "src/app/services/IAppUpdates.h"
+#include "src/app/services/IAppWindowState.h"
 
 struct AppServices {
     IAppModels& models;

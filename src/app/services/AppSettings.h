@@ -1,16 +1,16 @@
 #pragma once
 // The user's stored settings a window or panel receives at construction, one interface per
-// concern. The settings object (interface/CGlobal) owns the objects behind them and fills it;
+// concern. The settings object (src/app/settings/CGlobal) owns the objects behind them and fills it;
 // every reference outlives the windows. Stateless helpers (style sheets, button colours, file
 // dialogs, the file manager) are free functions of their layers instead (ComponentFunctions,
 // SystemHelpers).
-#include "app/services/IExportSettings.h"
-#include "app/services/IModelSettings.h"
-#include "app/services/INetworkSettings.h"
-#include "app/services/IPromotionSettings.h"
-#include "app/services/IStorageSettings.h"
-#include "app/services/IUiFonts.h"
-#include "app/services/IViewSettings.h"
+#include "src/app/services/IExportSettings.h"
+#include "src/app/services/IModelSettings.h"
+#include "src/app/services/INetworkSettings.h"
+#include "src/app/services/IPromotionSettings.h"
+#include "src/app/services/IStorageSettings.h"
+#include "src/app/services/IUiFonts.h"
+#include "src/app/services/IViewSettings.h"
 
 struct AppSettings {
     IExportSettings& exports;

@@ -1,8 +1,8 @@
-#include "app/services/FontFamilies.h"
+#include "src/app/services/FontFamilies.h"
 
-#include "platform/component/ComponentFunctions.h"
-#include "text/FontList.h"
-#include "text/ICharFont.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/base/text/FontList.h"
+#include "src/base/text/ICharFont.h"
 
 QStringList FontFamilies::getFontFamilies() {
     if (cache.isEmpty()) {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/ImageAI/DeviceMemoryInfo.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
 
 class IAppDevices {
 public:

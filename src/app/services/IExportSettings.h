@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/services/OutPixItem.h"
+#include "src/app/services/OutPixItem.h"
 
 class IExportSettings {
 public:

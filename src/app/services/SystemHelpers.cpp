@@ -1,4 +1,4 @@
-#include "app/services/SystemHelpers.h"
+#include "src/app/services/SystemHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,8 +8,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
-#include "platform/desktop/DesktopServices.h"
-#include "utils/Logging.h"
+#include "src/platform/desktop/DesktopServices.h"
+#include "src/foundation/utils/Logging.h"
 
 bool SystemHelpers::shutdownComputer() {
     return DesktopServices::Current()->requestPowerOff();

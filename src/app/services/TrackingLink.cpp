@@ -1,4 +1,4 @@
-#include "app/services/TrackingLink.h"
+#include "src/app/services/TrackingLink.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QUrl>
 
-#include "platform/desktop/DesktopServices.h"
-#include "utils/Md5.h"
+#include "src/platform/desktop/DesktopServices.h"
+#include "src/foundation/utils/Md5.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "interface/CGlobal.h"
+#include "src/app/settings/CGlobal.h"
 
 AppSettings CGlobal::settings() {
     return AppSettings{mExport, mModels, mNetwork, mStorage, mView, mPromotion, mFonts};

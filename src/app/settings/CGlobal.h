@@ -7,15 +7,15 @@
 
 #include <QObject>
 
-#include "app/services/AppSettings.h"
-#include "interface/ExportSettings.h"
-#include "interface/ModelSettings.h"
-#include "interface/NetworkSettings.h"
-#include "interface/PromotionSettings.h"
-#include "interface/StorageSettings.h"
-#include "interface/UiFonts.h"
-#include "interface/ViewSettings.h"
-#include "utils/CSingleton.h"
+#include "src/app/services/AppSettings.h"
+#include "src/app/settings/ExportSettings.h"
+#include "src/app/settings/ModelSettings.h"
+#include "src/app/settings/NetworkSettings.h"
+#include "src/app/settings/PromotionSettings.h"
+#include "src/app/settings/StorageSettings.h"
+#include "src/app/settings/UiFonts.h"
+#include "src/app/settings/ViewSettings.h"
+#include "src/foundation/utils/CSingleton.h"
 
 class CGlobal : public QObject, public CSingleton<CGlobal> {
     Q_OBJECT

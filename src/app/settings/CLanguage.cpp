@@ -1,6 +1,6 @@
-#include "interface/CLanguage.h"
+#include "src/app/settings/CLanguage.h"
 
-#include "interface/ConfigWin.h"
+#include "src/app/settings/ConfigWin.h"
 
 CLanguage::CLanguage() {
     initLanguages();

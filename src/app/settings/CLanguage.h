@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "utils/CSingleton.h"
+#include "src/foundation/utils/CSingleton.h"
 
 class CLanguage : public QObject, public CSingleton<CLanguage> {
     Q_OBJECT

@@ -1,15 +1,15 @@
-#include "interface/ConfigWin.h"
+#include "src/app/settings/ConfigWin.h"
 
 #include <string>
 #include <vector>
 
 #include <QDir>
 
-#include "app/context/IAppContext.h"
-#include "platform/log/CLog.h"
-#include "utils/Configurations.h"
-#include "utils/SettingKey.h"
-#include "utils/SettingsAccess.h"
+#include "src/app/context/IAppContext.h"
+#include "src/foundation/log/CLog.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/SettingKey.h"
+#include "src/foundation/utils/SettingsAccess.h"
 
 ConfigWin::ConfigWin() = default;
 

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "utils/CSingleton.h"
+#include "src/foundation/utils/CSingleton.h"
 
 class CConfigurations;
 struct SettingKey;

@@ -1,4 +1,4 @@
-#include "interface/ExportSettings.h"
+#include "src/app/settings/ExportSettings.h"
 
 #include <array>
 
@@ -10,10 +10,10 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
-#include "interface/ConfigWin.h"
-#include "interface/ExportNameType.h"
-#include "platform/log/CLog.h"
-#include "utils/SettingsSchema.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/app/settings/ExportNameType.h"
+#include "src/foundation/log/CLog.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 namespace {
 

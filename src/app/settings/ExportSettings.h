@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/services/IExportSettings.h"
-#include "interface/DpiOption.h"
+#include "src/app/services/IExportSettings.h"
+#include "src/app/settings/DpiOption.h"
 
 class ExportSettings : public IExportSettings {
 public:

@@ -1,11 +1,11 @@
-#include "interface/ModelSettings.h"
+#include "src/app/settings/ModelSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-#include "app/context/AppCommandLine.h"
-#include "interface/ConfigWin.h"
-#include "utils/SettingsSchema.h"
+#include "src/app/context/AppCommandLine.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "app/services/IModelSettings.h"
+#include "src/app/services/IModelSettings.h"
 
 class ModelSettings : public IModelSettings {
 public:

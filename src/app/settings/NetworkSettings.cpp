@@ -1,8 +1,8 @@
-#include "interface/NetworkSettings.h"
+#include "src/app/settings/NetworkSettings.h"
 
-#include "app/context/IAppContext.h"
-#include "interface/ConfigWin.h"
-#include "utils/SettingsSchema.h"
+#include "src/app/context/IAppContext.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The network proxy over the settings store. A stored change clears the application's "proxy
 // applied" flag (through its context), so its next request applies all six values again. Owned by
 // CGlobal, which hands it to the windows as INetworkSettings.
-#include "app/services/INetworkSettings.h"
+#include "src/app/services/INetworkSettings.h"
 
 class NetworkSettings : public INetworkSettings {
 public:

@@ -1,14 +1,14 @@
-#include "interface/PromotionSettings.h"
+#include "src/app/settings/PromotionSettings.h"
 
 #include <QDir>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/context/IAppContext.h"
-#include "app/services/SystemHelpers.h"
-#include "interface/ConfigWin.h"
-#include "utils/SettingsSchema.h"
+#include "src/app/context/IAppContext.h"
+#include "src/app/services/SystemHelpers.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The news popup's and the daily fetch's state over the settings store, and the upgrade notice
 // the fetch leaves in the data folder. Owned by CGlobal, which hands it to the windows as
 // IPromotionSettings.
-#include "app/services/IPromotionSettings.h"
-#include "interface/UpgradeVersionInfo.h"
+#include "src/app/services/IPromotionSettings.h"
+#include "src/app/settings/UpgradeVersionInfo.h"
 
 class PromotionSettings : public IPromotionSettings {
 public:

@@ -1,13 +1,13 @@
-#include "interface/StorageSettings.h"
+#include "src/app/settings/StorageSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "app/context/IAppContext.h"
-#include "app/services/SystemHelpers.h"
-#include "interface/ConfigWin.h"
-#include "utils/SettingsSchema.h"
+#include "src/app/context/IAppContext.h"
+#include "src/app/services/SystemHelpers.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's folders and cache choices over the settings store. Owned by CGlobal, which hands
 // it to the windows as IStorageSettings.
-#include "app/services/IStorageSettings.h"
+#include "src/app/services/IStorageSettings.h"
 
 class StorageSettings : public IStorageSettings {
 public:

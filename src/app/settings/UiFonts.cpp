@@ -1,6 +1,6 @@
-#include "interface/UiFonts.h"
+#include "src/app/settings/UiFonts.h"
 
-#include "interface/CLanguage.h"
+#include "src/app/settings/CLanguage.h"
 
 QString UiFonts::getFontFamily() const {
     return FontFamilies::getFontFamily(CLanguage::getInstance()->getLang());

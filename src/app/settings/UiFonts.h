@@ -2,8 +2,8 @@
 // The windows' fonts: the interface family of the language CLanguage holds, and the text
 // engine's families (cached after the first scan that found fonts). Owned by CGlobal, which hands
 // it to the windows as IUiFonts.
-#include "app/services/FontFamilies.h"
-#include "app/services/IUiFonts.h"
+#include "src/app/services/FontFamilies.h"
+#include "src/app/services/IUiFonts.h"
 
 class UiFonts : public IUiFonts {
 public:

@@ -1,7 +1,7 @@
-#include "interface/ViewSettings.h"
+#include "src/app/settings/ViewSettings.h"
 
-#include "interface/ConfigWin.h"
-#include "utils/SettingsSchema.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The windows' look and behaviour between runs over the settings store, and the recent colours
 // of this process. Owned by CGlobal, which hands it to the windows as IViewSettings.
-#include "app/services/IViewSettings.h"
+#include "src/app/services/IViewSettings.h"
 
 class ViewSettings : public IViewSettings {
 public:

@@ -1,4 +1,4 @@
-#include "ui/SettingWidget/BugReporter.h"
+#include "src/app/settingwindow/BugReporter.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -8,19 +8,19 @@
 #include <QProcess>
 #include <QUrl>
 
-#include "app/services/SystemHelpers.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/CTextSvgButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/KitLinks.h"
-#include "ui/SettingWidget/SetBaseControl.h"
-#include "ui/SettingWidget/SettingsServices.h"
-#include "ui/UIStyle.h"
+#include "src/app/services/SystemHelpers.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/KitLinks.h"
+#include "src/app/settingwindow/SetBaseControl.h"
+#include "src/app/settingwindow/SettingsServices.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "ui/CNuvrelDialog.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class CRoundWidget;
 class CSplitLine;

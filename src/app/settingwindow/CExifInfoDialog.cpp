@@ -1,4 +1,4 @@
-#include "ui/SettingWidget/CExifInfoDialog.h"
+#include "src/app/settingwindow/CExifInfoDialog.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -7,18 +7,18 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "Decoder/Resource.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/CTextSvgButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/CScrollArea.h"
-#include "ui/IPreviewPlayer.h"
-#include "ui/SettingWidget/CExifInfoThread.h"
-#include "ui/SettingWidget/SettingsServices.h"
-#include "ui/UIStyle.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/CScrollArea.h"
+#include "src/ui/kit/IPreviewPlayer.h"
+#include "src/app/settingwindow/CExifInfoThread.h"
+#include "src/app/settingwindow/SettingsServices.h"
+#include "src/ui/kit/UIStyle.h"
 
 CExifInfoDialog::CExifInfoDialog(QWidget* parent) : CNuvrelDialog(parent, true, QColor(60, 60, 60, 255)) {
     UIStyle* style = UIStyle::getInstance();

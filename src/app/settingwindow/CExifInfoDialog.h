@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "ui/CNuvrelDialog.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class CExifInfoThread;
 class CScrollArea;

@@ -1,6 +1,6 @@
-#include "ui/SettingWidget/CExifInfoThread.h"
+#include "src/app/settingwindow/CExifInfoThread.h"
 
-#include "ImageOutput/ExifMetaData.h"
+#include "src/base/imageoutput/ExifMetaData.h"
 
 CExifInfoThread::CExifInfoThread(QObject* parent) : QThread(parent) {}
 

@@ -1,19 +1,19 @@
-#include "ui/SettingWidget/COutNameWidget.h"
+#include "src/app/settingwindow/COutNameWidget.h"
 
 #include <algorithm>
 
 #include <QResizeEvent>
 
-#include "interface/CLanguage.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/SettingWidget/OutDisNameCtn.h"
-#include "ui/SettingWidget/OutDisPreNameWidget.h"
-#include "ui/SettingWidget/SetBaseControl.h"
-#include "ui/SettingWidget/SettingsServices.h"
-#include "ui/UIStyle.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/app/settingwindow/OutDisNameCtn.h"
+#include "src/app/settingwindow/OutDisPreNameWidget.h"
+#include "src/app/settingwindow/SetBaseControl.h"
+#include "src/app/settingwindow/SettingsServices.h"
+#include "src/ui/kit/UIStyle.h"
 
 COutNameWidget::COutNameWidget(const AppSettings& settings, QWidget* parent)
     : UpdateInterfaceWidget(parent), mSettings(settings) {

@@ -5,10 +5,10 @@
 
 #include <QList>
 
-#include "app/services/AppSettings.h"
-#include "app/services/OutPixItem.h"
-#include "interface/ExportNameType.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/AppSettings.h"
+#include "src/app/services/OutPixItem.h"
+#include "src/app/settings/ExportNameType.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CCheckBox;
 class CTextButton;

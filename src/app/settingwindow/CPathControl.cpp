@@ -1,11 +1,11 @@
-#include "ui/SettingWidget/CPathControl.h"
+#include "src/app/settingwindow/CPathControl.h"
 
-#include "app/services/SystemHelpers.h"
-#include "platform/component/CLineEdit.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/UIStyle.h"
+#include "src/app/services/SystemHelpers.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/UIStyle.h"
 
 CPathControl::CPathControl(const QString& labelText, QWidget* parent, int labelWidth)
     : UpdateInterfaceWidget(parent), mLabelText(labelText), mLabelWidth(labelWidth) {

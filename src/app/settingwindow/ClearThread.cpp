@@ -1,10 +1,10 @@
-#include "ui/SettingWidget/ClearThread.h"
+#include "src/app/settingwindow/ClearThread.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/services/IStorageSettings.h"
+#include "src/app/services/IStorageSettings.h"
 
 ClearThread::ClearThread(QObject* parent) : QThread(parent) {}
 

@@ -1,4 +1,4 @@
-#include "ui/SettingWidget/DeviceNotDialog.h"
+#include "src/app/settingwindow/DeviceNotDialog.h"
 
 #include <set>
 
@@ -6,17 +6,17 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/CPixmapLabel.h"
-#include "ui/KitLinks.h"
-#include "ui/SettingWidget/SetBaseControl.h"
-#include "ui/SettingWidget/SettingsServices.h"
-#include "ui/UIStyle.h"
-#include "utils/Logging.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/CPixmapLabel.h"
+#include "src/ui/kit/KitLinks.h"
+#include "src/app/settingwindow/SetBaseControl.h"
+#include "src/app/settingwindow/SettingsServices.h"
+#include "src/ui/kit/UIStyle.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ui/CNuvrelDialog.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class CPixmapLabel;
 class CSplitLine;

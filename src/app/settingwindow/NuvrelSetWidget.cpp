@@ -1,15 +1,15 @@
-#include "ui/SettingWidget/NuvrelSetWidget.h"
+#include "src/app/settingwindow/NuvrelSetWidget.h"
 
 #include <QScrollBar>
 
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/CScrollArea.h"
-#include "ui/SettingWidget/COutNameWidget.h"
-#include "ui/SettingWidget/SetBaseControl.h"
-#include "ui/SettingWidget/SetCustomModelsWidget.h"
-#include "ui/SettingWidget/SetGenWidget.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/CScrollArea.h"
+#include "src/app/settingwindow/COutNameWidget.h"
+#include "src/app/settingwindow/SetBaseControl.h"
+#include "src/app/settingwindow/SetCustomModelsWidget.h"
+#include "src/app/settingwindow/SetGenWidget.h"
 
 NuvrelSetWidget::NuvrelSetWidget(const AppSettings& settings, QWidget* parent)
     : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {

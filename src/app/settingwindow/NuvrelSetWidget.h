@@ -4,8 +4,8 @@
 // stored as they are made, so the window has no OK or Apply button; it closes through its close
 // button or Escape.
 
-#include "app/services/AppSettings.h"
-#include "ui/CNuvrelDialog.h"
+#include "src/app/services/AppSettings.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class CScrollArea;
 class CSplitLine;

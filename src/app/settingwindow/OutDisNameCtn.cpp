@@ -1,11 +1,11 @@
-#include "ui/SettingWidget/OutDisNameCtn.h"
+#include "src/app/settingwindow/OutDisNameCtn.h"
 
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOption>
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/SettingWidget/OutDisNameLab.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/app/settingwindow/OutDisNameLab.h"
 
 OutDisNameCtn::OutDisNameCtn(IUiFonts& fonts, QWidget* parent)
     : UpdateInterfaceWidget(parent), mFonts(fonts) {

@@ -8,10 +8,10 @@
 #include <QRect>
 #include <QTimer>
 
-#include "app/services/IUiFonts.h"
-#include "app/services/OutPixItem.h"
-#include "interface/ExportNameType.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/IUiFonts.h"
+#include "src/app/services/OutPixItem.h"
+#include "src/app/settings/ExportNameType.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class OutDisNameLab;
 

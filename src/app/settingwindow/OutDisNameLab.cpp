@@ -1,4 +1,4 @@
-#include "ui/SettingWidget/OutDisNameLab.h"
+#include "src/app/settingwindow/OutDisNameLab.h"
 
 #include <cstdlib>
 
@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QStyleOption>
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/SettingWidget/OutDisNameCtn.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/app/settingwindow/OutDisNameCtn.h"
 
 OutDisNameLab::OutDisNameLab(const OutPixItem& item, OutDisNameCtn* parent)
     : UpdateInterfaceWidget(parent), mItem(item) {

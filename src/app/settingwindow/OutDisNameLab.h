@@ -5,8 +5,8 @@
 
 #include <QPoint>
 
-#include "app/services/OutPixItem.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/OutPixItem.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class OutDisNameCtn;
 

@@ -1,10 +1,10 @@
-#include "ui/SettingWidget/OutDisPreNameWidget.h"
+#include "src/app/settingwindow/OutDisPreNameWidget.h"
 
 #include <QEvent>
 #include <QSignalBlocker>
 
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 OutDisPreNameWidget::OutDisPreNameWidget(QWidget* parent, const QString& text)
     : UpdateInterfaceWidget(parent) {

@@ -3,8 +3,8 @@
 // A valid text is reported as it is typed; an invalid one shows why under the edit and is never
 // reported; leaving the edit while the message shows asks the owner for the last stored text.
 
-#include "platform/component/CLineEdit.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CTextLabel;
 

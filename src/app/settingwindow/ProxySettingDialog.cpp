@@ -1,12 +1,12 @@
-#include "ui/SettingWidget/ProxySettingDialog.h"
+#include "src/app/settingwindow/ProxySettingDialog.h"
 
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/SettingWidget/SetBaseControl.h"
-#include "ui/SettingWidget/SetProxyWidget.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/app/settingwindow/SetBaseControl.h"
+#include "src/app/settingwindow/SetProxyWidget.h"
+#include "src/ui/kit/UIStyle.h"
 
 ProxySettingDialog::ProxySettingDialog(const AppSettings& settings, QWidget* parent)
     : CNuvrelDialog(parent, true, QColor(52, 52, 54)) {

@@ -2,8 +2,8 @@
 // The proxy dialog: the proxy page over an "Ok" button that only closes it (every field is
 // stored as it changes).
 
-#include "app/services/AppSettings.h"
-#include "ui/CNuvrelDialog.h"
+#include "src/app/services/AppSettings.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class CSplitLine;
 class CTextButton;

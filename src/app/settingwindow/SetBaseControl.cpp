@@ -1,16 +1,16 @@
-#include "ui/SettingWidget/SetBaseControl.h"
+#include "src/app/settingwindow/SetBaseControl.h"
 
 #include <QFont>
 #include <QResizeEvent>
 
-#include "interface/CLanguage.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CComBox.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/SettingWidget/CPathControl.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CComBox.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/app/settingwindow/CPathControl.h"
 
 namespace {
 constexpr int kTopMargin = 24;

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/services/AppSettings.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/AppSettings.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CCheckBox;
 class CComBox;

@@ -1,4 +1,4 @@
-#include "ui/SettingWidget/SetCustomModelsWidget.h"
+#include "src/app/settingwindow/SetCustomModelsWidget.h"
 
 #include <algorithm>
 
@@ -6,11 +6,11 @@
 #include <QInputDialog>
 #include <QListWidget>
 
-#include "app/services/SystemHelpers.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/SettingWidget/SettingsServices.h"
+#include "src/app/services/SystemHelpers.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/app/settingwindow/SettingsServices.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ui/SettingWidget/SetBaseControl.h"
+#include "src/app/settingwindow/SetBaseControl.h"
 
 class CTextButton;
 class CTextLabel;

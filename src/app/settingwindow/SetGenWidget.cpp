@@ -1,4 +1,4 @@
-#include "ui/SettingWidget/SetGenWidget.h"
+#include "src/app/settingwindow/SetGenWidget.h"
 
 #include <QDebug>
 #include <QDir>
@@ -8,21 +8,21 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "interface/CLanguage.h"
-#include "modelmanager/ModelManager.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CComBox.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/ClearDialog.h"
-#include "ui/IPreviewPlayer.h"
-#include "ui/SettingWidget/COutNameWidget.h"
-#include "ui/SettingWidget/CPathControl.h"
-#include "ui/SettingWidget/ClearThread.h"
-#include "ui/SettingWidget/SettingsServices.h"
-#include "utils/Logging.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CComBox.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/ClearDialog.h"
+#include "src/ui/kit/IPreviewPlayer.h"
+#include "src/app/settingwindow/COutNameWidget.h"
+#include "src/app/settingwindow/CPathControl.h"
+#include "src/app/settingwindow/ClearThread.h"
+#include "src/app/settingwindow/SettingsServices.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <QPointer>
 
-#include "ui/ClearDialog.h"
-#include "ui/SettingWidget/SetBaseControl.h"
+#include "src/ui/kit/ClearDialog.h"
+#include "src/app/settingwindow/SetBaseControl.h"
 
 class CCheckBox;
 class CComBox;

@@ -1,13 +1,13 @@
-#include "ui/SettingWidget/SetLeftNode.h"
+#include "src/app/settingwindow/SetLeftNode.h"
 
 #include <QPainter>
 #include <QStyleOption>
 
-#include "interface/CLanguage.h"
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/SettingWidget/SetBaseControl.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/app/settingwindow/SetBaseControl.h"
 
 SetLeftNode::SetLeftNode(QWidget* parent) : UpdateInterfaceWidget(parent) {
     mIcon = new CSvgWidget(this, QString(), true);

@@ -3,7 +3,7 @@
 // background under the pointer and a red bar along its left edge while selected. The settings
 // window has one page and places none.
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CSvgWidget;
 class CTextLabel;

@@ -1,4 +1,4 @@
-#include "ui/SettingWidget/SetProxyWidget.h"
+#include "src/app/settingwindow/SetProxyWidget.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -7,14 +7,14 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CComBox.h"
-#include "platform/component/CLineEdit.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/UIStyle.h"
-#include "update/UpdateProcess.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CComBox.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/UIStyle.h"
+#include "src/base/update/UpdateProcess.h"
 
 namespace {
 

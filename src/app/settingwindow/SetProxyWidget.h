@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "ui/SettingWidget/SetBaseControl.h"
+#include "src/app/settingwindow/SetBaseControl.h"
 
 class CCheckBox;
 class CComBox;

@@ -1,11 +1,11 @@
-#include "ui/SettingWidget/SettingsServices.h"
+#include "src/app/settingwindow/SettingsServices.h"
 
 #include <atomic>
 
 #include <QCoreApplication>
 
-#include "ui/CMessageBox.h"
-#include "ui/KitServices.h"
+#include "src/ui/kit/CMessageBox.h"
+#include "src/ui/kit/KitServices.h"
 
 namespace {
 std::atomic<SettingsServices*> gInstalled{nullptr};

@@ -13,8 +13,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/ImageAI/CustomModelCheck.h"
-#include "modelmanager/CustomModelEntry.h"
+#include "src/inference/imageai/CustomModelCheck.h"
+#include "src/inference/modelmanager/CustomModelEntry.h"
 
 class IPreviewPlayer;
 class ModelManager;

@@ -1,15 +1,15 @@
-#include "ImageOutput/ExifMetaData.h"
+#include "src/base/imageoutput/ExifMetaData.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
-#include "ImageOutput/ExifModule.h"
-#include "ImageOutput/PngColourChunks.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/base/imageoutput/ExifModule.h"
+#include "src/base/imageoutput/PngColourChunks.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
-// The block lives in the EXIF module (ImageOutput/exiv2, with Exiv2), made there on the first edit
+// The block lives in the EXIF module (src/base/imageoutput/exiv2, with Exiv2), made there on the first edit
 // or read: a null handle is a block without entries or byte order, which needs no module.
 struct ExifMetaData::Block {
     void* handle = nullptr;

@@ -1,16 +1,16 @@
-#include "ImageOutput/ExifModule.h"
+#include "src/base/imageoutput/ExifModule.h"
 
 #include <exception>
 #include <mutex>
 #include <stdexcept>
 
-#include "utils/DirectroyOperations.h"
-#include "utils/DynamicLoading.h"
-#include "utils/Logging.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/DynamicLoading.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 
-// The module's name (ImageOutput/exiv2): beside the program unless absolute.
+// The module's name (src/base/imageoutput/exiv2): beside the program unless absolute.
 constexpr const char* kModule = PM_EXIF_MODULE;
 
 template <typename Pointer>

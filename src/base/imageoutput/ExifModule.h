@@ -1,11 +1,11 @@
 #pragma once
-// ExifMetaData's Exiv2 work, done by the module libExifExiv2.so beside the program (ImageOutput/exiv2),
+// ExifMetaData's Exiv2 work, done by the module libExifExiv2.so beside the program (src/base/imageoutput/exiv2),
 // which is loaded with the first EXIF block or ICC profile read or written so that Exiv2 (and its
 // relocations) never load with the program. Loaded once per process and kept until it ends, as a
 // linked library would be. A module that cannot be loaded gives no table (null), never a crash: the
 // file and the loader's reason are logged once at ERROR and kept for the callers' messages.
 //
-// The table holds the module's C functions (ImageOutput/exiv2/ExifExiv2.cpp says what each does):
+// The table holds the module's C functions (src/base/imageoutput/exiv2/ExifExiv2.cpp says what each does):
 // opaque blocks, plain values, and Exiv2's text in the caller's buffer on failure.
 
 #include <cstddef>

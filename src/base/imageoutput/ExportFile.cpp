@@ -1,4 +1,4 @@
-#include "ImageOutput/ExportFile.h"
+#include "src/base/imageoutput/ExportFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ImageOutput/ExportTarget.h"
-#include "utils/Logging.h"
-#include "utils/SecureRandom.h"
-#include "utils/StringHelper.h"
+#include "src/base/imageoutput/ExportTarget.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SecureRandom.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

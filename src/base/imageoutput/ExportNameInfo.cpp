@@ -1,12 +1,12 @@
-#include "ImageOutput/ExportNameInfo.h"
+#include "src/base/imageoutput/ExportNameInfo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
 
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

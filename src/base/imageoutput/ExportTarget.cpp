@@ -1,11 +1,11 @@
-#include "ImageOutput/ExportTarget.h"
+#include "src/base/imageoutput/ExportTarget.h"
 
 #include <exception>
 
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

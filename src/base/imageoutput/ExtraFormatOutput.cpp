@@ -1,12 +1,12 @@
-#include "ImageOutput/ExtraFormatOutput.h"
+#include "src/base/imageoutput/ExtraFormatOutput.h"
 
 #include <unistd.h>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/OutputDpi.h"
-#include "ImageOutput/TiffOutput.h"
-#include "ImageOutput/WebpOutput.h"
-#include "utils/Logging.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/OutputDpi.h"
+#include "src/base/imageoutput/TiffOutput.h"
+#include "src/base/imageoutput/WebpOutput.h"
+#include "src/foundation/utils/Logging.h"
 
 const char* ExtraFormatOutput::Extension(int format) {
     switch (format) {

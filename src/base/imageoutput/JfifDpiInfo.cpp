@@ -1,11 +1,11 @@
-#include "ImageOutput/JfifDpiInfo.h"
+#include "src/base/imageoutput/JfifDpiInfo.h"
 
 #include <csetjmp>
 #include <cstdio>
 
 #include <jpeglib.h>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

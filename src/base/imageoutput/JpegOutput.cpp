@@ -1,4 +1,4 @@
-#include "ImageOutput/JpegOutput.h"
+#include "src/base/imageoutput/JpegOutput.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "ImageOutput/OutputIccProfile.h"
-#include "utils/Logging.h"
+#include "src/base/imageoutput/OutputIccProfile.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

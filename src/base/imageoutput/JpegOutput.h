@@ -11,8 +11,8 @@
 
 #include <jpeglib.h>
 
-#include "ImageOutput/ImageOutput.h"
-#include "ImageOutput/OutputStream.h"
+#include "src/base/imageoutput/ImageOutput.h"
+#include "src/base/imageoutput/OutputStream.h"
 
 class JpegOutput : public ImageOutput {
 public:

@@ -1,8 +1,8 @@
-#include "ImageOutput/OutputDpi.h"
+#include "src/base/imageoutput/OutputDpi.h"
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/PngOutput.h"
-#include "ImageOutput/SourceDpi.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/PngOutput.h"
+#include "src/base/imageoutput/SourceDpi.h"
 
 void OutputDpi::ApplyJpegRules(int dpi, const std::string& sourcePath, ExifMetaData& exif) {
     if (dpi > 0) {

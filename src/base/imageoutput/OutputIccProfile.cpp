@@ -1,4 +1,4 @@
-#include "ImageOutput/OutputIccProfile.h"
+#include "src/base/imageoutput/OutputIccProfile.h"
 
 #include <cstring>
 

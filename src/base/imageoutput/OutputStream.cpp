@@ -1,4 +1,4 @@
-#include "ImageOutput/OutputStream.h"
+#include "src/base/imageoutput/OutputStream.h"
 
 #include <fcntl.h>
 #include <unistd.h>

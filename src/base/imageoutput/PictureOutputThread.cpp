@@ -1,21 +1,21 @@
-#include "ImageOutput/PictureOutputThread.h"
+#include "src/base/imageoutput/PictureOutputThread.h"
 
 #include <pthread.h>
 
 #include <exception>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/ExportFile.h"
-#include "ImageOutput/ExportTarget.h"
-#include "ImageOutput/ExtraFormatOutput.h"
-#include "ImageOutput/JpegOutput.h"
-#include "ImageOutput/OutputDpi.h"
-#include "ImageOutput/PinnedSource.h"
-#include "ImageOutput/PngOutput.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/ExportFile.h"
+#include "src/base/imageoutput/ExportTarget.h"
+#include "src/base/imageoutput/ExtraFormatOutput.h"
+#include "src/base/imageoutput/JpegOutput.h"
+#include "src/base/imageoutput/OutputDpi.h"
+#include "src/base/imageoutput/PinnedSource.h"
+#include "src/base/imageoutput/PngOutput.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

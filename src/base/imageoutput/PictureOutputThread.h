@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/ExportNameInfo.h"
-#include "utils/PairF.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/ExportNameInfo.h"
+#include "src/foundation/utils/PairF.h"
 
 class Cell;
 

@@ -1,4 +1,4 @@
-#include "ImageOutput/PinnedSource.h"
+#include "src/base/imageoutput/PinnedSource.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

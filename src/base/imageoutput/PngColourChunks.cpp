@@ -1,4 +1,4 @@
-#include "ImageOutput/PngColourChunks.h"
+#include "src/base/imageoutput/PngColourChunks.h"
 
 #include <array>
 #include <cmath>

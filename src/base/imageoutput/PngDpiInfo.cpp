@@ -1,11 +1,11 @@
-#include "ImageOutput/PngDpiInfo.h"
+#include "src/base/imageoutput/PngDpiInfo.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include <png.h>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ImageOutput/PngOutput.h"
+#include "src/base/imageoutput/PngOutput.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,8 +14,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "ImageOutput/OutputIccProfile.h"
-#include "utils/Logging.h"
+#include "src/base/imageoutput/OutputIccProfile.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

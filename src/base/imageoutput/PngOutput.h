@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ImageOutput/ImageOutput.h"
-#include "ImageOutput/OutputStream.h"
+#include "src/base/imageoutput/ImageOutput.h"
+#include "src/base/imageoutput/OutputStream.h"
 
 class PngOutput : public ImageOutput {
 public:

@@ -1,7 +1,7 @@
-#include "ImageOutput/SourceDpi.h"
+#include "src/base/imageoutput/SourceDpi.h"
 
-#include "ImageOutput/JfifDpiInfo.h"
-#include "ImageOutput/PngDpiInfo.h"
+#include "src/base/imageoutput/JfifDpiInfo.h"
+#include "src/base/imageoutput/PngDpiInfo.h"
 
 SourceDpi ReadSourceDpi(const std::string& path) {
     JfifDpiInfo jfif;

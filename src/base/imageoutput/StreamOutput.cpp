@@ -1,4 +1,4 @@
-#include "ImageOutput/StreamOutput.h"
+#include "src/base/imageoutput/StreamOutput.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 StreamOutput::~StreamOutput() {
     close();

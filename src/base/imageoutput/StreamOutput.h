@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ImageOutput/ImageOutput.h"
-#include "ImageOutput/OutputStream.h"
+#include "src/base/imageoutput/ImageOutput.h"
+#include "src/base/imageoutput/OutputStream.h"
 
 class StreamOutput : public ImageOutput {
 public:

@@ -1,4 +1,4 @@
-#include "ImageOutput/TiffOutput.h"
+#include "src/base/imageoutput/TiffOutput.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 #include <tiffio.h>
 
-#include "ImageOutput/OutputIccProfile.h"
-#include "utils/Logging.h"
+#include "src/base/imageoutput/OutputIccProfile.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

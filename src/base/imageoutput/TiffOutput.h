@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/StreamOutput.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/StreamOutput.h"
 
 class TiffOutput : public StreamOutput {
 public:

@@ -1,4 +1,4 @@
-#include "ImageOutput/WebpOutput.h"
+#include "src/base/imageoutput/WebpOutput.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,8 +6,8 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include "ImageOutput/OutputIccProfile.h"
-#include "utils/Logging.h"
+#include "src/base/imageoutput/OutputIccProfile.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ImageOutput/StreamOutput.h"
+#include "src/base/imageoutput/StreamOutput.h"
 
 class WebpOutput : public StreamOutput {
 public:

@@ -1,3 +1,3 @@
-#include "player/host/AIProcessingEnabled.h"
+#include "src/base/mediahost/AIProcessingEnabled.h"
 
 std::atomic<bool> AIProcessingEnabled{true};

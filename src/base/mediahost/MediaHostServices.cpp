@@ -1,10 +1,10 @@
-#include "player/host/MediaHostServices.h"
+#include "src/base/mediahost/MediaHostServices.h"
 
 #include <atomic>
 #include <exception>
 
-#include "utils/Logging.h"
-#include "utils/PluginHostInterface.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace {
 

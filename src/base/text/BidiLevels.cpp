@@ -1,4 +1,4 @@
-#include "text/BidiLevels.h"
+#include "src/base/text/BidiLevels.h"
 
 #include <fribidi.h>
 

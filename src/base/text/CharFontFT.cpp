@@ -1,4 +1,4 @@
-#include "text/CharFontFT.h"
+#include "src/base/text/CharFontFT.h"
 
 // fcfreetype.h needs fontconfig.h first.
 #include <fontconfig/fontconfig.h>
@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "text/FreeTypeLibrary.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/Logging.h"
+#include "src/base/text/FreeTypeLibrary.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace brevanti {
 

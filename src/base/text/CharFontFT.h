@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/ICharFont.h"
+#include "src/base/text/ICharFont.h"
 
 namespace brevanti {
 

@@ -1,4 +1,4 @@
-#include "text/Command.h"
+#include "src/base/text/Command.h"
 
 #include <cmath>
 

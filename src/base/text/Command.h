@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "text/AffineMatrix.h"
+#include "src/base/text/AffineMatrix.h"
 
 namespace brevanti {
 

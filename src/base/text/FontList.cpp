@@ -1,4 +1,4 @@
-#include "text/FontList.h"
+#include "src/base/text/FontList.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <exception>
 
-#include "text/CharFontFT.h"
-#include "text/ICharFont.h"
-#include "utils/Logging.h"
+#include "src/base/text/CharFontFT.h"
+#include "src/base/text/ICharFont.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace brevanti {
 

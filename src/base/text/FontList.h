@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "text/FontFamily.h"
+#include "src/base/text/FontFamily.h"
 
 namespace brevanti {
 

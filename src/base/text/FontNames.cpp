@@ -1,4 +1,4 @@
-#include "text/FontNames.h"
+#include "src/base/text/FontNames.h"
 
 namespace brevanti {
 

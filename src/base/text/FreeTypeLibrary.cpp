@@ -1,6 +1,6 @@
-#include "text/FreeTypeLibrary.h"
+#include "src/base/text/FreeTypeLibrary.h"
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace brevanti {
 

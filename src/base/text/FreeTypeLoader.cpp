@@ -1,8 +1,8 @@
-#include "text/FreeTypeLoader.h"
+#include "src/base/text/FreeTypeLoader.h"
 
 #include FT_OUTLINE_H
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace brevanti {
 

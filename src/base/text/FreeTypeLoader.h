@@ -6,7 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "text/Command.h"
+#include "src/base/text/Command.h"
 
 namespace brevanti {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "text/Command.h"
+#include "src/base/text/Command.h"
 
 namespace brevanti {
 

@@ -1,11 +1,11 @@
-#include "text/ICharFont.h"
+#include "src/base/text/ICharFont.h"
 
 #include <strings.h>
 #include <array>
 #include <cstdio>
 
-#include "utils/Md5.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/Md5.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace brevanti {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "text/FontNames.h"
+#include "src/base/text/FontNames.h"
 
 namespace brevanti {
 

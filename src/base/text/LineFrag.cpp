@@ -1,9 +1,9 @@
-#include "text/LineFrag.h"
+#include "src/base/text/LineFrag.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "text/TextDirection.h"
+#include "src/base/text/TextDirection.h"
 
 namespace brevanti {
 

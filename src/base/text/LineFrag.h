@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "text/GlyphItem.h"
+#include "src/base/text/GlyphItem.h"
 
 namespace brevanti {
 

@@ -1,13 +1,13 @@
-#include "text/StyledText.h"
+#include "src/base/text/StyledText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-#include "text/FontList.h"
-#include "text/ICharFont.h"
-#include "utils/StringHelper.h"
+#include "src/base/text/FontList.h"
+#include "src/base/text/ICharFont.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace brevanti {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text/StyledChar.h"
+#include "src/base/text/StyledChar.h"
 
 namespace brevanti {
 

@@ -1,10 +1,10 @@
-#include "text/TextLayout.h"
+#include "src/base/text/TextLayout.h"
 
-#include "text/TextDirection.h"
-#include "text/TextLayoutHorizontal.h"
-#include "text/TextLayoutVertical.h"
-#include "text/TextRun.h"
-#include "text/TextShaper.h"
+#include "src/base/text/TextDirection.h"
+#include "src/base/text/TextLayoutHorizontal.h"
+#include "src/base/text/TextLayoutVertical.h"
+#include "src/base/text/TextRun.h"
+#include "src/base/text/TextShaper.h"
 
 namespace brevanti {
 

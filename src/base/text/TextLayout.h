@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "text/StyledChar.h"
-#include "text/TextLayoutBase.h"
+#include "src/base/text/StyledChar.h"
+#include "src/base/text/TextLayoutBase.h"
 
 namespace brevanti {
 

@@ -1,10 +1,10 @@
-#include "text/TextLayoutBase.h"
+#include "src/base/text/TextLayoutBase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "text/TextDirection.h"
+#include "src/base/text/TextDirection.h"
 
 namespace brevanti {
 

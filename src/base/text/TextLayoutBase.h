@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "text/ShapedRun.h"
-#include "text/TextLine.h"
+#include "src/base/text/ShapedRun.h"
+#include "src/base/text/TextLine.h"
 
 namespace brevanti {
 

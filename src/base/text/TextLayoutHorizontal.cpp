@@ -1,9 +1,9 @@
-#include "text/TextLayoutHorizontal.h"
+#include "src/base/text/TextLayoutHorizontal.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "text/TextDirection.h"
+#include "src/base/text/TextDirection.h"
 
 namespace brevanti {
 

@@ -4,7 +4,7 @@
 // paragraph level they assume: right-to-left takes every level as at least 1, so a line of
 // right-to-left runs reverses as a whole.
 
-#include "text/TextLayoutBase.h"
+#include "src/base/text/TextLayoutBase.h"
 
 namespace brevanti {
 

@@ -1,9 +1,9 @@
-#include "text/TextLayoutVertical.h"
+#include "src/base/text/TextLayoutVertical.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "text/TextDirection.h"
+#include "src/base/text/TextDirection.h"
 
 namespace brevanti {
 

@@ -4,7 +4,7 @@
 // them in the visual order of their embedding levels, as the line would read turned back;
 // bottom-to-top reverses the fragments of every column.
 
-#include "text/TextLayoutBase.h"
+#include "src/base/text/TextLayoutBase.h"
 
 namespace brevanti {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "text/GlyphItem.h"
-#include "text/LineFrag.h"
+#include "src/base/text/GlyphItem.h"
+#include "src/base/text/LineFrag.h"
 
 namespace brevanti {
 

@@ -1,14 +1,14 @@
-#include "text/TextRun.h"
+#include "src/base/text/TextRun.h"
 
 #include <hb.h>
 
 #include <algorithm>
 #include <cstddef>
 
-#include "text/BidiLevels.h"
-#include "text/FontList.h"
-#include "text/ICharFont.h"
-#include "text/StyledText.h"
+#include "src/base/text/BidiLevels.h"
+#include "src/base/text/FontList.h"
+#include "src/base/text/ICharFont.h"
+#include "src/base/text/StyledText.h"
 
 namespace brevanti {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "text/StyledChar.h"
-#include "text/TextDirection.h"
+#include "src/base/text/StyledChar.h"
+#include "src/base/text/TextDirection.h"
 
 namespace brevanti {
 

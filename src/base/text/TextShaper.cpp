@@ -1,4 +1,4 @@
-#include "text/TextShaper.h"
+#include "src/base/text/TextShaper.h"
 
 #include <hb-ft.h>
 #include <hb.h>
@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "text/FreeTypeLibrary.h"
-#include "text/FreeTypeLoader.h"
-#include "text/ICharFont.h"
-#include "text/TextDirection.h"
+#include "src/base/text/FreeTypeLibrary.h"
+#include "src/base/text/FreeTypeLoader.h"
+#include "src/base/text/ICharFont.h"
+#include "src/base/text/TextDirection.h"
 
 namespace brevanti {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "text/ShapedRun.h"
-#include "text/TextRun.h"
+#include "src/base/text/ShapedRun.h"
+#include "src/base/text/TextRun.h"
 
 struct hb_font_t;
 

@@ -1,6 +1,6 @@
-#include "update/BannerImage.h"
+#include "src/base/update/BannerImage.h"
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 void BannerImage::SetImage(const QByteArray& bytes) {
     if (bytes.size() > kMaxImageBytes) {

@@ -1,6 +1,6 @@
-#include "update/CUpdateMgr.h"
+#include "src/base/update/CUpdateMgr.h"
 
-#include "update/private/CUpdateMgrPrivate.h"
+#include "src/base/update/private/CUpdateMgrPrivate.h"
 
 CUpdateMgr* CUpdateMgr::GetInstance() {
     static CUpdateMgr instance;

@@ -10,7 +10,7 @@
 
 #include <QObject>
 
-#include "update/UpdateInfo.h"
+#include "src/base/update/UpdateInfo.h"
 
 class CUpdateMgrPrivate;
 

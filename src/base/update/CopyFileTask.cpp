@@ -1,6 +1,6 @@
-#include "update/CopyFileTask.h"
+#include "src/base/update/CopyFileTask.h"
 
-#include "update/UpdateProcess.h"
+#include "src/base/update/UpdateProcess.h"
 
 CopyFileTask::CopyFileTask(const QString& name, const QString& next, int operation, bool first,
                            UpdateProcess* process, QObject* parent)

@@ -2,7 +2,7 @@
 // The copy step of an update chain: installs the files below the source folder into the target
 // folder through its UpdateProcess. A failed copy ends the run once with "Copy file error".
 
-#include "update/UpdateTask.h"
+#include "src/base/update/UpdateTask.h"
 
 class UpdateProcess;
 

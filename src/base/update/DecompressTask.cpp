@@ -1,10 +1,10 @@
-#include "update/DecompressTask.h"
+#include "src/base/update/DecompressTask.h"
 
 #include <system_error>
 
 #include <QTimer>
 
-#include "update/UpdateProcess.h"
+#include "src/base/update/UpdateProcess.h"
 
 DecompressTask::DecompressTask(const QString& name, const QString& next, int operation, bool first,
                                UpdateProcess* process, QObject* parent)

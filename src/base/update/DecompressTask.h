@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "update/UpdateTask.h"
+#include "src/base/update/UpdateTask.h"
 
 class QTimer;
 class UpdateProcess;

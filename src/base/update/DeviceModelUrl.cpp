@@ -1,6 +1,6 @@
-#include "update/DeviceModelUrl.h"
+#include "src/base/update/DeviceModelUrl.h"
 
-#include "update/DocumentTexts.h"
+#include "src/base/update/DocumentTexts.h"
 
 DeviceModelUrl::DeviceModelUrl() = default;
 DeviceModelUrl::~DeviceModelUrl() = default;

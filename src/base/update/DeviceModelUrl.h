@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 class DeviceModelUrl : public SerializationBase {
 public:

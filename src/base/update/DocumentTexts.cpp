@@ -1,4 +1,4 @@
-#include "update/DocumentTexts.h"
+#include "src/base/update/DocumentTexts.h"
 
 std::string DocumentTexts::NameOf(const rapidjson::Value& name) {
     return std::string(name.GetString(), name.GetStringLength());

@@ -1,4 +1,4 @@
-#include "update/DownloadTask.h"
+#include "src/base/update/DownloadTask.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,12 +19,12 @@
 #include <QNetworkReply>
 #include <QTimerEvent>
 
-#include "update/HttpBodyReader.h"
-#include "update/NetworkReply.h"
-#include "utils/BvException.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
+#include "src/base/update/HttpBodyReader.h"
+#include "src/base/update/NetworkReply.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include <QObject>
 #include <QString>
 
-#include "update/DownloadPerid.h"
-#include "update/TransferLimits.h"
-#include "utils/Serialization.h"
+#include "src/base/update/DownloadPerid.h"
+#include "src/base/update/TransferLimits.h"
+#include "src/foundation/utils/Serialization.h"
 
 class QCryptographicHash;
 class QLockFile;

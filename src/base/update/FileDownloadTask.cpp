@@ -1,8 +1,8 @@
-#include "update/FileDownloadTask.h"
+#include "src/base/update/FileDownloadTask.h"
 
 #include <QDebug>
 
-#include "update/UpdateDownloader.h"
+#include "src/base/update/UpdateDownloader.h"
 
 FileDownloadTask::FileDownloadTask(const QString& name, const QString& next, int operation, bool first,
                                    int maxThreads, QObject* parent)

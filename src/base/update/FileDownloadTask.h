@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "update/DownloadFileEntry.h"
-#include "update/UpdateTask.h"
+#include "src/base/update/DownloadFileEntry.h"
+#include "src/base/update/UpdateTask.h"
 
 class UpdateDownloader;
 

@@ -1,4 +1,4 @@
-#include "update/HardwareCheckTask.h"
+#include "src/base/update/HardwareCheckTask.h"
 
 #include <signal.h>
 
@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

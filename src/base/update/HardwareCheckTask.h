@@ -10,7 +10,7 @@
 
 #include <QByteArray>
 
-#include "update/UpdateTask.h"
+#include "src/base/update/UpdateTask.h"
 
 class HardwareCheckTask : public UpdateTask {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "update/HttpBodyReader.h"
+#include "src/base/update/HttpBodyReader.h"
 
 #include <algorithm>
 #include <cctype>

@@ -24,7 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "update/TransferLimits.h"
+#include "src/base/update/TransferLimits.h"
 
 class QTcpSocket;
 

@@ -1,4 +1,4 @@
-#include "update/IUpdateApplication.h"
+#include "src/base/update/IUpdateApplication.h"
 
 #include <mutex>
 

@@ -1,8 +1,8 @@
-#include "update/ModelSizeInfo.h"
+#include "src/base/update/ModelSizeInfo.h"
 
 #include <charconv>
 
-#include "update/DocumentTexts.h"
+#include "src/base/update/DocumentTexts.h"
 
 ModelSizeInfo::ModelSizeInfo() = default;
 ModelSizeInfo::~ModelSizeInfo() = default;

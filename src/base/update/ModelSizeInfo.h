@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 class ModelSizeInfo : public SerializationBase {
 public:

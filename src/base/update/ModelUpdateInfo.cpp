@@ -1,7 +1,7 @@
-#include "update/ModelUpdateInfo.h"
+#include "src/base/update/ModelUpdateInfo.h"
 
-#include "update/DocumentTexts.h"
-#include "utils/SerializationException.h"
+#include "src/base/update/DocumentTexts.h"
+#include "src/foundation/utils/SerializationException.h"
 
 ModelUpdateInfo::ModelUpdateInfo() = default;
 ModelUpdateInfo::~ModelUpdateInfo() = default;

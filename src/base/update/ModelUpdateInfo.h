@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 class ModelUpdateInfo : public SerializationBase {
 public:

@@ -1,7 +1,7 @@
-#include "update/ModuleUrlControl.h"
+#include "src/base/update/ModuleUrlControl.h"
 
-#include "update/DocumentTexts.h"
-#include "utils/SerializationException.h"
+#include "src/base/update/DocumentTexts.h"
+#include "src/foundation/utils/SerializationException.h"
 
 ModuleUrlControl::ModuleUrlControl() = default;
 ModuleUrlControl::~ModuleUrlControl() = default;

@@ -1,8 +1,8 @@
-#include "update/NetworkReply.h"
+#include "src/base/update/NetworkReply.h"
 
 #include <QNetworkReply>
 
-#include "update/HttpBodyReader.h"
+#include "src/base/update/HttpBodyReader.h"
 
 bool isNetworkReplyOk(const QNetworkReply* reply) {
     if (reply == nullptr) return false;

@@ -1,7 +1,7 @@
-#include "update/RequestNewVersionInfo.h"
+#include "src/base/update/RequestNewVersionInfo.h"
 
-#include "update/HttpBodyReader.h"
-#include "update/NetworkReply.h"
+#include "src/base/update/HttpBodyReader.h"
+#include "src/base/update/NetworkReply.h"
 
 RequestNewVersionInfo::RequestNewVersionInfo(QObject* parent)
     : QObject(parent), mTransferTimeoutMs(kEngineTransferTimeoutMs) {

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "update/TransferLimits.h"
+#include "src/base/update/TransferLimits.h"
 
 class HttpBodyReader;
 

@@ -1,4 +1,4 @@
-#include "update/TransferGuard.h"
+#include "src/base/update/TransferGuard.h"
 
 #include <algorithm>
 

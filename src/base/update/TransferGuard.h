@@ -10,7 +10,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "update/TransferLimits.h"
+#include "src/base/update/TransferLimits.h"
 
 class QNetworkReply;
 

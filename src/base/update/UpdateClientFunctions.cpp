@@ -1,4 +1,4 @@
-#include "update/UpdateClientFunctions.h"
+#include "src/base/update/UpdateClientFunctions.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -16,13 +16,13 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include "update/DeviceModelUrl.h"
-#include "update/HttpBodyReader.h"
-#include "update/ModuleUrlControl.h"
-#include "update/NetworkReply.h"
-#include "update/RequestNewVersionInfo.h"
-#include "update/UpdateLogUrlControl.h"
-#include "update/UpdateTaskManager.h"
+#include "src/base/update/DeviceModelUrl.h"
+#include "src/base/update/HttpBodyReader.h"
+#include "src/base/update/ModuleUrlControl.h"
+#include "src/base/update/NetworkReply.h"
+#include "src/base/update/RequestNewVersionInfo.h"
+#include "src/base/update/UpdateLogUrlControl.h"
+#include "src/base/update/UpdateTaskManager.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <QString>
 
-#include "update/TransferLimits.h"
+#include "src/base/update/TransferLimits.h"
 
 class UpdateTaskManager;
 

@@ -1,4 +1,4 @@
-#include "update/UpdateDownloader.h"
+#include "src/base/update/UpdateDownloader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,10 +14,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include "update/DownloadTask.h"
-#include "update/NetworkReply.h"
-#include "update/TransferGuard.h"
-#include "utils/Logging.h"
+#include "src/base/update/DownloadTask.h"
+#include "src/base/update/NetworkReply.h"
+#include "src/base/update/TransferGuard.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <QObject>
 #include <QString>
 
-#include "update/DownloadFileEntry.h"
-#include "update/TransferLimits.h"
+#include "src/base/update/DownloadFileEntry.h"
+#include "src/base/update/TransferLimits.h"
 
 class QThreadPool;
 

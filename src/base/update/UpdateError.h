@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "update/UpdateInfo.h"
+#include "src/base/update/UpdateInfo.h"
 
 class UpdateError : public UpdateInfo {
 public:

@@ -1,9 +1,9 @@
-#include "update/UpdateInfo.h"
+#include "src/base/update/UpdateInfo.h"
 
 #include <QUrl>
 
-#include "update/BannerImage.h"
-#include "update/private/HttpDownloader.h"
+#include "src/base/update/BannerImage.h"
+#include "src/base/update/private/HttpDownloader.h"
 
 UpdateInfo::~UpdateInfo() = default;
 

@@ -1,7 +1,7 @@
-#include "update/UpdateLogUrlControl.h"
+#include "src/base/update/UpdateLogUrlControl.h"
 
-#include "update/DocumentTexts.h"
-#include "utils/SerializationException.h"
+#include "src/base/update/DocumentTexts.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 class UpdateLogUrlControl : public SerializationBase {
 public:

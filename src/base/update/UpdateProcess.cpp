@@ -1,4 +1,4 @@
-#include "update/UpdateProcess.h"
+#include "src/base/update/UpdateProcess.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -8,13 +8,13 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-#include "update/RequestNewVersionInfo.h"
-#include "update/UpdateDownloader.h"
-#include "update/VersionInfoList.h"
-#include "utils/BvException.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/base/update/RequestNewVersionInfo.h"
+#include "src/base/update/UpdateDownloader.h"
+#include "src/base/update/VersionInfoList.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

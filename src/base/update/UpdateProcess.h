@@ -21,7 +21,7 @@
 #include <QObject>
 #include <QString>
 
-#include "update/TransferLimits.h"
+#include "src/base/update/TransferLimits.h"
 
 class CConfigurations;
 class LzmaThread;

@@ -12,19 +12,19 @@
 #include <QCryptographicHash>
 #include <QThread>
 
-#include "platform/signature/FileSignature.h"
-#include "update/UpdateDownloader.h"
-#include "update/UpdateProcess.h"
-#include "update/VersionInfoList.h"
-#include "utils/BvException.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/FileException.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/StagedFile.h"
-#include "utils/StringHelper.h"
-#include "utils/lzma/LzmaTask.h"
-#include "utils/lzma/LzmaThread.h"
+#include "src/platform/signature/FileSignature.h"
+#include "src/base/update/UpdateDownloader.h"
+#include "src/base/update/UpdateProcess.h"
+#include "src/base/update/VersionInfoList.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileException.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StagedFile.h"
+#include "src/foundation/utils/StringHelper.h"
+#include "src/platform/lzma/LzmaTask.h"
+#include "src/platform/lzma/LzmaThread.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "update/NetworkReply.h"
-#include "update/UpdateProcess.h"
+#include "src/base/update/NetworkReply.h"
+#include "src/base/update/UpdateProcess.h"
 
 namespace {
 

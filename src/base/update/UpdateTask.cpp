@@ -1,4 +1,4 @@
-#include "update/UpdateTask.h"
+#include "src/base/update/UpdateTask.h"
 
 #include <system_error>
 

@@ -12,9 +12,9 @@
 #include <QObject>
 #include <QString>
 
-#include "update/CPUInfo.h"
-#include "update/GPUInfo.h"
-#include "update/TensorRTInfo.h"
+#include "src/base/update/CPUInfo.h"
+#include "src/base/update/GPUInfo.h"
+#include "src/base/update/TensorRTInfo.h"
 
 class QEventLoop;
 

@@ -1,4 +1,4 @@
-#include "update/UpdateTaskManager.h"
+#include "src/base/update/UpdateTaskManager.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,19 +19,19 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
-#include "update/CopyFileTask.h"
-#include "update/DecompressTask.h"
-#include "update/DownloadAllModelArgs.h"
-#include "update/FileDownloadTask.h"
-#include "update/HardwareCheckTask.h"
-#include "update/ModelSizeInfo.h"
-#include "update/ModelUpdateInfo.h"
-#include "update/UpdateDownloader.h"
-#include "update/UpdateProcess.h"
-#include "utils/BvException.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
+#include "src/base/update/CopyFileTask.h"
+#include "src/base/update/DecompressTask.h"
+#include "src/base/update/DownloadAllModelArgs.h"
+#include "src/base/update/FileDownloadTask.h"
+#include "src/base/update/HardwareCheckTask.h"
+#include "src/base/update/ModelSizeInfo.h"
+#include "src/base/update/ModelUpdateInfo.h"
+#include "src/base/update/UpdateDownloader.h"
+#include "src/base/update/UpdateProcess.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "update/CPUInfo.h"
-#include "update/GPUInfo.h"
-#include "update/TensorRTInfo.h"
-#include "utils/Serialization.h"
+#include "src/base/update/CPUInfo.h"
+#include "src/base/update/GPUInfo.h"
+#include "src/base/update/TensorRTInfo.h"
+#include "src/foundation/utils/Serialization.h"
 
 struct DownloadAllModelArgs;
 class UpdateTask;

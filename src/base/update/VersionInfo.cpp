@@ -1,4 +1,4 @@
-#include "update/VersionInfo.h"
+#include "src/base/update/VersionInfo.h"
 
 VersionInfo::VersionInfo() {
     banners = {&banner, &forceBanner};

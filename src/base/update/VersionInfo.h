@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "update/BannerImage.h"
-#include "update/UpdateInfo.h"
+#include "src/base/update/BannerImage.h"
+#include "src/base/update/UpdateInfo.h"
 
 class VersionInfo : public UpdateInfo {
 public:

@@ -1,8 +1,8 @@
-#include "update/VersionInfoList.h"
+#include "src/base/update/VersionInfoList.h"
 
-#include "utils/BvException.h"
-#include "utils/Logging.h"
-#include "utils/lzma/lzmahelper.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/platform/lzma/lzmahelper.h"
 
 VersionInfoList::VersionInfoList() = default;
 VersionInfoList::~VersionInfoList() = default;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 class VersionInfoList : public SerializationBase {
 public:

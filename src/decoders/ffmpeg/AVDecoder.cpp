@@ -1,21 +1,21 @@
-#include "Decoder/FFmpegDecoder/AVDecoder.h"
+#include "src/decoders/ffmpeg/AVDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
-#include "Decoder/ColorParameter.h"
-#include "Decoder/FFmpegDecoder/AVDemuxer.h"
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/Audio/FFmpegAudioFrame.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/FileHandleAccess.h"
-#include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/Stream.h"
-#include "Decoder/VideoStream.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/ColorParameter.h"
+#include "src/decoders/ffmpeg/AVDemuxer.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/Audio/FFmpegAudioFrame.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/FileHandleAccess.h"
+#include "src/decoders/ffmpeg/Video/FFmpegVideoFrame.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/Stream.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <thread>
 
-#include "Decoder/FFmpegDecoder/DecoderFrameCache.h"
-#include "utils/BlockingQueue.h"
-#include "utils/SecureThread.h"
+#include "src/decoders/ffmpeg/DecoderFrameCache.h"
+#include "src/foundation/utils/BlockingQueue.h"
+#include "src/foundation/utils/SecureThread.h"
 
 extern "C" {
 #include <libavutil/avutil.h>

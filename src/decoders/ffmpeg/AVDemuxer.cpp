@@ -1,17 +1,17 @@
-#include "Decoder/FFmpegDecoder/AVDemuxer.h"
+#include "src/decoders/ffmpeg/AVDemuxer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FileHandleAccess.h"
-#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
-#include "Decoder/FFmpegDecoder/NaluAnalysis.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/VideoStream.h"
-#include "utils/Logging.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FileHandleAccess.h"
+#include "src/decoders/ffmpeg/FormatContextOpener.h"
+#include "src/decoders/ffmpeg/NaluAnalysis.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/foundation/utils/Logging.h"
 
 AVDemuxer::AVDemuxer() : packets(kQueueCapacity) {}
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "utils/BlockingQueue.h"
-#include "utils/SecureThread.h"
-#include "utils/TimeKey.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/foundation/utils/BlockingQueue.h"
+#include "src/foundation/utils/SecureThread.h"
+#include "src/foundation/utils/TimeKey.h"
 
 struct AVPacket;
 class FileHandle;

@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
 
 #include <map>
 #include <mutex>

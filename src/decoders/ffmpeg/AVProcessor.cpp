@@ -1,7 +1,7 @@
-#include "Decoder/FFmpegDecoder/AVProcessor.h"
+#include "src/decoders/ffmpeg/AVProcessor.h"
 
-#include "Decoder/FileHandle.h"
-#include "Decoder/MediaFrame.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/MediaFrame.h"
 
 AVProcessor::AVProcessor(std::string name, uint64_t inputCapacity)
     : input(inputCapacity), name(std::move(name)) {

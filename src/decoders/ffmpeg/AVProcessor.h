@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string>
 
-#include "Decoder/FFmpegDecoder/StageLink.h"
-#include "utils/BlockingQueue.h"
-#include "utils/SecureThread.h"
+#include "src/decoders/ffmpeg/StageLink.h"
+#include "src/foundation/utils/BlockingQueue.h"
+#include "src/foundation/utils/SecureThread.h"
 
 class FileHandle;
 class MediaFrame;

@@ -1,6 +1,6 @@
-#include "Decoder/FFmpegDecoder/DecoderFrameCache.h"
+#include "src/decoders/ffmpeg/DecoderFrameCache.h"
 
-#include "Decoder/MediaFrame.h"
+#include "src/model/effectmodel/MediaFrame.h"
 
 void DecoderFrameCache::Insert(std::shared_ptr<MediaFrame> frame) {
     if (enabled && frame) {

@@ -1,10 +1,10 @@
-#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
+#include "src/decoders/ffmpeg/FFmpegAudioStream.h"
 
 extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "utils/SerializationException.h"
+#include "src/foundation/utils/SerializationException.h"
 
 FFmpegAudioStream::FFmpegAudioStream() = default;
 FFmpegAudioStream::~FFmpegAudioStream() = default;

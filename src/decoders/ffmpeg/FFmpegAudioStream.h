@@ -2,7 +2,7 @@
 // A sound stream of a file FFmpeg reads: the AudioStream description plus how far it has been
 // examined.
 
-#include "Decoder/AudioStream.h"
+#include "src/model/effectmodel/AudioStream.h"
 
 struct AVFrame;
 struct AVPacket;

@@ -2,7 +2,7 @@
 // Colour parameters that came from FFmpeg: only these are updated from a stream's first packet and
 // first decoded frame.
 
-#include "Decoder/ColorParameter.h"
+#include "src/model/effectmodel/ColorParameter.h"
 
 class FFmpegColorParameter : public ColorParameter {
 public:

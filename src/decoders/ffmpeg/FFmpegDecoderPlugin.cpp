@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/FFmpegDecoderPlugin.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderPlugin.h"
 
 #include <cstdarg>
 #include <exception>
@@ -7,11 +7,11 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/Resource.h"
-#include "common/ImageDecoder/DecoderPluginFunctions.h"
-#include "player/host/MediaHostServices.h"
-#include "utils/Logging.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/decoders/image/DecoderPluginFunctions.h"
+#include "src/base/mediahost/MediaHostServices.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

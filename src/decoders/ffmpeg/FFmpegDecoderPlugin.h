@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ImageDecoder/IDecoderPlugin.h"
+#include "src/decoders/image/IDecoderPlugin.h"
 
 class CConfigurations;
 struct PluginCreateInfo;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Decoder/FFmpegDecoder/DecoderSettings.h"
+#include "src/decoders/ffmpeg/DecoderSettings.h"
 
 class FFmpegDecoderSettings : public DecoderSettings {
 public:

@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/FFmpegDemuxer.h"
+#include "src/decoders/ffmpeg/FFmpegDemuxer.h"
 
 FFmpegDemuxer::~FFmpegDemuxer() {
     Shutdown();

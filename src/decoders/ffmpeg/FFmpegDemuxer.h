@@ -1,7 +1,7 @@
 #pragma once
 // The demuxer of files opened through libavformat (FFmpegFileHandle): the base's reading as is.
 
-#include "Decoder/FFmpegDecoder/AVDemuxer.h"
+#include "src/decoders/ffmpeg/AVDemuxer.h"
 
 class FFmpegDemuxer : public AVDemuxer {
 public:

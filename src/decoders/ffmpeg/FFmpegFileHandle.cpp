@@ -1,10 +1,10 @@
-#include "Decoder/FFmpegDecoder/FFmpegFileHandle.h"
+#include "src/decoders/ffmpeg/FFmpegFileHandle.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
+#include "src/decoders/ffmpeg/FormatContextOpener.h"
 
 FFmpegFileHandle::FFmpegFileHandle() = default;
 

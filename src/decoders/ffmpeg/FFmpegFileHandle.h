@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Decoder/FileHandle.h"
+#include "src/model/effectmodel/FileHandle.h"
 
 struct AVFormatContext;
 

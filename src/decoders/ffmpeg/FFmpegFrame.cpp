@@ -1,6 +1,6 @@
-#include "Decoder/FFmpegDecoder/FFmpegFrame.h"
+#include "src/decoders/ffmpeg/FFmpegFrame.h"
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
 
 FFmpegFrame::~FFmpegFrame() {
     FreeFrame(&avFrame);

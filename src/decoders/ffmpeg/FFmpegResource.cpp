@@ -1,14 +1,14 @@
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
 
-#include "Decoder/Effect.h"
-#include "Decoder/EffectResource.h"
-#include "Decoder/EffectResourceMakers.h"
-#include "Decoder/FFmpegDecoder/MediaDecoder.h"
-#include "Decoder/InvalidResource.h"
-#include "Decoder/TextAttribute.h"
-#include "Decoder/VideoAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/EffectResource.h"
+#include "src/model/effectmodel/EffectResourceMakers.h"
+#include "src/decoders/ffmpeg/MediaDecoder.h"
+#include "src/model/effectmodel/InvalidResource.h"
+#include "src/model/effectmodel/TextAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,19 +17,19 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegFileHandle.h"
-#include "Decoder/FFmpegDecoder/FFmpegTextStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
-#include "Decoder/FFmpegDecoder/MP4FileHandle.h"
-#include "Decoder/FFmpegDecoder/ResourceStreamInitTool.h"
-#include "Decoder/FFmpegDecoder/StreamDescription.h"
-#include "Decoder/FileSizeKey.h"
-#include "Decoder/HostImage.h"
-#include "Decoder/PixelBudget.h"
-#include "utils/FileOperations.h"
-#include "utils/SerializationException.h"
+#include "src/decoders/ffmpeg/FFmpegAudioStream.h"
+#include "src/decoders/ffmpeg/FFmpegFileHandle.h"
+#include "src/decoders/ffmpeg/FFmpegTextStream.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/FormatContextOpener.h"
+#include "src/decoders/ffmpeg/MP4FileHandle.h"
+#include "src/decoders/ffmpeg/ResourceStreamInitTool.h"
+#include "src/decoders/ffmpeg/StreamDescription.h"
+#include "src/model/effectmodel/FileSizeKey.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Resource.h"
+#include "src/model/effectmodel/Resource.h"
 
 struct AVFormatContext;
 class BlockDuration;

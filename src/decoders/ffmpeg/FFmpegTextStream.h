@@ -2,7 +2,7 @@
 // A subtitle stream of a file FFmpeg reads; its sections are read whole while probing, so it is
 // never decoded packet by packet. Format codes: 1 SubRip, 2 ASS, 3 plain text, 4 WebVTT, 0 other.
 
-#include "Decoder/TextStream.h"
+#include "src/model/effectmodel/TextStream.h"
 
 class FFmpegTextStream : public TextStream {
 public:

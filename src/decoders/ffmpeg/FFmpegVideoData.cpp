@@ -1,3 +1,3 @@
-#include "Decoder/FFmpegDecoder/FFmpegVideoData.h"
+#include "src/decoders/ffmpeg/FFmpegVideoData.h"
 
 FFmpegVideoData::~FFmpegVideoData() = default;

@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
 
 extern "C" {
 #include <libavcodec/packet.h>
@@ -6,9 +6,9 @@ extern "C" {
 #include <libavutil/mastering_display_metadata.h>
 }
 
-#include "Decoder/FFmpegDecoder/FFmpegColorParameter.h"
-#include "Decoder/FFmpegDecoder/StreamSideData.h"
-#include "utils/SerializationException.h"
+#include "src/decoders/ffmpeg/FFmpegColorParameter.h"
+#include "src/decoders/ffmpeg/StreamSideData.h"
+#include "src/foundation/utils/SerializationException.h"
 
 FFmpegVideoStream::FFmpegVideoStream() = default;
 FFmpegVideoStream::~FFmpegVideoStream() = default;

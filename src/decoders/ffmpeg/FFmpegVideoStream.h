@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Decoder/VideoStream.h"
+#include "src/model/effectmodel/VideoStream.h"
 
 struct AVFrame;
 struct AVPacket;

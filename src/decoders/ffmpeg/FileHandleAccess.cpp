@@ -1,11 +1,11 @@
-#include "Decoder/FFmpegDecoder/FileHandleAccess.h"
+#include "src/decoders/ffmpeg/FileHandleAccess.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "Decoder/FFmpegDecoder/FFmpegFileHandle.h"
-#include "Decoder/FFmpegDecoder/MP4FileHandle.h"
+#include "src/decoders/ffmpeg/FFmpegFileHandle.h"
+#include "src/decoders/ffmpeg/MP4FileHandle.h"
 
 AVFormatContext* GetFormatContext(const std::shared_ptr<FileHandle>& handle) {
     auto* ffmpeg = dynamic_cast<FFmpegFileHandle*>(handle.get());

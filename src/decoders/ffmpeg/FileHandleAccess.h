@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/isobmff/IsoMediaFile.h"
+#include "src/foundation/isobmff/IsoMediaFile.h"
 
 struct AVCodecParameters;
 struct AVFormatContext;

@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/FitSizeIntoBox.h"
+#include "src/decoders/ffmpeg/FitSizeIntoBox.h"
 
 bool FitSizeIntoBox(int32_t maxWidth, int32_t maxHeight, int32_t& width, int32_t& height) {
     if (width <= 0 || height <= 0) return false;

@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
+#include "src/decoders/ffmpeg/FormatContextOpener.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,8 +13,8 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include "Decoder/PixelBudget.h"
-#include "utils/ffmpeg/FFmpegLibraries.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/platform/ffmpeg/FFmpegLibraries.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Decoder/FFmpegDecoder/FrameStack.h"
+#include "src/decoders/ffmpeg/FrameStack.h"
 
-#include "Decoder/MediaFrame.h"
+#include "src/model/effectmodel/MediaFrame.h"
 
 FrameStack::FrameStack(int32_t capacity) : capacity(capacity) {}
 

@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/KeytimeReader.h"
+#include "src/decoders/ffmpeg/KeytimeReader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,14 +10,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
-#include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
-#include "Decoder/FFmpegDecoder/MP4Demuxer.h"
-#include "Decoder/FFmpegDecoder/NaluAnalysis.h"
-#include "platform/isobmff/IsoMediaFile.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/FormatContextOpener.h"
+#include "src/decoders/ffmpeg/KeytimeReaderMgr.h"
+#include "src/decoders/ffmpeg/MP4Demuxer.h"
+#include "src/decoders/ffmpeg/NaluAnalysis.h"
+#include "src/foundation/isobmff/IsoMediaFile.h"
 
 namespace {
 

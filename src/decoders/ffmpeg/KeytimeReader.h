@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "utils/SecureThread.h"
+#include "src/foundation/utils/SecureThread.h"
 
 class FFmpegVideoStream;
 class KeytimeReaderMgr;

@@ -1,7 +1,7 @@
-#include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
+#include "src/decoders/ffmpeg/KeytimeReaderMgr.h"
 
-#include "Decoder/FFmpegDecoder/KeytimeReader.h"
-#include "utils/CTimer.h"
+#include "src/decoders/ffmpeg/KeytimeReader.h"
+#include "src/foundation/utils/CTimer.h"
 
 KeytimeReaderMgr& KeytimeReaderMgr::Instance() {
     static KeytimeReaderMgr manager;

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "utils/SecureThread.h"
+#include "src/foundation/utils/SecureThread.h"
 
 class CTimer;
 class KeytimeReader;

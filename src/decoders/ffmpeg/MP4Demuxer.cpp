@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/MP4Demuxer.h"
+#include "src/decoders/ffmpeg/MP4Demuxer.h"
 
 #include <cstring>
 #include <limits>
@@ -9,10 +9,10 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "Decoder/FFmpegDecoder/FileHandleAccess.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/Stream.h"
-#include "utils/Logging.h"
+#include "src/decoders/ffmpeg/FileHandleAccess.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/Stream.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

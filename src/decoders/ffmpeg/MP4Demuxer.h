@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "Decoder/FFmpegDecoder/AVDemuxer.h"
-#include "platform/isobmff/IsoMediaFile.h"
+#include "src/decoders/ffmpeg/AVDemuxer.h"
+#include "src/foundation/isobmff/IsoMediaFile.h"
 
 class MP4Demuxer : public AVDemuxer {
 public:

@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/MP4FileHandle.h"
+#include "src/decoders/ffmpeg/MP4FileHandle.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "Decoder/FileHandle.h"
-#include "platform/isobmff/IsoMediaFile.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/foundation/isobmff/IsoMediaFile.h"
 
 struct AVCodecParameters;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/IDecoder.h"
-#include "utils/SecureThread.h"
+#include "src/model/effectmodel/IDecoder.h"
+#include "src/foundation/utils/SecureThread.h"
 
 class AVDecoder;
 class AVDemuxer;

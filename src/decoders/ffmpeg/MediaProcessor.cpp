@@ -1,10 +1,10 @@
-#include "Decoder/FFmpegDecoder/MediaProcessor.h"
+#include "src/decoders/ffmpeg/MediaProcessor.h"
 
-#include "Decoder/FFmpegDecoder/AVProcessor.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/MediaFrame.h"
-#include "Decoder/SourceFrameQueue.h"
+#include "src/decoders/ffmpeg/AVProcessor.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/MediaFrame.h"
+#include "src/model/effectmodel/SourceFrameQueue.h"
 
 MediaProcessor::~MediaProcessor() = default;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Decoder/FFmpegDecoder/StageLink.h"
+#include "src/decoders/ffmpeg/StageLink.h"
 
 class AVDecoder;
 class AVProcessor;

@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/NaluAnalysis.h"
+#include "src/decoders/ffmpeg/NaluAnalysis.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/ResourceStreamInitTool.h"
+#include "src/decoders/ffmpeg/ResourceStreamInitTool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,17 +18,17 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/FileHandleAccess.h"
-#include "Decoder/FFmpegDecoder/FitSizeIntoBox.h"
-#include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/HostImage.h"
-#include "Decoder/PixelBudget.h"
-#include "Decoder/Resource.h"
-#include "utils/Logging.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/FFmpegAudioStream.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/FileHandleAccess.h"
+#include "src/decoders/ffmpeg/FitSizeIntoBox.h"
+#include "src/decoders/ffmpeg/KeytimeReaderMgr.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

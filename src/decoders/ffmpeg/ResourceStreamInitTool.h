@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 struct AVCodec;
 struct AVCodecContext;

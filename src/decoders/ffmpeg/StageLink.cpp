@@ -1,8 +1,8 @@
-#include "Decoder/FFmpegDecoder/StageLink.h"
+#include "src/decoders/ffmpeg/StageLink.h"
 
-#include "Decoder/FFmpegDecoder/AVProcessor.h"
-#include "Decoder/MediaFrame.h"
-#include "Decoder/SourceFrameQueue.h"
+#include "src/decoders/ffmpeg/AVProcessor.h"
+#include "src/model/effectmodel/MediaFrame.h"
+#include "src/model/effectmodel/SourceFrameQueue.h"
 
 StageLink::StageLink(const StageLink& other) {
     *this = other;

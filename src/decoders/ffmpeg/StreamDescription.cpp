@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/StreamDescription.h"
+#include "src/decoders/ffmpeg/StreamDescription.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,16 +14,16 @@ extern "C" {
 }
 #include <uchardet/uchardet.h>
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegColorParameter.h"
-#include "Decoder/FFmpegDecoder/FFmpegTextStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/StreamSideData.h"
-#include "ImageOutput/ExifMetaData.h"
-#include "utils/BvException.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/FFmpegAudioStream.h"
+#include "src/decoders/ffmpeg/FFmpegColorParameter.h"
+#include "src/decoders/ffmpeg/FFmpegTextStream.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/StreamSideData.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

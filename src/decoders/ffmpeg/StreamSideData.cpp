@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/StreamSideData.h"
+#include "src/decoders/ffmpeg/StreamSideData.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +11,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include "Decoder/ColorParameter.h"
+#include "src/model/effectmodel/ColorParameter.h"
 
 int32_t RotationFromDisplayMatrix(const int32_t* matrix) {
     const double angle = av_display_rotation_get(matrix);

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "common/ImageDecoder/HEICDecoder/HEICResource.h"
-#include "common/ImageDecoder/StillImageDecoderPlugin.h"
+#include "src/decoders/heic/HEICResource.h"
+#include "src/decoders/image/StillImageDecoderPlugin.h"
 
 struct PluginCreateInfo;
 struct PluginHostInterface;

@@ -1,4 +1,4 @@
-#include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
+#include "src/decoders/heic/HEICDecoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,13 +6,13 @@
 #include <libheif/heif.h>
 #include <opencv2/core.hpp>
 
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/PixelBudget.h"
-#include "common/ImageDecoder/HEICDecoder/HEICException.h"
-#include "common/ImageDecoder/StillImageFile.h"
-#include "common/ImageDecoder/StillImagePicture.h"
-#include "utils/Logging.h"
-#include "utils/heif/HeifLibrary.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/decoders/heic/HEICException.h"
+#include "src/decoders/image/StillImageFile.h"
+#include "src/decoders/image/StillImagePicture.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/platform/heif/HeifLibrary.h"
 
 namespace {
 

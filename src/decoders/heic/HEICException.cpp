@@ -1,4 +1,4 @@
-#include "common/ImageDecoder/HEICDecoder/HEICException.h"
+#include "src/decoders/heic/HEICException.h"
 
 #include <cctype>
 

@@ -1,13 +1,13 @@
-#include "common/ImageDecoder/HEICDecoder/HEICResource.h"
+#include "src/decoders/heic/HEICResource.h"
 
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/PictureRefusal.h"
-#include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
-#include "common/ImageDecoder/HEICDecoder/HEICStream.h"
-#include "common/ImageDecoder/StillImagePicture.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/decoders/heic/HEICDecoding.h"
+#include "src/decoders/heic/HEICStream.h"
+#include "src/decoders/image/StillImagePicture.h"
+#include "src/foundation/utils/Logging.h"
 
 HEICResource::HEICResource() = default;
 

@@ -1,8 +1,8 @@
-#include "common/ImageDecoder/HEICDecoder/HEICStream.h"
+#include "src/decoders/heic/HEICStream.h"
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
+#include "src/decoders/heic/HEICDecoding.h"
 
 HEICStream::HEICStream() : StillImageStream("HEICStream::Unserialize") {}
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "common/ImageDecoder/StillImageStream.h"
+#include "src/decoders/image/StillImageStream.h"
 
 class HEICStream : public StillImageStream {
 public:

@@ -1,9 +1,9 @@
-#include "common/ImageDecoder/DecoderPluginFunctions.h"
+#include "src/decoders/image/DecoderPluginFunctions.h"
 
-#include "common/ImageDecoder/IDecoderPlugin.h"
-#include "player/host/MediaHostServices.h"
-#include "utils/HostServices.h"
-#include "utils/PluginHostInterface.h"
+#include "src/decoders/image/IDecoderPlugin.h"
+#include "src/base/mediahost/MediaHostServices.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace {
 constexpr int32_t kHostMajorVersion = 1;

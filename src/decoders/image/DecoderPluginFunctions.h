@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugins/items/PluginRegistration.h"
+#include "src/model/pluginitems/PluginRegistration.h"
 
 struct PluginHostInterface;
 

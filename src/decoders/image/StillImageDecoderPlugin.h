@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "common/ImageDecoder/IDecoderPlugin.h"
-#include "utils/Logging.h"
+#include "src/decoders/image/IDecoderPlugin.h"
+#include "src/foundation/utils/Logging.h"
 
 template <typename ResourceClass>
 class StillImageDecoderPlugin : public IDecoderPlugin {

@@ -1,4 +1,4 @@
-#include "common/ImageDecoder/StillImageFile.h"
+#include "src/decoders/image/StillImageFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <new>
 
-#include "utils/FileOperations.h"
+#include "src/foundation/utils/FileOperations.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "common/ImageDecoder/StillImagePicture.h"
+#include "src/decoders/image/StillImagePicture.h"
 
 #include <opencv2/core.hpp>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 void PrepareDecodedPicture(std::shared_ptr<cv::Mat>& picture, const std::string& path) {
     if (!picture->isContinuous()) {

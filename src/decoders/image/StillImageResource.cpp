@@ -1,13 +1,13 @@
-#include "common/ImageDecoder/StillImageResource.h"
+#include "src/decoders/image/StillImageResource.h"
 
 #include <stdexcept>
 
-#include "Decoder/FileSizeKey.h"
-#include "Decoder/HostImage.h"
-#include "Decoder/PictureRefusal.h"
-#include "common/ImageDecoder/StillImageStream.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/FileSizeKey.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/decoders/image/StillImageStream.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 StillImageResource::StillImageResource() = default;
 

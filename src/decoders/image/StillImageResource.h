@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Resource.h"
-#include "utils/FileStamp.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/foundation/utils/FileStamp.h"
 
 class StillImageStream;
 

@@ -1,4 +1,4 @@
-#include "common/ImageDecoder/StillImageStream.h"
+#include "src/decoders/image/StillImageStream.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,16 +9,16 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/HostImage.h"
-#include "ImageOutput/ExifMetaData.h"
-#include "common/ImageDecoder/StillImageFile.h"
-#include "common/ImageDecoder/StillImagePicture.h"
-#include "utils/FileOperations.h"
-#include "utils/Geometry.h"
-#include "utils/Logging.h"
-#include "utils/PairF.h"
-#include "utils/SerializationException.h"
-#include "utils/StopWatch.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/decoders/image/StillImageFile.h"
+#include "src/decoders/image/StillImagePicture.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/SerializationException.h"
+#include "src/foundation/utils/StopWatch.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/VideoStream.h"
+#include "src/model/effectmodel/VideoStream.h"
 
 namespace cv {
 class Mat;

@@ -1,4 +1,4 @@
-#include "common/ImageDecoder/OpenCVDecoder/JpegDecoding.h"
+#include "src/decoders/opencv/JpegDecoding.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <jpeglib.h>
 #include <opencv2/core.hpp>
 
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/PixelBudget.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

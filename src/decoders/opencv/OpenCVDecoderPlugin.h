@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "common/ImageDecoder/StillImageDecoderPlugin.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/decoders/image/StillImageDecoderPlugin.h"
 
 struct PluginCreateInfo;
 struct PluginHostInterface;

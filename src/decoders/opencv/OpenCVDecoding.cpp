@@ -1,4 +1,4 @@
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
+#include "src/decoders/opencv/OpenCVDecoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,17 +10,17 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/ImageContent.h"
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/PixelBudget.h"
-#include "common/ImageDecoder/OpenCVDecoder/JpegDecoding.h"
-#include "common/ImageDecoder/OpenCVDecoder/PngDecoding.h"
-#include "common/ImageDecoder/OpenCVDecoder/TiffDecoding.h"
-#include "common/ImageDecoder/OpenCVDecoder/WebpDecoding.h"
-#include "common/ImageDecoder/StillImageFile.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/OpenCVCodecs.h"
+#include "src/model/effectmodel/ImageContent.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/decoders/opencv/JpegDecoding.h"
+#include "src/decoders/opencv/PngDecoding.h"
+#include "src/decoders/opencv/TiffDecoding.h"
+#include "src/decoders/opencv/WebpDecoding.h"
+#include "src/decoders/image/StillImageFile.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/OpenCVCodecs.h"
 
 namespace {
 

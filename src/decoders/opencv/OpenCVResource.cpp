@@ -1,16 +1,16 @@
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
+#include "src/decoders/opencv/OpenCVResource.h"
 
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/PictureRefusal.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVStream.h"
-#include "common/ImageDecoder/StillImageFile.h"
-#include "common/ImageDecoder/StillImagePicture.h"
-#include "common/ImageDecoder/StillImageStream.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/decoders/opencv/OpenCVDecoding.h"
+#include "src/decoders/opencv/OpenCVStream.h"
+#include "src/decoders/image/StillImageFile.h"
+#include "src/decoders/image/StillImagePicture.h"
+#include "src/decoders/image/StillImageStream.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVStream.h"
+#include "src/decoders/opencv/OpenCVStream.h"
 
 #include <opencv2/core.hpp>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
-#include "common/ImageDecoder/StillImageFile.h"
-#include "common/ImageDecoder/StillImagePicture.h"
-#include "utils/Logging.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/decoders/opencv/OpenCVDecoding.h"
+#include "src/decoders/image/StillImageFile.h"
+#include "src/decoders/image/StillImagePicture.h"
+#include "src/foundation/utils/Logging.h"
 
 OpenCVStream::OpenCVStream() : StillImageStream("OpenCVStream::Unserialize") {}
 

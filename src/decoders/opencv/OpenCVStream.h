@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "common/ImageDecoder/StillImageStream.h"
+#include "src/decoders/image/StillImageStream.h"
 
 class OpenCVStream : public StillImageStream {
 public:

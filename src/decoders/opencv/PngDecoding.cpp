@@ -1,4 +1,4 @@
-#include "common/ImageDecoder/OpenCVDecoder/PngDecoding.h"
+#include "src/decoders/opencv/PngDecoding.h"
 
 #include <bit>
 #include <csetjmp>
@@ -11,10 +11,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/PixelBudget.h"
-#include "common/ImageDecoder/OpenCVDecoder/PreviewReducer.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/decoders/opencv/PreviewReducer.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

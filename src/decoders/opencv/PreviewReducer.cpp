@@ -1,4 +1,4 @@
-#include "common/ImageDecoder/OpenCVDecoder/PreviewReducer.h"
+#include "src/decoders/opencv/PreviewReducer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "common/ImageDecoder/OpenCVDecoder/WebpDecoding.h"
+#include "src/decoders/opencv/WebpDecoding.h"
 
 #include <cstring>
 
@@ -6,9 +6,9 @@
 #include <webp/demux.h>
 #include <opencv2/core.hpp>
 
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/PixelBudget.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/foundation/utils/Logging.h"
 
 bool ReadWebpSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height) {
     WebPBitstreamFeatures features;

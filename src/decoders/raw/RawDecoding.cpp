@@ -1,4 +1,4 @@
-#include "common/ImageDecoder/RawImageDecoder/RawDecoding.h"
+#include "src/decoders/raw/RawDecoding.h"
 
 #include <cstring>
 #include <mutex>
@@ -7,15 +7,15 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/PixelBudget.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
-#include "common/ImageDecoder/RawImageDecoder/RawThumbnailList.h"
-#include "common/ImageDecoder/StillImageFile.h"
-#include "common/ImageDecoder/StillImagePicture.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/decoders/opencv/OpenCVDecoding.h"
+#include "src/decoders/raw/RawThumbnailList.h"
+#include "src/decoders/image/StillImageFile.h"
+#include "src/decoders/image/StillImagePicture.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

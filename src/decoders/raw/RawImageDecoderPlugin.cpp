@@ -1,7 +1,7 @@
-#include "common/ImageDecoder/RawImageDecoder/RawImageDecoderPlugin.h"
+#include "src/decoders/raw/RawImageDecoderPlugin.h"
 
-#include "Decoder/Resource.h"
-#include "common/ImageDecoder/DecoderPluginFunctions.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/decoders/image/DecoderPluginFunctions.h"
 
 const std::vector<SupportedExtensionEntry>& RawImageDecoderPlugin::GetSupportedExtensions() {
     // Built once and kept for the process: the host reads it when the plug-in is added.

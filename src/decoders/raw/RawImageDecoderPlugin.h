@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
-#include "common/ImageDecoder/StillImageDecoderPlugin.h"
+#include "src/decoders/raw/RawImageResource.h"
+#include "src/decoders/image/StillImageDecoderPlugin.h"
 
 struct PluginCreateInfo;
 struct PluginHostInterface;

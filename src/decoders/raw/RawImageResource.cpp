@@ -1,13 +1,13 @@
-#include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
+#include "src/decoders/raw/RawImageResource.h"
 
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/PictureRefusal.h"
-#include "common/ImageDecoder/RawImageDecoder/RawDecoding.h"
-#include "common/ImageDecoder/RawImageDecoder/RawImageStream.h"
-#include "common/ImageDecoder/StillImagePicture.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/decoders/raw/RawDecoding.h"
+#include "src/decoders/raw/RawImageStream.h"
+#include "src/decoders/image/StillImagePicture.h"
+#include "src/foundation/utils/Logging.h"
 
 RawImageResource::RawImageResource() = default;
 

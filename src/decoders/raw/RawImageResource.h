@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "common/ImageDecoder/StillImageResource.h"
+#include "src/decoders/image/StillImageResource.h"
 
 class CVFrame;
 

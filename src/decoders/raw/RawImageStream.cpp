@@ -1,8 +1,8 @@
-#include "common/ImageDecoder/RawImageDecoder/RawImageStream.h"
+#include "src/decoders/raw/RawImageStream.h"
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageDecoder/RawImageDecoder/RawDecoding.h"
+#include "src/decoders/raw/RawDecoding.h"
 
 RawImageStream::RawImageStream() : StillImageStream("OpenCVStream::Unserialize") {}
 

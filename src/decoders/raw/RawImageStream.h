@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "common/ImageDecoder/StillImageStream.h"
+#include "src/decoders/image/StillImageStream.h"
 
 class RawImageStream : public StillImageStream {
 public:

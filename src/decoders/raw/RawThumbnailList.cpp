@@ -1,4 +1,4 @@
-#include "common/ImageDecoder/RawImageDecoder/RawThumbnailList.h"
+#include "src/decoders/raw/RawThumbnailList.h"
 
 #include <map>
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 class Effect;
 

@@ -1,12 +1,12 @@
-#include "pluginbase/OpenGL/GLController/CtrlPainter.h"
+#include "src/effects/controls/CtrlPainter.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "utils/Geometry.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/foundation/utils/Geometry.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "pluginbase/OpenGL/ColorRGBA.h"
-#include "utils/HandleOptions.h"
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/gl/opengl/ColorRGBA.h"
+#include "src/foundation/utils/HandleOptions.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class GLCtrlBase;
 class GLPainter;

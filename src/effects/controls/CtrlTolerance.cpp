@@ -1,4 +1,4 @@
-#include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
+#include "src/effects/controls/CtrlTolerance.h"
 
 ValueKey CtrlTolerance::HandleSize(double scale) {
     return ValueKey(10.0 * scale, 1e-9);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 // The two pixel distances every control measures with, at a display scale: the snapping distance of
 // handles and guides (10 x scale) and the pick distance (5 x scale).

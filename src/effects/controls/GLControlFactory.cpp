@@ -1,12 +1,12 @@
-#include "pluginbase/OpenGL/GLController/GLControlFactory.h"
+#include "src/effects/controls/GLControlFactory.h"
 
 #include <string>
 
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/OpenGL/GLController/GLExtraCtrl.h"
-#include "pluginbase/OpenGL/GLController/GLRefLineCtrl.h"
-#include "pluginbase/OpenGL/GLController/GLTransformCtrl.h"
-#include "pluginbase/OpenGL/GLController/GLViewportCtrl.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/controls/GLExtraCtrl.h"
+#include "src/effects/controls/GLRefLineCtrl.h"
+#include "src/effects/controls/GLTransformCtrl.h"
+#include "src/effects/controls/GLViewportCtrl.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "pluginbase/OpenGL/GLController/GLController.h"
+#include "src/effects/controls/GLController.h"
 
 #include <algorithm>
 
-#include "Decoder/MediaAttribute.h"
-#include "frames/VideoEffect.h"
-#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
-#include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
-#include "pluginbase/OpenGL/GLController/GLControlFactory.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/OpenGL/GLController/NormalRect.h"
-#include "pluginbase/OpenGL/GLDevice.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/gl/frames/VideoEffect.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "src/effects/controls/CanChooseBlock.h"
+#include "src/effects/controls/GLControlFactory.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/controls/NormalRect.h"
+#include "src/gl/opengl/GLDevice.h"
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 

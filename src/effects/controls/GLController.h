@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/OpenGL/GLController/ControllerHint.h"
-#include "pluginbase/OpenGL/GLController/PopupContent.h"
-#include "utils/MouseShape.h"
-#include "utils/PairF.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/effects/controls/ControllerHint.h"
+#include "src/effects/controls/PopupContent.h"
+#include "src/foundation/utils/MouseShape.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class CBaseCommand;
 class GLControlFactory;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pluginbase/OpenGL/GLController/GLCreateInfo.h"
+#include "src/effects/controls/GLCreateInfo.h"
 
 // A request to create a reference line of a colour and kind, or with `pair` a horizontal and a
 // vertical line dragged together as a cross.

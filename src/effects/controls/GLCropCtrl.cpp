@@ -1,14 +1,14 @@
-#include "pluginbase/OpenGL/GLController/GLCropCtrl.h"
+#include "src/effects/controls/GLCropCtrl.h"
 
 #include <cmath>
 
-#include "Decoder/EffectCopyCmd.h"
-#include "Decoder/Attribute/Angle.h"
-#include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/effects/geometry/Cropper/Cropper.h"
-#include "utils/CanvasInfo.h"
-#include "utils/Geometry.h"
-#include "utils/HandleOptions.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/effects/controls/CtrlPainter.h"
+#include "src/effects/geometry/Cropper/Cropper.h"
+#include "src/foundation/utils/CanvasInfo.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/HandleOptions.h"
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 

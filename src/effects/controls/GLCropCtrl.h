@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/effects/geometry/Cropper/CropperRect.h"
-#include "utils/Rect2DInfo.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/geometry/Cropper/CropperRect.h"
+#include "src/foundation/utils/Rect2DInfo.h"
 
 class Cropper;
 

@@ -1,18 +1,18 @@
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
+#include "src/effects/controls/GLCtrlBase.h"
 
 #include <cmath>
 
-#include "Decoder/MediaAttribute.h"
-#include "frames/VideoEffect.h"
-#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
-#include "Decoder/Attribute/EffectSettingBase.h"
-#include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
-#include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/NormalRect.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "utils/CanvasInfo.h"
-#include "utils/MvpMatrices.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/gl/frames/VideoEffect.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "src/model/effectmodel/Attribute/EffectSettingBase.h"
+#include "src/effects/controls/CanChooseBlock.h"
+#include "src/effects/controls/CtrlPainter.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/controls/NormalRect.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/foundation/utils/CanvasInfo.h"
+#include "src/foundation/utils/MvpMatrices.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/effects/geometry/Transformer/RefLine.h"
-#include "utils/Mat4.h"
-#include "utils/MouseShape.h"
-#include "utils/PairF.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/effects/geometry/Transformer/RefLine.h"
+#include "src/foundation/utils/Mat4.h"
+#include "src/foundation/utils/MouseShape.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class CBaseCommand;
 class CtrlPainter;

@@ -1,15 +1,15 @@
-#include "pluginbase/OpenGL/GLController/GLRefLineCtrl.h"
+#include "src/effects/controls/GLRefLineCtrl.h"
 
 #include <cmath>
 
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
-#include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
-#include "pluginbase/OpenGL/GLController/GLCreateRefLine.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "utils/CanvasInfo.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "src/effects/controls/CtrlTolerance.h"
+#include "src/effects/controls/GLCreateRefLine.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/foundation/utils/CanvasInfo.h"
+#include "src/foundation/utils/Logging.h"
 
 class GLRefLineCtrl::Scope {
 public:

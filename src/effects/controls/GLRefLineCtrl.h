@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/OpenGL/GLController/GLExtraCtrl.h"
-#include "pluginbase/OpenGL/GLController/RefLineChangeCmd.h"
-#include "pluginbase/OpenGL/GLController/RefLineSet.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/controls/GLExtraCtrl.h"
+#include "src/effects/controls/RefLineChangeCmd.h"
+#include "src/effects/controls/RefLineSet.h"
 
 struct GLCreateRefLine;
 

@@ -1,17 +1,17 @@
-#include "pluginbase/OpenGL/GLController/GLTransformCtrl.h"
+#include "src/effects/controls/GLTransformCtrl.h"
 
 #include <cmath>
 
-#include "Decoder/EffectCopyCmd.h"
-#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
-#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
-#include "Decoder/Attribute/IAttributeCurve.h"
-#include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "utils/Geometry.h"
-#include "utils/MvpMatrices.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierCurve.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierPoint.h"
+#include "src/model/effectmodel/Attribute/IAttributeCurve.h"
+#include "src/effects/controls/CtrlPainter.h"
+#include "src/effects/controls/CtrlTolerance.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/MvpMatrices.h"
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
-#include "pluginbase/OpenGL/GLController/ControllerHint.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/OpenGL/GLController/PopupContent.h"
-#include "utils/CanvasInfo.h"
-#include "utils/RectPoint.h"
+#include "src/effects/controls/CanChooseBlock.h"
+#include "src/effects/controls/ControllerHint.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/controls/PopupContent.h"
+#include "src/foundation/utils/CanvasInfo.h"
+#include "src/foundation/utils/RectPoint.h"
 
 // The on-canvas control of the transformer: moves the frame, its anchor, turns it about the anchor or
 // its centre and resizes it by its handles; each finished drag is one undoable "gl rect push" command,

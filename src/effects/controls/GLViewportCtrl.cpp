@@ -1,4 +1,4 @@
-#include "pluginbase/OpenGL/GLController/GLViewportCtrl.h"
+#include "src/effects/controls/GLViewportCtrl.h"
 
 #include <cmath>
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/OpenGL/GLController/GLExtraCtrl.h"
-#include "pluginbase/OpenGL/GLController/PopupContent.h"
-#include "pluginbase/OpenGL/GLController/PressedBtn.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/controls/GLExtraCtrl.h"
+#include "src/effects/controls/PopupContent.h"
+#include "src/effects/controls/PressedBtn.h"
 
 // Pans and zooms the preview: a drag sends absolute view offsets, the wheel a zoom change anchored at
 // the pointer, a left double click the toggle between two zoom states; holding Space shows the open

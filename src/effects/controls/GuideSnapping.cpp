@@ -1,4 +1,4 @@
-#include "pluginbase/OpenGL/GLController/GuideSnapping.h"
+#include "src/effects/controls/GuideSnapping.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "pluginbase/OpenGL/GLController/FloatPoint.h"
+#include "src/effects/controls/FloatPoint.h"
 
 // Appends one distance entry per guide (|d| on its axis, -6666666 on the other) and returns the signed
 // offsets to the nearest vertical and horizontal guide (the largest float where there is none). Equal

@@ -1,8 +1,8 @@
-#include "pluginbase/OpenGL/GLController/NormalRect.h"
+#include "src/effects/controls/NormalRect.h"
 
 #include <cmath>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 PairF NormalRect::GetRect() const {
     const bool whole =

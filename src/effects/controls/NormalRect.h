@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 // A rectangle on the canvas, normalised to it: position, anchor, rotation in degrees and size.
 struct NormalRect {

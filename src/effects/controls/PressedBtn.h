@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 // The press that started a viewport gesture: where (normalised canvas), which button, which modifiers.
 struct PressedBtn {

@@ -1,6 +1,6 @@
-#include "pluginbase/OpenGL/GLController/RefLineChangeCmd.h"
+#include "src/effects/controls/RefLineChangeCmd.h"
 
-#include "pluginbase/OpenGL/GLController/GLRefLineCtrl.h"
+#include "src/effects/controls/GLRefLineCtrl.h"
 
 RefLineChangeCmd::RefLineChangeCmd(std::weak_ptr<Link> link, RefLineSet saved)
     : AttributeCommand(nullptr, nullptr, ""), link(std::move(link)), saved(std::move(saved)) {}

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string>
 
-#include "Decoder/AttributeCommand.h"
-#include "pluginbase/OpenGL/GLController/RefLineSet.h"
+#include "src/model/effectmodel/AttributeCommand.h"
+#include "src/effects/controls/RefLineSet.h"
 
 class GLRefLineCtrl;
 

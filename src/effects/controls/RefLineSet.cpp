@@ -1,4 +1,4 @@
-#include "pluginbase/OpenGL/GLController/RefLineSet.h"
+#include "src/effects/controls/RefLineSet.h"
 
 bool RefLineOrder::operator()(const RefLine& a, const RefLine& b) const {
     const bool aVertical = a.kind != RefLine::kHorizontal;

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "pluginbase/effects/geometry/Transformer/RefLine.h"
+#include "src/effects/geometry/Transformer/RefLine.h"
 
 // Line order: horizontal lines before the others, then by position (equal within 1e-9 is the same
 // line, whatever its colour).

@@ -1,9 +1,9 @@
-#include "pluginbase/OpenGL/GLController/RegisterControlMakers.h"
+#include "src/effects/controls/RegisterControlMakers.h"
 
-#include "frames/ControlMakers.h"
-#include "pluginbase/OpenGL/GLController/GLControlFactory.h"
-#include "pluginbase/OpenGL/GLController/GLCropCtrl.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
+#include "src/gl/frames/ControlMakers.h"
+#include "src/effects/controls/GLControlFactory.h"
+#include "src/effects/controls/GLCropCtrl.h"
+#include "src/effects/controls/GLCtrlBase.h"
 
 void RegisterControlMakers() {
     ControlMakers::Register("GLCropCtrl", [] { return static_cast<GLCtrlBase*>(new GLCropCtrl()); });

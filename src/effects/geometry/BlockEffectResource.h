@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "Decoder/RevodEzoziRaduVavizaResource.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "utils/TimeKey.h"
+#include "src/model/effectmodel/RevodEzoziRaduVavizaResource.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class MediaAttribute;
 

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/geometry/DevicePainter.h"
+#include "src/effects/geometry/DevicePainter.h"
 
-#include "pluginbase/OpenGL/GLDevice.h"
+#include "src/gl/opengl/GLDevice.h"
 
 GLPainter* DevicePainter(GLDevice* device) {
     return device ? device->GetPainter() : nullptr;

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "frames/VideoUniversalInfo.h"
-#include "utils/Rect2DInfo.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/foundation/utils/Rect2DInfo.h"
 
 class VideoFrame;
 

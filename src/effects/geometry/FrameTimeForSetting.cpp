@@ -1,7 +1,7 @@
-#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
+#include "src/effects/geometry/FrameTimeForSetting.h"
 
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectSettingBase.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectSettingBase.h"
 
 TimeKey FrameTimeForSetting(const std::shared_ptr<UniversalInfo>& info,
                             const std::shared_ptr<EffectSettingBase>& setting) {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class EffectSettingBase;
 class UniversalInfo;

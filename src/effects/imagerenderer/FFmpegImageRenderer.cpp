@@ -1,17 +1,17 @@
-#include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRenderer.h"
+#include "src/effects/imagerenderer/FFmpegImageRenderer.h"
 
 #include <utility>
 
-#include "Decoder/ColorParameter.h"
-#include "frames/VideoFrame.h"
-#include "frames/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/FrameGeometry.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "pluginbase/OpenGL/InputColorTransform.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/model/effectmodel/ColorParameter.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/FrameGeometry.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/gl/opengl/InputColorTransform.h"
+#include "src/gl/opengl/Texture2D.h"
 
 FFmpegImageRenderer::FFmpegImageRenderer(std::shared_ptr<Resource> resource, Effect* parent)
     : VideoBlockEffect(std::move(resource), parent) {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "frames/VideoBlockEffect.h"
+#include "src/gl/frames/VideoBlockEffect.h"
 
 class FFmpegImageRenderer : public VideoBlockEffect {
 public:

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
+#include "src/effects/imagerenderer/FFmpegImageRendererResource.h"
 
-#include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRenderer.h"
+#include "src/effects/imagerenderer/FFmpegImageRenderer.h"
 
 FFmpegImageRendererResource::FFmpegImageRendererResource() {
     SetIsMediaSource(false);

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Decoder/EffectResource.h"
+#include "src/model/effectmodel/EffectResource.h"
 
 class FFmpegImageRendererResource : public EffectResource {
 public:

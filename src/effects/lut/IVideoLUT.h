@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "frames/VideoEffect.h"
-#include "utils/TimeKey.h"
+#include "src/gl/frames/VideoEffect.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class LUTInfo;
 

@@ -1,8 +1,8 @@
-#include "pluginbase/effects/LUT/LUTInfo.h"
+#include "src/effects/lut/LUTInfo.h"
 
-#include "pluginbase/effects/LUT/LUTResource.h"
-#include "utils/HostServices.h"
-#include "utils/SerializationException.h"
+#include "src/effects/lut/LUTResource.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

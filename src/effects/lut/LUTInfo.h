@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/Attribute/CustomSettingData.h"
-#include "Decoder/Attribute/SettingValueTraits.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/SettingValueTraits.h"
 
 class LUTResource;
 class Resource;

@@ -1,4 +1,4 @@
-#include "pluginbase/effects/LUT/LUTReader.h"
+#include "src/effects/lut/LUTReader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,11 +9,11 @@
 #include <new>
 #include <string>
 
-#include "pluginbase/effects/LUT/OCIOConfig.h"
-#include "plugins/items/HostServiceRecords.h"
-#include "utils/FileOperations.h"
-#include "utils/HostServices.h"
-#include "utils/Logging.h"
+#include "src/effects/lut/OCIOConfig.h"
+#include "src/model/pluginitems/HostServiceRecords.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

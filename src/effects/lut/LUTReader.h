@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "pluginbase/effects/LUT/LUTData.h"
+#include "src/effects/lut/LUTData.h"
 
 namespace FileOperations {
 class File;

@@ -1,12 +1,12 @@
-#include "pluginbase/effects/LUT/LUTResource.h"
+#include "src/effects/lut/LUTResource.h"
 
-#include "Decoder/EffectAttribute.h"
-#include "Decoder/HostImage.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/LUT/LUTInfo.h"
-#include "pluginbase/effects/LUT/VideoLUT.h"
-#include "utils/HostServices.h"
+#include "src/model/effectmodel/EffectAttribute.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/lut/LUTInfo.h"
+#include "src/effects/lut/VideoLUT.h"
+#include "src/foundation/utils/HostServices.h"
 
 LUTResource::LUTResource(int type, const std::string& uuid, const std::string& title, const std::string& path,
                          const std::string& previewPath)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/VideoEffectResource.h"
+#include "src/model/effectmodel/VideoEffectResource.h"
 
 class BlockAttribute;
 

@@ -1,9 +1,9 @@
-#include "pluginbase/effects/LUT/LUTTexture.h"
+#include "src/effects/lut/LUTTexture.h"
 
 #include <cmath>
 
-#include "platform/egl/GLApi.h"
-#include "pluginbase/effects/LUT/LUTReader.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/effects/lut/LUTReader.h"
 
 bool LUTTexture::Prepare(const std::shared_ptr<LUTData>& lut) {
     if (!lut) return false;

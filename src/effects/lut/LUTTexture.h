@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "pluginbase/effects/LUT/LUTData.h"
+#include "src/effects/lut/LUTData.h"
 
 // The program of a table's kind: its name in the painter and its fragment shader.
 struct LUTProgramInfo {

@@ -1,18 +1,18 @@
-#include "pluginbase/effects/LUT/OCIOConfig.h"
+#include "src/effects/lut/OCIOConfig.h"
 
 #include <cmath>
 #include <cstddef>
 #include <exception>
 #include <new>
 
-#include "utils/DirectroyOperations.h"
-#include "utils/DynamicLoading.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/DynamicLoading.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 
-// The module that does the OpenColorIO work (pluginbase/effects/LUT/ocio): beside the program unless
+// The module that does the OpenColorIO work (src/effects/lut/ocio): beside the program unless
 // the name is absolute. Loaded with the first configuration, so OpenColorIO and its libraries never
 // load with the program; never unloaded, as a linked library would not be.
 constexpr const char* kModule = PM_OCIO_MODULE;

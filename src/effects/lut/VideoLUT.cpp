@@ -1,26 +1,26 @@
-#include "pluginbase/effects/LUT/VideoLUT.h"
+#include "src/effects/lut/VideoLUT.h"
 
 #include <EGL/egl.h>
 
 #include <algorithm>
 
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
-#include "pluginbase/effects/geometry/FullFramePass.h"
-#include "pluginbase/effects/LUT/LUTInfo.h"
-#include "pluginbase/effects/LUT/LUTResource.h"
-#include "pluginbase/effects/LUT/LUTTexture.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/geometry/FrameTimeForSetting.h"
+#include "src/effects/geometry/FullFramePass.h"
+#include "src/effects/lut/LUTInfo.h"
+#include "src/effects/lut/LUTResource.h"
+#include "src/effects/lut/LUTTexture.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 VideoLUT::VideoLUT(const TimeKey& fileTimeDuration, const TimeKey& playDuration,
                    std::shared_ptr<Resource> resource, Effect* parent)

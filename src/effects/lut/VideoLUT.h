@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "pluginbase/effects/LUT/IVideoLUT.h"
-#include "pluginbase/effects/LUT/LUTData.h"
+#include "src/effects/lut/IVideoLUT.h"
+#include "src/effects/lut/LUTData.h"
 
 class GLDevice;
 class LUTInfo;

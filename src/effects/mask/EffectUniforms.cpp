@@ -1,22 +1,22 @@
-#include "pluginbase/effects/mask/EffectUniforms.h"
+#include "src/effects/mask/EffectUniforms.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/Angle.h"
-#include "Decoder/Attribute/ColorValue.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "Decoder/Attribute/HHMMSS.h"
-#include "Decoder/Attribute/PixPos.h"
-#include "Decoder/Attribute/PixRect.h"
-#include "Decoder/Attribute/PixSize.h"
-#include "Decoder/Attribute/Segments.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/geometry/EffectRenderInfo.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/ColorValue.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/HHMMSS.h"
+#include "src/model/effectmodel/Attribute/PixPos.h"
+#include "src/model/effectmodel/Attribute/PixRect.h"
+#include "src/model/effectmodel/Attribute/PixSize.h"
+#include "src/model/effectmodel/Attribute/Segments.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/geometry/EffectRenderInfo.h"
 
 namespace {
 

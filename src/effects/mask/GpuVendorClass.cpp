@@ -1,9 +1,9 @@
-#include "pluginbase/effects/mask/GpuVendorClass.h"
+#include "src/effects/mask/GpuVendorClass.h"
 
 #include <atomic>
 
-#include "platform/egl/GLApi.h"
-#include "pluginbase/effects/mask/ShaderEffectSource.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/effects/mask/ShaderEffectSource.h"
 
 int GpuVendorClass::Classify(const char* vendor) {
     if (!vendor) return kOther;

@@ -1,16 +1,16 @@
-#include "pluginbase/effects/mask/MaskChildEffect.h"
+#include "src/effects/mask/MaskChildEffect.h"
 
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/effects/mask/MaskChildRes.h"
-#include "pluginbase/effects/mask/MaskMainEffect.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/effects/mask/MaskChildRes.h"
+#include "src/effects/mask/MaskMainEffect.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "frames/VideoBlockEffect.h"
-#include "pluginbase/effects/mask/ShaderEffectSource.h"
-#include "utils/TimeKey.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/effects/mask/ShaderEffectSource.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class GLPainter;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Decoder/VideoEffectResource.h"
+#include "src/model/effectmodel/VideoEffectResource.h"
 
 class MaskChildRes : public VideoEffectResource {
 public:

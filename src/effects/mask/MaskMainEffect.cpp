@@ -1,22 +1,22 @@
-#include "pluginbase/effects/mask/MaskMainEffect.h"
+#include "src/effects/mask/MaskMainEffect.h"
 
-#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
+#include "src/effects/mask/controls/GLMaskCtrl.h"
 
 #include <algorithm>
 
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/mask/EffectUniforms.h"
-#include "pluginbase/effects/mask/MaskChildEffect.h"
-#include "pluginbase/effects/mask/MaskMainRes.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/mask/EffectUniforms.h"
+#include "src/effects/mask/MaskChildEffect.h"
+#include "src/effects/mask/MaskMainRes.h"
 
 MaskMainEffect::MaskMainEffect(std::shared_ptr<Resource> resource, Effect* parent, const TimeKey& duration,
                                bool fileTimeKeys)

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "pluginbase/effects/mask/MaskBlockEffect.h"
-#include "utils/TimeKey.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/effects/mask/MaskBlockEffect.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class MaskChildEffect;
 

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/mask/MaskMainRes.h"
+#include "src/effects/mask/MaskMainRes.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/mask/MaskMainEffect.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/mask/MaskMainEffect.h"
 
 MaskMainRes::MaskMainRes() {
     SetIsMediaSource(false);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Decoder/VideoEffectResource.h"
+#include "src/model/effectmodel/VideoEffectResource.h"
 
 class MaskMainRes : public VideoEffectResource {
 public:

@@ -1,13 +1,13 @@
-#include "pluginbase/effects/mask/ShaderEffectSource.h"
+#include "src/effects/mask/ShaderEffectSource.h"
 
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/effects/mask/GpuVendorClass.h"
-#include "utils/FileOperations.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/effects/mask/GpuVendorClass.h"
+#include "src/foundation/utils/FileOperations.h"
 
 namespace {
 

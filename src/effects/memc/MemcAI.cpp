@@ -1,4 +1,4 @@
-#include "pluginbase/effects/MEMC/MemcAI.h"
+#include "src/effects/memc/MemcAI.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -9,15 +9,15 @@
 #include <string>
 #include <thread>
 
-#include "frames/VideoFrame.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/AIEnable.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "frames/NCNN/GlobalINcnnInstance.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/MEMC/MemcModelInstance.h"
-#include "utils/AspectSizes.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/AIEnable.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/gl/frames/NCNN/GlobalINcnnInstance.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/memc/MemcModelInstance.h"
+#include "src/foundation/utils/AspectSizes.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <vector>
 
-#include "Decoder/Attribute/Segments.h"
-#include "pluginbase/effects/MEMC/IMemcAI.h"
-#include "utils/PairF.h"
-#include "utils/TimeKey.h"
+#include "src/model/effectmodel/Attribute/Segments.h"
+#include "src/effects/memc/IMemcAI.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class INcnnInstance;
 

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/MEMC/MemcAIResource.h"
+#include "src/effects/memc/MemcAIResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/MEMC/MemcAI.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/memc/MemcAI.h"
 
 MemcAIResource::MemcAIResource() : RevodEzoziRaduVavizaResource("MemcAI") {
     SetIsMediaSource(false);

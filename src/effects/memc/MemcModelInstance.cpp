@@ -1,12 +1,12 @@
-#include "pluginbase/effects/MEMC/MemcModelInstance.h"
+#include "src/effects/memc/MemcModelInstance.h"
 
 #include <string>
 #include <system_error>
 
-#include "frames/NCNN/GlobalINcnnInstance.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/Logging.h"
-#include "utils/SecureThread.h"
+#include "src/gl/frames/NCNN/GlobalINcnnInstance.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SecureThread.h"
 
 std::shared_ptr<IMemcModelInstance> MemcModelInstance::Instance() {
     static std::shared_ptr<MemcModelInstance> instance =

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "pluginbase/effects/MEMC/IMemcModelInstance.h"
+#include "src/effects/memc/IMemcModelInstance.h"
 
 class INcnnInstance;
 

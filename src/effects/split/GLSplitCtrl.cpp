@@ -1,4 +1,4 @@
-#include "pluginbase/effects/Split/GLSplitCtrl.h"
+#include "src/effects/split/GLSplitCtrl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <QPainter>
 #include <QPen>
 
-#include "platform/canvas/VectorCanvas.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/effects/Split/SplitEffect.h"
+#include "src/platform/canvas/VectorCanvas.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/split/SplitEffect.h"
 
 GLSplitCtrl::GLSplitCtrl() = default;
 

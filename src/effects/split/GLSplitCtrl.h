@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/OpenGL/GLController/GLExtraCtrl.h"
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/controls/GLExtraCtrl.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class SplitEffect;
 class VectorCanvas;

@@ -1,18 +1,18 @@
-#include "pluginbase/effects/Split/SplitEffect.h"
+#include "src/effects/split/SplitEffect.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/Split/GLSplitCtrl.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/split/GLSplitCtrl.h"
 
 namespace {
 

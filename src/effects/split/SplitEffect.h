@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frames/VideoBlockEffect.h"
-#include "utils/ValueKey.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class SplitEffect : public VideoBlockEffect {
 public:

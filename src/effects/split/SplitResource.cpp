@@ -1,6 +1,6 @@
-#include "pluginbase/effects/Split/SplitResource.h"
+#include "src/effects/split/SplitResource.h"
 
-#include "pluginbase/effects/Split/SplitEffect.h"
+#include "src/effects/split/SplitEffect.h"
 
 SplitResource::SplitResource() : RevodEzoziRaduVavizaResource("Split") {
     SetIsMediaSource(false);

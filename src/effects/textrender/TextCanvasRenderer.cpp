@@ -1,11 +1,11 @@
-#include "text/render/TextCanvasRenderer.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
 
 #include <cmath>
 
-#include "text/Command.h"
-#include "text/FontList.h"
-#include "text/GlyphItem.h"
-#include "text/TextLayout.h"
+#include "src/base/text/Command.h"
+#include "src/base/text/FontList.h"
+#include "src/base/text/GlyphItem.h"
+#include "src/base/text/TextLayout.h"
 
 using brevanti::GlyphItem;
 

@@ -12,10 +12,10 @@
 #include <QSizeF>
 #include <QTransform>
 
-#include "text/StyledChar.h"
-#include "text/TextLayoutBase.h"
-#include "text/render/GlyphPathRecord.h"
-#include "text/render/UnderlineLine.h"
+#include "src/base/text/StyledChar.h"
+#include "src/base/text/TextLayoutBase.h"
+#include "src/effects/textrender/GlyphPathRecord.h"
+#include "src/effects/textrender/UnderlineLine.h"
 
 class TextCanvasRenderer {
 public:

@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QPointF>
 
-#include "Decoder/Attribute/GradientStop.h"
+#include "src/model/effectmodel/Attribute/GradientStop.h"
 
 struct TextCharRecord {
     float offsetX = 0;

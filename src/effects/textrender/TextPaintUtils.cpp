@@ -1,4 +1,4 @@
-#include "text/render/TextPaintUtils.h"
+#include "src/effects/textrender/TextPaintUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include <QLinearGradient>
 
-#include "text/render/TextCanvasRenderer.h"
-#include "text/render/TextCharRecord.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
+#include "src/effects/textrender/TextCharRecord.h"
 
 namespace {
 

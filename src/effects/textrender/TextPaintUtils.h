@@ -12,7 +12,7 @@
 #include <QRectF>
 #include <QTransform>
 
-#include "Decoder/Attribute/GradientStop.h"
+#include "src/model/effectmodel/Attribute/GradientStop.h"
 
 class TextCanvasRenderer;
 struct TextCharRecord;

@@ -1,4 +1,4 @@
-#include "platform/d3d12/D3D12Device.h"
+#include "src/foundation/d3d12/D3D12Device.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "engines/common/EngineBase.h"
+#include "src/foundation/enginecommon/EngineBase.h"
 
 #include <sched.h>
 

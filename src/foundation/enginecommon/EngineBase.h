@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engines/include/IImageAIInference.h"
+#include "src/foundation/engine/include/IImageAIInference.h"
 
 class EngineBase : public IImageAIInference {
 public:

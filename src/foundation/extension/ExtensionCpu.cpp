@@ -1,4 +1,4 @@
-#include "platform/extension/ExtensionCpu.h"
+#include "src/foundation/extension/ExtensionCpu.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>

@@ -4,7 +4,7 @@
 // processor; the super-resolution networks are not offered (-1). Built twice: with
 // PM_EXTENSION_WITH_VULKAN it lists the devices, without it (the "-cpu" library) it lists none.
 
-#include "platform/extension/IExtension.h"
+#include "src/foundation/extension/IExtension.h"
 
 class ExtensionCpu final : public IExtension {
 public:

@@ -1,4 +1,4 @@
-#include "platform/isobmff/IsoMediaFile.h"
+#include "src/foundation/isobmff/IsoMediaFile.h"
 
 #include <algorithm>
 #include <cstring>

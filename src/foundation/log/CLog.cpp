@@ -1,10 +1,10 @@
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
-#include "platform/log/LogWriter.h"
+#include "src/foundation/log/LogWriter.h"
 
 bool CLogStart(const char* folder) {
     if (!folder || !*folder) return false;

@@ -1,4 +1,4 @@
-#include "platform/log/LogWriter.h"
+#include "src/foundation/log/LogWriter.h"
 
 #include <cerrno>
 #include <chrono>

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 
 class LogWriter {
 public:

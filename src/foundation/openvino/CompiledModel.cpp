@@ -1,7 +1,7 @@
-#include "platform/openvino/CompiledModel.h"
+#include "src/foundation/openvino/CompiledModel.h"
 
-#include "platform/openvino/Exception.h"
-#include "platform/openvino/InferRequest.h"
+#include "src/foundation/openvino/Exception.h"
+#include "src/foundation/openvino/InferRequest.h"
 
 namespace ov {
 

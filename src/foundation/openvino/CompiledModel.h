@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/openvino/Model.h"
+#include "src/foundation/openvino/Model.h"
 
 namespace Ort {
 struct Session;

@@ -1,4 +1,4 @@
-#include "platform/openvino/Core.h"
+#include "src/foundation/openvino/Core.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -9,9 +9,9 @@
 #include <set>
 #include <sstream>
 
-#include "platform/openvino/Exception.h"
-#include "platform/openvino/Model.h"
-#include "platform/openvino/OrtBackend.h"
+#include "src/foundation/openvino/Exception.h"
+#include "src/foundation/openvino/Model.h"
+#include "src/foundation/openvino/OrtBackend.h"
 
 namespace ov {
 namespace {

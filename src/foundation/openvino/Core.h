@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "platform/openvino/CompiledModel.h"
-#include "platform/openvino/Properties.h"
-#include "platform/openvino/Tensor.h"
+#include "src/foundation/openvino/CompiledModel.h"
+#include "src/foundation/openvino/Properties.h"
+#include "src/foundation/openvino/Tensor.h"
 
 namespace ov {
 

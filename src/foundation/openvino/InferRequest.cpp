@@ -1,9 +1,9 @@
-#include "platform/openvino/InferRequest.h"
+#include "src/foundation/openvino/InferRequest.h"
 
 #include <onnxruntime_cxx_api.h>
 
-#include "platform/openvino/CompiledModel.h"
-#include "platform/openvino/Exception.h"
+#include "src/foundation/openvino/CompiledModel.h"
+#include "src/foundation/openvino/Exception.h"
 
 namespace ov {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/openvino/Tensor.h"
+#include "src/foundation/openvino/Tensor.h"
 
 namespace ov {
 

@@ -1,9 +1,9 @@
-#include "platform/openvino/Model.h"
+#include "src/foundation/openvino/Model.h"
 
 #include <map>
 
-#include "platform/openvino/Exception.h"
-#include "platform/openvino/OrtBackend.h"
+#include "src/foundation/openvino/Exception.h"
+#include "src/foundation/openvino/OrtBackend.h"
 
 namespace ov {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/openvino/Tensor.h"
+#include "src/foundation/openvino/Tensor.h"
 
 namespace ov {
 

@@ -2,11 +2,11 @@
 // The inference runtime layer under the OpenVINO runtime's names (namespace ov), for platforms
 // without OpenVINO. It executes every model with ONNX Runtime's CPU provider.
 
-#include "platform/openvino/CompiledModel.h"
-#include "platform/openvino/Core.h"
-#include "platform/openvino/Exception.h"
-#include "platform/openvino/InferRequest.h"
-#include "platform/openvino/Model.h"
-#include "platform/openvino/PrePostProcessor.h"
-#include "platform/openvino/Properties.h"
-#include "platform/openvino/Tensor.h"
+#include "src/foundation/openvino/CompiledModel.h"
+#include "src/foundation/openvino/Core.h"
+#include "src/foundation/openvino/Exception.h"
+#include "src/foundation/openvino/InferRequest.h"
+#include "src/foundation/openvino/Model.h"
+#include "src/foundation/openvino/PrePostProcessor.h"
+#include "src/foundation/openvino/Properties.h"
+#include "src/foundation/openvino/Tensor.h"

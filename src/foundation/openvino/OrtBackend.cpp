@@ -1,4 +1,4 @@
-#include "platform/openvino/OrtBackend.h"
+#include "src/foundation/openvino/OrtBackend.h"
 
 #include <sched.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/openvino/Exception.h"
+#include "src/foundation/openvino/Exception.h"
 
 namespace ov::ort {
 

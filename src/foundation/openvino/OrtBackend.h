@@ -9,7 +9,7 @@
 
 #include <onnxruntime_cxx_api.h>
 
-#include "platform/openvino/Model.h"
+#include "src/foundation/openvino/Model.h"
 
 namespace ov::ort {
 

@@ -1,7 +1,7 @@
-#include "platform/openvino/PrePostProcessor.h"
+#include "src/foundation/openvino/PrePostProcessor.h"
 
-#include "platform/openvino/Exception.h"
-#include "platform/openvino/Model.h"
+#include "src/foundation/openvino/Exception.h"
+#include "src/foundation/openvino/Model.h"
 
 namespace ov::preprocess {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/openvino/Tensor.h"
+#include "src/foundation/openvino/Tensor.h"
 
 namespace ov {
 

@@ -1,4 +1,4 @@
-#include "platform/openvino/Tensor.h"
+#include "src/foundation/openvino/Tensor.h"
 
 #include <functional>
 #include <numeric>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/openvino/Exception.h"
+#include "src/foundation/openvino/Exception.h"
 
 namespace ov {
 

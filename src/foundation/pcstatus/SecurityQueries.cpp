@@ -1,4 +1,4 @@
-#include "platform/pcstatus/SecurityQueries.h"
+#include "src/foundation/pcstatus/SecurityQueries.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "probes/common/CapabilityCleaner.h"
+#include "src/foundation/probescommon/CapabilityCleaner.h"
 
 #include <regex>
 

@@ -1,4 +1,4 @@
-#include "probes/common/DeviceLineWriter.h"
+#include "src/foundation/probescommon/DeviceLineWriter.h"
 
 #include <cstdio>
 

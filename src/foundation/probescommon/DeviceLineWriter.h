@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "probes/common/CudaDeviceRecord.h"
-#include "probes/common/OpenVinoDeviceRecord.h"
+#include "src/foundation/probescommon/CudaDeviceRecord.h"
+#include "src/foundation/probescommon/OpenVinoDeviceRecord.h"
 
 class DeviceLineWriter {
 public:

@@ -1,10 +1,10 @@
-#include "probes/common/TablePrinter.h"
+#include "src/foundation/probescommon/TablePrinter.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "probes/common/DeviceLineWriter.h"
+#include "src/foundation/probescommon/DeviceLineWriter.h"
 
 TablePrinter::TablePrinter(std::vector<std::string> header) : m_header(std::move(header)) {}
 

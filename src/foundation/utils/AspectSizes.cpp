@@ -1,4 +1,4 @@
-#include "utils/AspectSizes.h"
+#include "src/foundation/utils/AspectSizes.h"
 
 #include <algorithm>
 #include <cstdint>

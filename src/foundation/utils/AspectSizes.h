@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 // Every integer size with exactly the aspect ratio of `size`, ascending, from the smallest to `size`
 // itself (1920 x 1080 gives 16 x 9, 32 x 18, ... 1920 x 1080). A size with a zero side gives an empty list.

@@ -1,4 +1,4 @@
-#include "utils/Base64.h"
+#include "src/foundation/utils/Base64.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "utils/Bezier.h"
+#include "src/foundation/utils/Bezier.h"
 
 #include <array>
 #include <cmath>
 #include <map>
 #include <stdexcept>
 
-#include "utils/RootSolvers.h"
+#include "src/foundation/utils/RootSolvers.h"
 
 namespace Bezier {
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <utility>
 
-#include "utils/OwnerWakeup.h"
+#include "src/foundation/utils/OwnerWakeup.h"
 
 // Drop policy for items that free themselves (shared pointers): nothing to do.
 template <typename Item>

@@ -1,6 +1,6 @@
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/StringHelper.h"
 
 BvException::BvException(std::string message, std::string function, std::string file, int line)
     : message(std::move(message)), function(std::move(function)), file(std::move(file)), line(line) {}

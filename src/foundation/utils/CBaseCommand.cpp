@@ -1,4 +1,4 @@
-#include "utils/CBaseCommand.h"
+#include "src/foundation/utils/CBaseCommand.h"
 
 CBaseCommand::CBaseCommand() : SerializationBase() {}
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 class CBaseCommand : public SerializationBase {
 public:

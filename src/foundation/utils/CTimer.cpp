@@ -1,12 +1,12 @@
-#include "utils/CTimer.h"
+#include "src/foundation/utils/CTimer.h"
 
 #include <algorithm>
 #include <exception>
 #include <vector>
 
-#include "utils/Logging.h"
-#include "utils/SecureThread.h"
-#include "utils/StopWatch.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SecureThread.h"
+#include "src/foundation/utils/StopWatch.h"
 
 namespace {
 

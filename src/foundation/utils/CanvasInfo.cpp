@@ -1,4 +1,4 @@
-#include "utils/CanvasInfo.h"
+#include "src/foundation/utils/CanvasInfo.h"
 
 ValueKey CanvasInfo::AspectRatio() const {
     if (aspectRatio > ValueKey(0.0)) return ValueKey(aspectRatio.value);

@@ -2,8 +2,8 @@
 // The canvas on which rectangles, handles and quads are placed: its pixel size, the number of canvas
 // pixels one handle pixel stands for, and an optional aspect ratio replacing width / height.
 
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 struct CanvasInfo {
     CanvasInfo() = default;

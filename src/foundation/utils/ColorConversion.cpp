@@ -1,4 +1,4 @@
-#include "utils/ColorConversion.h"
+#include "src/foundation/utils/ColorConversion.h"
 
 #include <algorithm>
 #include <cmath>

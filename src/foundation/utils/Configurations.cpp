@@ -1,6 +1,6 @@
-#include "utils/Configurations.h"
+#include "src/foundation/utils/Configurations.h"
 
-#include "utils/SettingsListeners.h"
+#include "src/foundation/utils/SettingsListeners.h"
 
 CConfigurations::CConfigurations() : listeners(std::make_shared<SettingsListeners>()) {}
 

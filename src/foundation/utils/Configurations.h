@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/SettingsSubscription.h"
+#include "src/foundation/utils/SettingsSubscription.h"
 
 class SettingsListeners;
 

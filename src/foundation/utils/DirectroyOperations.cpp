@@ -1,4 +1,4 @@
-#include "utils/DirectroyOperations.h"
+#include "src/foundation/utils/DirectroyOperations.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -12,11 +12,11 @@
 #include <system_error>
 #include <vector>
 
-#include "utils/BvException.h"
-#include "utils/FileOperations.h"
-#include "utils/LastErrorException.h"
-#include "utils/StdErrorCodeException.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/LastErrorException.h"
+#include "src/foundation/utils/StdErrorCodeException.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace fs = std::filesystem;
 

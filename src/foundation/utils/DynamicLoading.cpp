@@ -1,4 +1,4 @@
-#include "utils/DynamicLoading.h"
+#include "src/foundation/utils/DynamicLoading.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cerrno>
 
-#include "utils/DynamicLoadingExecption.h"
-#include "utils/FileOperations.h"
+#include "src/foundation/utils/DynamicLoadingExecption.h"
+#include "src/foundation/utils/FileOperations.h"
 
 namespace {
 

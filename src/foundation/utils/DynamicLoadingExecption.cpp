@@ -1,4 +1,4 @@
-#include "utils/DynamicLoadingExecption.h"
+#include "src/foundation/utils/DynamicLoadingExecption.h"
 
 DynamicLoadingExecption::DynamicLoadingExecption(uint32_t errorCode, const std::string& loaderText,
                                                  std::string function, std::string file, int line)

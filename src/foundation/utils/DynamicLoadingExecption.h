@@ -1,7 +1,7 @@
 #pragma once
 // Thrown when a shared library or one of its functions cannot be loaded.
 
-#include "utils/LastErrorException.h"
+#include "src/foundation/utils/LastErrorException.h"
 
 class DynamicLoadingExecption : public LastErrorException {
 public:

@@ -1,4 +1,4 @@
-#include "utils/ErrnoException.h"
+#include "src/foundation/utils/ErrnoException.h"
 
 #include <cstring>
 

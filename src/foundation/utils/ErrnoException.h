@@ -1,7 +1,7 @@
 #pragma once
 // An exception whose message is the C runtime's description of an error number (empty for 0).
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 class ErrnoException : public BvException {
 public:

@@ -1,8 +1,8 @@
-#include "utils/EventManager.h"
+#include "src/foundation/utils/EventManager.h"
 
 #include <algorithm>
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 struct EventManager::Listener {
     Callback callback = nullptr;

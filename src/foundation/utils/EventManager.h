@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/EventParams.h"
+#include "src/foundation/utils/EventParams.h"
 
 class EventManager {
 public:

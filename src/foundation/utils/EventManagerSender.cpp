@@ -1,4 +1,4 @@
-#include "utils/EventManagerSender.h"
+#include "src/foundation/utils/EventManagerSender.h"
 
 EventManagerSender::EventManagerSender() = default;
 

@@ -2,7 +2,7 @@
 // The concrete event registry that owners create and share (a block's change events, the resource
 // list's cells).
 
-#include "utils/EventManager.h"
+#include "src/foundation/utils/EventManager.h"
 
 class EventManagerSender : public EventManager {
 public:

@@ -1,3 +1,3 @@
-#include "utils/EventParams.h"
+#include "src/foundation/utils/EventParams.h"
 
 EventParams::~EventParams() = default;

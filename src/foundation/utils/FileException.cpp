@@ -1,4 +1,4 @@
-#include "utils/FileException.h"
+#include "src/foundation/utils/FileException.h"
 
 namespace FileOperations {
 

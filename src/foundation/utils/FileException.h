@@ -2,7 +2,7 @@
 // Thrown when a file stream operation failed: the C runtime's error number (or a text of the
 // thrower's) plus the path of the file the operation was about.
 
-#include "utils/ErrnoException.h"
+#include "src/foundation/utils/ErrnoException.h"
 
 namespace FileOperations {
 

@@ -1,4 +1,4 @@
-#include "utils/FileOperations.h"
+#include "src/foundation/utils/FileOperations.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
-#include "utils/LastErrorException.h"
-#include "utils/StagedFile.h"
-#include "utils/StdErrorCodeException.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/LastErrorException.h"
+#include "src/foundation/utils/StagedFile.h"
+#include "src/foundation/utils/StdErrorCodeException.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace FileOperations {
 

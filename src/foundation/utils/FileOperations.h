@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "utils/FileException.h"
+#include "src/foundation/utils/FileException.h"
 
 namespace FileOperations {
 

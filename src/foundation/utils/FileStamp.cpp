@@ -1,4 +1,4 @@
-#include "utils/FileStamp.h"
+#include "src/foundation/utils/FileStamp.h"
 
 #include <sys/stat.h>
 

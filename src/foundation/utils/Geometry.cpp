@@ -1,4 +1,4 @@
-#include "utils/Geometry.h"
+#include "src/foundation/utils/Geometry.h"
 
 #include <cmath>
 #include <utility>

@@ -3,8 +3,8 @@
 // multiplied by the canvas aspect ratio (`ratio`) before any angle is measured or applied, so that
 // rotations keep shapes on a non-square canvas. Comparisons are the tolerant ValueKey ones.
 
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 inline constexpr double kPi = 3.141592653589793;
 

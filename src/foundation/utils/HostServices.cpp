@@ -1,4 +1,4 @@
-#include "utils/HostServices.h"
+#include "src/foundation/utils/HostServices.h"
 
 #include <mutex>
 

@@ -2,7 +2,7 @@
 // The channel through which code loaded as built-in plug-ins asks the plug-in host for named services
 // (the settings store, default durations) without linking to it. One per process.
 
-#include "utils/PluginHostInterface.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 // Keeps the host's service function and host pointer, replacing earlier ones; a null interface
 // clears the channel.

@@ -1,15 +1,15 @@
-#include "utils/JsonConfigurations.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
-#include "utils/FileException.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/FileException.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

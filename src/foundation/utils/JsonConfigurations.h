@@ -13,8 +13,8 @@
 
 #include <rapidjson/document.h>
 
-#include "utils/Configurations.h"
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/Serialization.h"
 
 class CJsonConfigurations : public CConfigurations, public SerializationBase {
 public:

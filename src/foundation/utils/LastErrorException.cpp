@@ -1,7 +1,7 @@
-#include "utils/LastErrorException.h"
+#include "src/foundation/utils/LastErrorException.h"
 
-#include "utils/ErrnoException.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/ErrnoException.h"
+#include "src/foundation/utils/StringHelper.h"
 
 LastErrorException::LastErrorException(uint32_t errorCode, std::string function, std::string file,
                                        int line)

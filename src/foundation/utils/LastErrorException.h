@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 class LastErrorException : public BvException {
 public:

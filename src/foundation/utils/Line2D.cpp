@@ -1,9 +1,9 @@
-#include "utils/Line2D.h"
+#include "src/foundation/utils/Line2D.h"
 
 #include <cmath>
 #include <limits>
 
-#include "utils/Geometry.h"
+#include "src/foundation/utils/Geometry.h"
 
 Line2D::Line2D(const PairF& p, const PairF& q, bool isSegment)
     // Coefficients carry the default tolerance whatever the points carried.

@@ -6,8 +6,8 @@
 #include <array>
 #include <memory>
 
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class Line2D {
 public:

@@ -1,4 +1,4 @@
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 #include <cstdarg>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #pragma once
 // Logging shorthands over the process logger, and the fatal consistency check.
 
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 
 #define LOG_DEBUG(...) CLogLog1(LOGLEVEL_DEBUG, __FILE_NAME__, __LINE__, __VA_ARGS__)
 #define LOG_INFO(...) CLogLog1(LOGLEVEL_INFO, __FILE_NAME__, __LINE__, __VA_ARGS__)

@@ -1,4 +1,4 @@
-#include "utils/Mat4.h"
+#include "src/foundation/utils/Mat4.h"
 
 #include <cmath>
 

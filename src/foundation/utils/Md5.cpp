@@ -1,4 +1,4 @@
-#include "utils/Md5.h"
+#include "src/foundation/utils/Md5.h"
 
 #include <cstdio>
 #include <cstring>

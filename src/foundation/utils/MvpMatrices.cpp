@@ -1,4 +1,4 @@
-#include "utils/MvpMatrices.h"
+#include "src/foundation/utils/MvpMatrices.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #pragma once
 // The projection, view and model matrices that draw a quad spanning -1..1 as a rectangle on a canvas.
 
-#include "utils/CanvasInfo.h"
-#include "utils/Mat4.h"
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/CanvasInfo.h"
+#include "src/foundation/utils/Mat4.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 struct MvpMatrices {
     bool valid = true;

@@ -1,12 +1,12 @@
-#include "utils/OpenCVCodecs.h"
+#include "src/foundation/utils/OpenCVCodecs.h"
 
 #include <memory>
 #include <mutex>
 
 #include <opencv2/core.hpp>
 
-#include "utils/DynamicLoading.h"
-#include "utils/DynamicLoadingExecption.h"
+#include "src/foundation/utils/DynamicLoading.h"
+#include "src/foundation/utils/DynamicLoadingExecption.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 PairF PairF::operator+(const PairF& other) const {
     return PairF(x + other.x, y + other.y);

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class PairF {
 public:

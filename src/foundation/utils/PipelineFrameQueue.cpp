@@ -1,4 +1,4 @@
-#include "utils/PipelineFrameQueue.h"
+#include "src/foundation/utils/PipelineFrameQueue.h"
 
 #include <utility>
 

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <optional>
 
-#include "utils/OwnerWakeup.h"
-#include "utils/PipelineFrame.h"
+#include "src/foundation/utils/OwnerWakeup.h"
+#include "src/foundation/utils/PipelineFrame.h"
 
 namespace Pipeline {
 

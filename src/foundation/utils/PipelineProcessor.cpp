@@ -1,9 +1,9 @@
-#include "utils/PipelineProcessor.h"
+#include "src/foundation/utils/PipelineProcessor.h"
 
 #include <exception>
 #include <utility>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace Pipeline {
 

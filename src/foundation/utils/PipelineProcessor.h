@@ -16,11 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "utils/PipelineFrame.h"
-#include "utils/PipelineFrameQueue.h"
-#include "utils/PipelineTask.h"
-#include "utils/PipelineTaskQueue.h"
-#include "utils/SecureThread.h"
+#include "src/foundation/utils/PipelineFrame.h"
+#include "src/foundation/utils/PipelineFrameQueue.h"
+#include "src/foundation/utils/PipelineTask.h"
+#include "src/foundation/utils/PipelineTaskQueue.h"
+#include "src/foundation/utils/SecureThread.h"
 
 namespace Pipeline {
 

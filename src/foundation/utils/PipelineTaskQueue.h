@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "utils/BlockingQueue.h"
-#include "utils/PipelineTask.h"
+#include "src/foundation/utils/BlockingQueue.h"
+#include "src/foundation/utils/PipelineTask.h"
 
 namespace Pipeline {
 

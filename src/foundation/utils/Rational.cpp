@@ -1,4 +1,4 @@
-#include "utils/Rational.h"
+#include "src/foundation/utils/Rational.h"
 
 ValueKey RationalToValueKey(const Rational& rational) {
     if (rational.value > ValueKey(0.0)) return rational.value;

@@ -1,7 +1,7 @@
 #pragma once
 // A frame rate or time base of the media model: a fraction, optionally overridden by an exact value.
 
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 struct Rational {
     int num = 0;

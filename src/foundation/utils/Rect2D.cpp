@@ -1,6 +1,6 @@
-#include "utils/Rect2D.h"
+#include "src/foundation/utils/Rect2D.h"
 
-#include "utils/Geometry.h"
+#include "src/foundation/utils/Geometry.h"
 
 Rect2D::Rect2D(int anchorHandles, int rotationHandleMode)
     : anchorHandles(anchorHandles), rotationHandleMode(rotationHandleMode) {}

@@ -7,12 +7,12 @@
 #include <functional>
 #include <vector>
 
-#include "utils/CanvasInfo.h"
-#include "utils/HandleOptions.h"
-#include "utils/PairF.h"
-#include "utils/Rect2DInfo.h"
-#include "utils/RectPoint.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/CanvasInfo.h"
+#include "src/foundation/utils/HandleOptions.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/Rect2DInfo.h"
+#include "src/foundation/utils/RectPoint.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class Rect2D {
 public:

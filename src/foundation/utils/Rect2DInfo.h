@@ -3,7 +3,7 @@
 // middle from it (turned by `angle` degrees about the anchor), the rectangle's own rotation in degrees
 // about its middle, and its size (a negative side is mirrored).
 
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 struct Rect2DInfo {
     ValueKey centreX;

@@ -1,8 +1,8 @@
-#include "utils/RectPoint.h"
+#include "src/foundation/utils/RectPoint.h"
 
 #include <cmath>
 
-#include "utils/Geometry.h"
+#include "src/foundation/utils/Geometry.h"
 
 bool RectPoint::HitTest(const CanvasInfo& canvas, const ValueKey& angle, const PairF& point,
                         const HandleOptions& options) const {

@@ -2,11 +2,11 @@
 // A handle of a rectangle: its type and position in canvas fractions. Types: 0-3 edges (+h/2, -h/2,
 // -w/2, +w/2 sides), 4-7 corners, 8 anchor, 9 middle, 10 anchor rotation, 11 rotation, 12 none.
 
-#include "utils/CanvasInfo.h"
-#include "utils/HandleOptions.h"
-#include "utils/MouseShape.h"
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/CanvasInfo.h"
+#include "src/foundation/utils/HandleOptions.h"
+#include "src/foundation/utils/MouseShape.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class RectPoint {
 public:

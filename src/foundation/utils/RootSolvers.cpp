@@ -1,4 +1,4 @@
-#include "utils/RootSolvers.h"
+#include "src/foundation/utils/RootSolvers.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "utils/SecureRandom.h"
+#include "src/foundation/utils/SecureRandom.h"
 
 #include <sys/random.h>
 
 #include <cerrno>
 
-#include "utils/ErrnoException.h"
+#include "src/foundation/utils/ErrnoException.h"
 
 void SecureRandom::Fill(void* bytes, size_t length) {
     auto* at = static_cast<uint8_t*>(bytes);

@@ -1,9 +1,9 @@
-#include "utils/SecureThread.h"
+#include "src/foundation/utils/SecureThread.h"
 
 #include <exception>
 #include <system_error>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

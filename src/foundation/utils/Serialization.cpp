@@ -1,4 +1,4 @@
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -12,7 +12,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "utils/SerializationException.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <rapidjson/document.h>
 
-#include "utils/FileOperations.h"
+#include "src/foundation/utils/FileOperations.h"
 
 // Deepest nesting of arrays and objects accepted from outside text; deeper input is refused
 // rather than walked by the recursive copy and write routines.

@@ -1,3 +1,3 @@
-#include "utils/SerializationException.h"
+#include "src/foundation/utils/SerializationException.h"
 
 SerializationException::~SerializationException() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // Thrown when reading or writing a persistent object's JSON form failed.
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 class SerializationException : public BvException {
 public:

@@ -1,4 +1,4 @@
-#include "utils/SettingKey.h"
+#include "src/foundation/utils/SettingKey.h"
 
 #include <algorithm>
 #include <cmath>

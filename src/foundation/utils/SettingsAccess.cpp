@@ -1,13 +1,13 @@
-#include "utils/SettingsAccess.h"
+#include "src/foundation/utils/SettingsAccess.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-#include "utils/Configurations.h"
-#include "utils/Logging.h"
-#include "utils/SettingKey.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SettingKey.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "utils/SettingsListeners.h"
+#include "src/foundation/utils/SettingsListeners.h"
 
 #include <algorithm>
 

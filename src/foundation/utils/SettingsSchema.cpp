@@ -1,4 +1,4 @@
-#include "utils/SettingsSchema.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 #include <algorithm>
 

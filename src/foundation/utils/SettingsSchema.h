@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/SettingKey.h"
+#include "src/foundation/utils/SettingKey.h"
 
 class SettingsSchema {
 public:

@@ -1,8 +1,8 @@
-#include "utils/SettingsSubscription.h"
+#include "src/foundation/utils/SettingsSubscription.h"
 
 #include <utility>
 
-#include "utils/SettingsListeners.h"
+#include "src/foundation/utils/SettingsListeners.h"
 
 SettingsSubscription::SettingsSubscription(std::weak_ptr<SettingsListeners> listeners, uint64_t id)
     : listeners(std::move(listeners)), id(id) {}

@@ -1,4 +1,4 @@
-#include "utils/StagedFile.h"
+#include "src/foundation/utils/StagedFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstdio>  // renameat2
 
-#include "utils/FileException.h"
-#include "utils/SecureRandom.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/FileException.h"
+#include "src/foundation/utils/SecureRandom.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

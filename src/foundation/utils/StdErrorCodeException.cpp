@@ -1,4 +1,4 @@
-#include "utils/StdErrorCodeException.h"
+#include "src/foundation/utils/StdErrorCodeException.h"
 
 StdErrorCodeException::StdErrorCodeException(std::error_code errorCode, std::string function,
                                              std::string file, int line)

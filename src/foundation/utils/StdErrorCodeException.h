@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 class StdErrorCodeException : public BvException {
 public:

@@ -1,4 +1,4 @@
-#include "utils/StopWatch.h"
+#include "src/foundation/utils/StopWatch.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/StringHelper.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "utils/SecureRandom.h"
+#include "src/foundation/utils/SecureRandom.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 int64_t TimeKey::ToMicroseconds() const {
     // A division by 0.001, not a multiplication by 1000: the two round differently (1.0 / 0.001 is

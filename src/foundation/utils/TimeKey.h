@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class TimeKey : public ValueKey {
 public:

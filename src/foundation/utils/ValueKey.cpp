@@ -1,4 +1,4 @@
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 #include <algorithm>
 #include <cmath>

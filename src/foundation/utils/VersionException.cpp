@@ -1,3 +1,3 @@
-#include "utils/VersionException.h"
+#include "src/foundation/utils/VersionException.h"
 
 VersionException::~VersionException() = default;

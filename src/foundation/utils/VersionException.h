@@ -1,7 +1,7 @@
 #pragma once
 // Thrown when a version text could not be read.
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 class VersionException : public BvException {
 public:

@@ -1,4 +1,4 @@
-#include "utils/VersionOperations.h"
+#include "src/foundation/utils/VersionOperations.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,8 +7,8 @@
 
 #include <QString>
 
-#include "utils/StringHelper.h"
-#include "utils/VersionException.h"
+#include "src/foundation/utils/StringHelper.h"
+#include "src/foundation/utils/VersionException.h"
 
 namespace {
 

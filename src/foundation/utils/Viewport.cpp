@@ -1,7 +1,7 @@
-#include "utils/Viewport.h"
+#include "src/foundation/utils/Viewport.h"
 
-#include "utils/Geometry.h"
-#include "utils/MvpMatrices.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/MvpMatrices.h"
 
 namespace {
 

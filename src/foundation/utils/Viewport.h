@@ -6,8 +6,8 @@
 #include <functional>
 #include <mutex>
 
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class Viewport {
 public:

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 
 namespace cv {
 class Mat;

@@ -1,4 +1,4 @@
-#include "frames/ControlMakers.h"
+#include "src/gl/frames/ControlMakers.h"
 
 #include <map>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "frames/FilteringProgress.h"
+#include "src/gl/frames/FilteringProgress.h"
 
-#include "frames/VideoUniversalInfo.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
 
 FilteringProgress::FilteringProgress(const std::shared_ptr<UniversalInfo>& info, int32_t stageCount)
     : info(std::dynamic_pointer_cast<VideoUniversalInfo>(info)), stageCount(stageCount) {}

@@ -1,9 +1,9 @@
-#include "frames/GLEnvironment.h"
+#include "src/gl/frames/GLEnvironment.h"
 
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "frames/TempFramePool.h"
-#include "utils/Logging.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/foundation/utils/Logging.h"
 
 GLEnvironment::GLEnvironment(GLDevice* device) : mDevice(device) {
     CHECK_FATAL(device != nullptr, "Create GLEnvironment with none gl device.");

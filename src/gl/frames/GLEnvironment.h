@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 class GLDevice;
 class TempFramePool;

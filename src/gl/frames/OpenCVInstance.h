@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "frames/IOpenCVInstance.h"
+#include "src/gl/frames/IOpenCVInstance.h"
 
 class EffectResource;
 class FrameBufferObject;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "utils/PairF.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/foundation/utils/PairF.h"
 
 class GLDevice;
 class Texture2D;

@@ -1,4 +1,4 @@
-#include "frames/VideoBlockEffect.h"
+#include "src/gl/frames/VideoBlockEffect.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The base every concrete picture effect is built on: a video effect marked as a block effect.
 
-#include "frames/VideoEffect.h"
+#include "src/gl/frames/VideoEffect.h"
 
 class VideoBlockEffect : public VideoEffect {
 public:

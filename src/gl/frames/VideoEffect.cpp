@@ -1,14 +1,14 @@
-#include "frames/VideoEffect.h"
+#include "src/gl/frames/VideoEffect.h"
 
 #include <utility>
 
-#include "frames/VideoFrame.h"
-#include "frames/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/ResizeTextureToSize.h"
-#include "frames/TempFramePool.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/ResizeTextureToSize.h"
+#include "src/gl/frames/TempFramePool.h"
 
 VideoEffect::VideoEffect(std::shared_ptr<Resource> resource, MediaAttribute* owner)
     : Effect(std::move(resource), owner) {}

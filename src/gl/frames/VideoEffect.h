@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/Effect.h"
-#include "utils/PairF.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/foundation/utils/PairF.h"
 
 class GLCtrlBase;
 

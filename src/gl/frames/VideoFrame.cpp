@@ -1,12 +1,12 @@
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 
-#include "frames/CVFrame.h"
-#include "Decoder/DebugImage.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/DebugImage.h"
 
 #include <opencv2/core.hpp>
 
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/Texture2D.h"
 
 VideoFrame::~VideoFrame() {
     if (texture) texture->Release();

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Decoder/MediaFrame.h"
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/MediaFrame.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 #include <memory>
 #include <string>

@@ -8,11 +8,11 @@
 #include <memory>
 #include <utility>
 
-#include "frames/UniversalInfo.h"
-#include "frames/GLEnvironment.h"
-#include "utils/PairF.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/gl/frames/UniversalInfo.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class GLDevice;
 class TempFramePool;

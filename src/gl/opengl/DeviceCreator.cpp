@@ -1,11 +1,11 @@
-#include "pluginbase/OpenGL/DeviceCreator.h"
+#include "src/gl/opengl/DeviceCreator.h"
 
 #include <algorithm>
 #include <atomic>
 
-#include "pluginbase/OpenGL/EglGLDevice.h"
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
-#include "utils/Logging.h"
+#include "src/gl/opengl/EglGLDevice.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "pluginbase/OpenGL/EglGLDevice.h"
+#include "src/gl/opengl/EglGLDevice.h"
 
 #include <mutex>
 
 #include <QGuiApplication>
 
-#include "platform/egl/EglDisplay.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "utils/Logging.h"
+#include "src/platform/egl/EglDisplay.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

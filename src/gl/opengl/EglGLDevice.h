@@ -2,8 +2,8 @@
 
 #include <EGL/egl.h>
 
-#include "platform/egl/GLContextCheck.h"
-#include "pluginbase/OpenGL/GLDevice.h"
+#include "src/platform/egl/GLContextCheck.h"
+#include "src/gl/opengl/GLDevice.h"
 
 // The GL device of this platform: an OpenGL 3.3 core context of the process's EGL display that shares
 // its objects with the main device of its owner. This class is the hidden kind, made current without a

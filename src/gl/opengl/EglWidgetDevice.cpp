@@ -1,4 +1,4 @@
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
 
 #include <map>
 
@@ -17,9 +17,9 @@
 #include <QSvgRenderer>
 #include <QWheelEvent>
 
-#include "platform/desktop/XServerAnswer.h"
-#include "platform/egl/EglDisplay.h"
-#include "utils/Logging.h"
+#include "src/platform/desktop/XServerAnswer.h"
+#include "src/platform/egl/EglDisplay.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

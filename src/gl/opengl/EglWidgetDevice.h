@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "pluginbase/OpenGL/EglGLDevice.h"
+#include "src/gl/opengl/EglGLDevice.h"
 
 // The preview surface: a native X11 window whose EGL window surface the device's context draws to. It
 // turns the widget's mouse, wheel, key, text, focus and drag events into the device's event callbacks

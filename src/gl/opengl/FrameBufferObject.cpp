@@ -1,10 +1,10 @@
-#include "pluginbase/OpenGL/FrameBufferObject.h"
+#include "src/gl/opengl/FrameBufferObject.h"
 
 #include <cmath>
 
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "utils/Logging.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 constexpr GLbitfield kClearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;

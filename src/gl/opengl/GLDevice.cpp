@@ -1,9 +1,9 @@
-#include "pluginbase/OpenGL/GLDevice.h"
+#include "src/gl/opengl/GLDevice.h"
 
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/TexturePool.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/TexturePool.h"
 
 namespace {
 constexpr int kTexturesInUseLimit = 100;

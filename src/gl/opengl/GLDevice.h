@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "utils/MouseShape.h"
-#include "utils/PairF.h"
+#include "src/foundation/utils/MouseShape.h"
+#include "src/foundation/utils/PairF.h"
 
 class GLEnvironment;
 class GLPainter;

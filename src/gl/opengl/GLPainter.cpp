@@ -1,22 +1,22 @@
-#include "pluginbase/OpenGL/GLPainter.h"
+#include "src/gl/opengl/GLPainter.h"
 
 #include <cmath>
 #include <utility>
 
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/EglGLDevice.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/InputColorTransform.h"
-#include "pluginbase/OpenGL/OpenCLInfo.h"
-#include "pluginbase/OpenGL/ScaleFilterRule.h"
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/OpenGL/SkiaInfo.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "utils/Geometry.h"
-#include "utils/Logging.h"
-#include "utils/MvpMatrices.h"
-#include "utils/gl/MvpUniforms.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/EglGLDevice.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/InputColorTransform.h"
+#include "src/gl/opengl/OpenCLInfo.h"
+#include "src/gl/opengl/ScaleFilterRule.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
+#include "src/gl/opengl/SkiaInfo.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/MvpMatrices.h"
+#include "src/platform/gl/MvpUniforms.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/OpenGL/ColorRGBA.h"
-#include "pluginbase/OpenGL/FrameGeometry.h"
-#include "utils/CanvasInfo.h"
-#include "utils/Mat4.h"
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/gl/opengl/ColorRGBA.h"
+#include "src/gl/opengl/FrameGeometry.h"
+#include "src/foundation/utils/CanvasInfo.h"
+#include "src/foundation/utils/Mat4.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class CanvasFont;
 class ColorParameter;

@@ -1,9 +1,9 @@
 // The painter's OpenCL context shared with its GL context, made once per painter.
 #include <opencv2/core.hpp>
 
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/OpenCLInfo.h"
-#include "utils/Logging.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/OpenCLInfo.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

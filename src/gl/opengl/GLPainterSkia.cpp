@@ -5,13 +5,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "platform/canvas/CanvasFont.h"
-#include "platform/canvas/VectorCanvas.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/SkiaInfo.h"
-#include "utils/Logging.h"
+#include "src/platform/canvas/CanvasFont.h"
+#include "src/platform/canvas/VectorCanvas.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/SkiaInfo.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

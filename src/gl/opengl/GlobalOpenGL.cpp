@@ -1,17 +1,17 @@
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/WinUserPCStatus.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/WinUserPCStatus.h"
 
 #include <algorithm>
 #include <system_error>
 #include <vector>
 
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/OpenGL/TexturePool.h"
-#include "utils/CTimer.h"
-#include "utils/Logging.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/DeviceCreator.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/gl/opengl/TexturePool.h"
+#include "src/foundation/utils/CTimer.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 class CTimer;
 class GLDevice;

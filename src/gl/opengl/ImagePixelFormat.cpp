@@ -1,9 +1,9 @@
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
 
 #include <atomic>
 
-#include "platform/egl/GLApi.h"
-#include "utils/Logging.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "pluginbase/OpenGL/InputColorTransform.h"
+#include "src/gl/opengl/InputColorTransform.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Decoder/ColorParameter.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/ColorParameter.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

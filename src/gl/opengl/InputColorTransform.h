@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "utils/Mat4.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/foundation/utils/Mat4.h"
 
 class ColorParameter;
 

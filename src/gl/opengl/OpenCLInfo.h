@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "pluginbase/OpenGL/OpenCLRuntime.h"
+#include "src/gl/opengl/OpenCLRuntime.h"
 
 // The painter's record of an OpenCL context shared with its GL context: what OpenCV reported on the one
 // attempt, and the shared context kept for the painter's life.

@@ -1,4 +1,4 @@
-#include "pluginbase/OpenGL/OpenCLRuntime.h"
+#include "src/gl/opengl/OpenCLRuntime.h"
 
 #include <opencv2/core/ocl.hpp>
 #include <opencv2/core/opengl.hpp>

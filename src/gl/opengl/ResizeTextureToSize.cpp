@@ -1,6 +1,6 @@
-#include "pluginbase/OpenGL/ResizeTextureToSize.h"
+#include "src/gl/opengl/ResizeTextureToSize.h"
 
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/gl/opengl/Texture2D.h"
 
 void ResizeTextureToSize(Texture2D* texture, const PairF& size, int samples) {
     if (!texture) return;

@@ -2,7 +2,7 @@
 // Resizes a texture to a size in whole pixels as RGBA, with that many samples (0: none); nothing
 // without a texture. The effects' one way to size a pooled texture to a frame.
 
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 class Texture2D;
 

@@ -1,7 +1,7 @@
-#include "pluginbase/OpenGL/ScaleFilterRule.h"
+#include "src/gl/opengl/ScaleFilterRule.h"
 
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "utils/ValueKey.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/foundation/utils/ValueKey.h"
 
 int ChooseScaleFilter(float ratio, bool exactAllowed) {
     const ValueKey r(static_cast<double>(ratio), 1e-9);

@@ -1,4 +1,4 @@
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/gl/opengl/Texture2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +13,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "Decoder/ColorParameter.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/InputColorTransform.h"
-#include "pluginbase/OpenGL/TexturePool.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/ColorParameter.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/InputColorTransform.h"
+#include "src/gl/opengl/TexturePool.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

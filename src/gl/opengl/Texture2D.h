@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "utils/PairF.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/foundation/utils/PairF.h"
 
 struct AVFrame;
 class ColorParameter;

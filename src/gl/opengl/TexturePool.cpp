@@ -1,8 +1,8 @@
-#include "pluginbase/OpenGL/TexturePool.h"
+#include "src/gl/opengl/TexturePool.h"
 
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Texture2D.h"
 
 TexturePool::TexturePool(GLDevice* device, int limit) : mDevice(device), mLimit(limit) {}
 

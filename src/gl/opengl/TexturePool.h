@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 class GLDevice;
 class Texture2D;

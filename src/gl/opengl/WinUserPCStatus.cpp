@@ -1,9 +1,9 @@
-#include "pluginbase/OpenGL/WinUserPCStatus.h"
+#include "src/gl/opengl/WinUserPCStatus.h"
 
 #include <exception>
 
-#include "platform/pcstatus/SecurityQueries.h"
-#include "utils/Logging.h"
+#include "src/foundation/pcstatus/SecurityQueries.h"
+#include "src/foundation/utils/Logging.h"
 
 WinUserPCStatus::WinUserPCStatus(std::shared_ptr<SecurityQueries> queries)
     : mQueries(queries ? std::move(queries) : std::make_shared<SecurityQueries>()) {}

@@ -1,18 +1,18 @@
-#include "ImageOutput/Export/ExportGroupRoad.h"
+#include "src/host/export/ExportGroupRoad.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "Decoder/HostImage.h"
-#include "ImageOutput/Export/ExportSource.h"
-#include "ImageOutput/ExportFile.h"
-#include "player/ExportAISettings.h"
-#include "player/ExportGroup.h"
-#include "player/ExportResource.h"
-#include "player/IPlayerZELQ.h"
-#include "player/OutputQueue.h"
-#include "resources/ProjectResource.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/host/export/ExportSource.h"
+#include "src/base/imageoutput/ExportFile.h"
+#include "src/pipeline/player/ExportAISettings.h"
+#include "src/pipeline/player/ExportGroup.h"
+#include "src/pipeline/player/ExportResource.h"
+#include "src/pipeline/player/IPlayerZELQ.h"
+#include "src/pipeline/player/OutputQueue.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ImageOutput/Export/ExportRoad.h"
-#include "player/ExportAnalysis.h"
+#include "src/host/export/ExportRoad.h"
+#include "src/pipeline/player/ExportAnalysis.h"
 
 class Cell;
 class HostImage;

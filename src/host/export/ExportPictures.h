@@ -24,12 +24,12 @@
 #include <utility>
 #include <vector>
 
-#include "ImageOutput/ExportTarget.h"
-#include "ImageOutput/PictureOutputThread.h"
-#include "common/ImageAI/DeviceMemoryInfo.h"
-#include "common/ImageAI/ModelKey.h"
-#include "common/ImageAIEffects/SRSScale.h"
-#include "utils/PairF.h"
+#include "src/base/imageoutput/ExportTarget.h"
+#include "src/base/imageoutput/PictureOutputThread.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
+#include "src/inference/imageai/ModelKey.h"
+#include "src/ai/effects/SRSScale.h"
+#include "src/foundation/utils/PairF.h"
 
 class BlockAttribute;
 class Cell;

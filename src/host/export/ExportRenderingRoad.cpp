@@ -1,4 +1,4 @@
-#include "ImageOutput/Export/ExportRenderingRoad.h"
+#include "src/host/export/ExportRenderingRoad.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -6,22 +6,22 @@
 #include <exception>
 #include <functional>
 
-#include "Decoder/HostImage.h"
-#include "ImageOutput/Export/ExportSource.h"
-#include "ImageOutput/Export/WidePicture.h"
-#include "ImageOutput/ExportNameInfo.h"
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/ModelSource.h"
-#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
-#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "common/ImageAIEffects/YoloDetect/v7_face/YoloDetector_v7_face.h"
-#include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"
-#include "modelmanager/ModelInfo.h"
-#include "player/IPlayerZELQ.h"
-#include "resources/ProjectResource.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/host/export/ExportSource.h"
+#include "src/host/export/WidePicture.h"
+#include "src/base/imageoutput/ExportNameInfo.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/ModelSource.h"
+#include "src/ai/face/FaceEnhancer.h"
+#include "src/ai/face/FaceEnhancerResource.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/ai/yolo/v7_face/YoloDetector_v7_face.h"
+#include "src/ai/yolo/v8_oiv7/YoloDetector_v8_oiv7.h"
+#include "src/inference/modelmanager/ModelInfo.h"
+#include "src/pipeline/player/IPlayerZELQ.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

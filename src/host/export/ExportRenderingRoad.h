@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ImageOutput/Export/ExportRoad.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
+#include "src/host/export/ExportRoad.h"
+#include "src/ai/effects/VideoAIEffect.h"
 
 class ExportNameInfo;
 class FaceEnhancer;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageOutput/Export/ExportPictures.h"
+#include "src/host/export/ExportPictures.h"
 
 class Resource;
 

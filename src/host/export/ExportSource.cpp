@@ -1,15 +1,15 @@
-#include "ImageOutput/Export/ExportSource.h"
+#include "src/host/export/ExportSource.h"
 
 #include <exception>
 
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/Resource.h"
-#include "Decoder/VideoStream.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "player/ImageAIProcessor.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/pipeline/player/ImageAIProcessor.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/foundation/utils/Logging.h"
 
 std::shared_ptr<Resource> ExportSource::ResourceOf(const std::shared_ptr<ProjectResource>& cell) {
     if (!cell) return nullptr;

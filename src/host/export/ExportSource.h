@@ -7,8 +7,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "ImageOutput/PictureOutputThread.h"
-#include "utils/PairF.h"
+#include "src/base/imageoutput/PictureOutputThread.h"
+#include "src/foundation/utils/PairF.h"
 
 class ProjectResource;
 class Resource;

@@ -1,4 +1,4 @@
-#include "ImageOutput/Export/WidePicture.h"
+#include "src/host/export/WidePicture.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,14 +1,14 @@
-#include "plugins/AppHostServices.h"
+#include "src/host/plugins/AppHostServices.h"
 
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "plugins/CNuvrelData.h"
-#include "utils/Configurations.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/Logging.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

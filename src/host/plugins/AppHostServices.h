@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugins/items/HostServiceRecords.h"
+#include "src/model/pluginitems/HostServiceRecords.h"
 
 // "GetConfiguration": param is CConfigurations**; receives the data root's settings store (not
 // owned). -2 (and null written) without a data root or store.

@@ -1,17 +1,17 @@
-#include "plugins/AppPluginManager.h"
+#include "src/host/plugins/AppPluginManager.h"
 
 #include <cstring>
 #include <exception>
 #include <utility>
 
-#include "player/host/MediaHostServices.h"
-#include "plugins/AppHostServices.h"
-#include "plugins/ApplicationException.h"
-#include "plugins/Plugin.h"
-#include "text/IEffectPlugin.h"
-#include "utils/HostServices.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/base/mediahost/MediaHostServices.h"
+#include "src/host/plugins/AppHostServices.h"
+#include "src/host/plugins/ApplicationException.h"
+#include "src/host/plugins/Plugin.h"
+#include "src/base/text/IEffectPlugin.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 AppPluginManager::AppPluginManager(std::vector<StaticPluginLibrary> libraries)
     : PluginManager(Version(1, 0)), staticLibraries(std::move(libraries)) {

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "plugins/BuiltinPluginLibraries.h"
-#include "plugins/DecoderManager.h"
-#include "plugins/PluginManager.h"
-#include "plugins/TextManagerPriv.h"
+#include "src/host/plugins/BuiltinPluginLibraries.h"
+#include "src/host/plugins/DecoderManager.h"
+#include "src/host/plugins/PluginManager.h"
+#include "src/host/plugins/TextManagerPriv.h"
 
 class AppPluginManager : public PluginManager, public std::enable_shared_from_this<AppPluginManager> {
 public:

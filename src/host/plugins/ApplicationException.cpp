@@ -1,3 +1,3 @@
-#include "plugins/ApplicationException.h"
+#include "src/host/plugins/ApplicationException.h"
 
 ApplicationException::~ApplicationException() = default;

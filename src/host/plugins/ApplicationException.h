@@ -1,7 +1,7 @@
 #pragma once
 // The error of application start-up (settings store, plug-in manager, built-in plug-ins).
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 class ApplicationException : public BvException {
 public:

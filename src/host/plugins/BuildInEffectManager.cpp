@@ -1,8 +1,8 @@
-#include "plugins/BuildInEffectManager.h"
+#include "src/host/plugins/BuildInEffectManager.h"
 
 #include <set>
 
-#include "text/IEffectPlugin.h"
+#include "src/base/text/IEffectPlugin.h"
 
 BuildInEffectManager::BuildInEffectManager() = default;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/BuildInEffectPluginManagerInterface.h"
+#include "src/host/plugins/BuildInEffectPluginManagerInterface.h"
 
 class BuildInEffectManager : public BuildInEffectPluginManagerInterface {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 // Registers the makers of the effect resources compiled into this program for the media resources'
-// default effect chains (see Decoder/EffectResourceMakers.h). Called once before the built-in
+// default effect chains (see src/model/effectmodel/EffectResourceMakers.h). Called once before the built-in
 // plug-ins are loaded; later calls change nothing. The effects are one table in the source, one
 // line each (docs/adding-an-effect.md).
 

@@ -1,12 +1,12 @@
-#include "plugins/BuiltinPluginLibraries.h"
+#include "src/host/plugins/BuiltinPluginLibraries.h"
 
-#include "plugins/BuiltinEffectMakers.h"
+#include "src/host/plugins/BuiltinEffectMakers.h"
 
-#include "Decoder/FFmpegDecoder/FFmpegDecoderPlugin.h"
-#include "common/ImageDecoder/HEICDecoder/HEICDecoderPlugin.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
-#include "common/ImageDecoder/RawImageDecoder/RawImageDecoderPlugin.h"
-#include "pluginbase/effects/titles/plugin/BuildinTextPlugin.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderPlugin.h"
+#include "src/decoders/heic/HEICDecoderPlugin.h"
+#include "src/decoders/opencv/OpenCVDecoderPlugin.h"
+#include "src/decoders/raw/RawImageDecoderPlugin.h"
+#include "src/effects/titles/plugin/BuildinTextPlugin.h"
 
 // Each built-in plug-in adds its line here with its init function, declared beside it.
 // Decoders are tried in this order: the still-image decoders ahead of FFmpeg, which opens many of

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/items/PluginRegistration.h"
+#include "src/model/pluginitems/PluginRegistration.h"
 
 struct StaticPluginLibrary {
     enum Kind { Decoder, Text };

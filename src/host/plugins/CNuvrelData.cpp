@@ -1,20 +1,20 @@
-#include "plugins/CNuvrelData.h"
+#include "src/host/plugins/CNuvrelData.h"
 
 #include <exception>
 #include <thread>
 #include <utility>
 
-#include "plugins/AppPluginManager.h"
-#include "plugins/ApplicationException.h"
-#include "plugins/items/ApplicationInitProgress.h"
-#include "plugins/items/PluginLoadingProgress.h"
-#include "resources/LocalResourceManager.h"
-#include "text/IEffectPlugin.h"
-#include "utils/BvException.h"
-#include "utils/JsonConfigurations.h"
-#include "utils/Logging.h"
-#include "utils/SettingsSchema.h"
-#include "utils/StringHelper.h"
+#include "src/host/plugins/AppPluginManager.h"
+#include "src/host/plugins/ApplicationException.h"
+#include "src/model/pluginitems/ApplicationInitProgress.h"
+#include "src/model/pluginitems/PluginLoadingProgress.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/base/text/IEffectPlugin.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/JsonConfigurations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SettingsSchema.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

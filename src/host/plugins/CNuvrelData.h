@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "plugins/AppHostServices.h"
-#include "plugins/BuiltinPluginLibraries.h"
-#include "plugins/items/ProgressBase.h"
-#include "resources/DecoderLookup.h"
+#include "src/host/plugins/AppHostServices.h"
+#include "src/host/plugins/BuiltinPluginLibraries.h"
+#include "src/model/pluginitems/ProgressBase.h"
+#include "src/host/resources/DecoderLookup.h"
 
 class AppPluginManager;
 class CConfigurations;

@@ -1,8 +1,8 @@
-#include "plugins/DecoderManager.h"
+#include "src/host/plugins/DecoderManager.h"
 
 #include <algorithm>
 
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

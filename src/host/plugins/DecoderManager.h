@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/DecoderPluginManagerInterface.h"
+#include "src/host/plugins/DecoderPluginManagerInterface.h"
 
 class DecoderManager : public DecoderPluginManagerInterface {
 public:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ImageDecoder/IDecoderPlugin.h"
+#include "src/decoders/image/IDecoderPlugin.h"
 
 class DecoderPluginManagerInterface {
 public:

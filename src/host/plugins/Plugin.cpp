@@ -1,7 +1,7 @@
-#include "plugins/Plugin.h"
+#include "src/host/plugins/Plugin.h"
 
-#include "plugins/PluginManager.h"
-#include "plugins/PluginManagerException.h"
+#include "src/host/plugins/PluginManager.h"
+#include "src/host/plugins/PluginManagerException.h"
 
 namespace {
 

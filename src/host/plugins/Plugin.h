@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "plugins/items/PluginRegistration.h"
-#include "utils/VersionOperations.h"
+#include "src/model/pluginitems/PluginRegistration.h"
+#include "src/foundation/utils/VersionOperations.h"
 
 class PluginManager;
 

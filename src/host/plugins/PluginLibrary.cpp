@@ -1,9 +1,9 @@
-#include "plugins/PluginLibrary.h"
+#include "src/host/plugins/PluginLibrary.h"
 
 #include <utility>
 
-#include "utils/DynamicLoading.h"
-#include "utils/Logging.h"
+#include "src/foundation/utils/DynamicLoading.h"
+#include "src/foundation/utils/Logging.h"
 
 PluginLibrary::PluginLibrary(std::shared_ptr<DynamicLoading> loaderIn, std::string nameIn)
     : loader(std::move(loaderIn)), name(std::move(nameIn)) {}

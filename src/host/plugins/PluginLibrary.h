@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "plugins/items/PluginRegistration.h"
+#include "src/model/pluginitems/PluginRegistration.h"
 
 class DynamicLoading;
 

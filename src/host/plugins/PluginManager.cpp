@@ -1,4 +1,4 @@
-#include "plugins/PluginManager.h"
+#include "src/host/plugins/PluginManager.h"
 
 #include <sys/stat.h>
 
@@ -7,17 +7,17 @@
 #include <mutex>
 #include <utility>
 
-#include "plugins/Plugin.h"
-#include "plugins/PluginLibrary.h"
-#include "plugins/items/PluginLoadingProgress.h"
-#include "plugins/PluginManagerException.h"
-#include "utils/BvException.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/DynamicLoading.h"
-#include "utils/EventManagerSender.h"
-#include "utils/HostServices.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/host/plugins/Plugin.h"
+#include "src/host/plugins/PluginLibrary.h"
+#include "src/model/pluginitems/PluginLoadingProgress.h"
+#include "src/host/plugins/PluginManagerException.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/DynamicLoading.h"
+#include "src/foundation/utils/EventManagerSender.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

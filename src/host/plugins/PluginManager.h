@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "plugins/items/PluginRegistration.h"
-#include "plugins/items/ProgressBase.h"
-#include "utils/VersionOperations.h"
+#include "src/model/pluginitems/PluginRegistration.h"
+#include "src/model/pluginitems/ProgressBase.h"
+#include "src/foundation/utils/VersionOperations.h"
 
 class DynamicLoading;
 class EventManagerSender;

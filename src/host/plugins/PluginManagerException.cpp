@@ -1,3 +1,3 @@
-#include "plugins/PluginManagerException.h"
+#include "src/host/plugins/PluginManagerException.h"
 
 PluginManagerException::~PluginManagerException() = default;

@@ -2,7 +2,7 @@
 // The plug-in host's errors: the message, the operation ("PluginManager::PluginRegister"), the
 // source "PluginManager" and the line.
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 class PluginManagerException : public BvException {
 public:

@@ -1,16 +1,16 @@
-#include "resources/Cell.h"
+#include "src/host/resources/Cell.h"
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
-#include "resources/CellEventParams.h"
-#include "resources/CellException.h"
-#include "resources/ExitsEventParams.h"
-#include "resources/VisibleEventParams.h"
-#include "utils/EventManagerSender.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/host/resources/CellEventParams.h"
+#include "src/host/resources/CellException.h"
+#include "src/host/resources/ExitsEventParams.h"
+#include "src/host/resources/VisibleEventParams.h"
+#include "src/foundation/utils/EventManagerSender.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 class BvException;
 class EventManagerSender;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "utils/EventParams.h"
+#include "src/foundation/utils/EventParams.h"
 
 class Cell;
 

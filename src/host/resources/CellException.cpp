@@ -1,3 +1,3 @@
-#include "resources/CellException.h"
+#include "src/host/resources/CellException.h"
 
 CellException::~CellException() = default;

@@ -2,7 +2,7 @@
 // Errors of the resource tree's cells: the message, the operation ("Cell::Append"), the source
 // "Cell" and the line.
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 class CellException : public BvException {
 public:

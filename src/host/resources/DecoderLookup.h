@@ -1,6 +1,6 @@
 #pragma once
 // How the loaders find the decoder plug-ins for a file extension (without the dot). The data root
-// passes its plug-in manager's (DataRootDecoderLookup in plugins/CNuvrelData.h); tests and the
+// passes its plug-in manager's (DataRootDecoderLookup in src/host/plugins/CNuvrelData.h); tests and the
 // ThreadSanitizer build pass their own.
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The event a cell sends when its file appeared or vanished; `exists` is the new value.
 
-#include "resources/CellEventParams.h"
+#include "src/host/resources/CellEventParams.h"
 
 class ExitsEventParams : public CellEventParams {
 public:

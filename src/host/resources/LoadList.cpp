@@ -1,15 +1,15 @@
-#include "resources/LoadList.h"
+#include "src/host/resources/LoadList.h"
 
 #include <algorithm>
 #include <cctype>
 #include <exception>
 #include <filesystem>
 
-#include "resources/Cell.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/host/resources/Cell.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

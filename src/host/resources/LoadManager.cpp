@@ -1,4 +1,4 @@
-#include "resources/LoadManager.h"
+#include "src/host/resources/LoadManager.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -6,13 +6,13 @@
 #include <chrono>
 #include <utility>
 
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/Resource.h"
-#include "Decoder/VideoStream.h"
-#include "resources/LoadTask.h"
-#include "resources/PackResource.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/host/resources/LoadTask.h"
+#include "src/host/resources/PackResource.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

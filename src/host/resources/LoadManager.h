@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "resources/DecoderLookup.h"
-#include "resources/PictureOpener.h"
+#include "src/host/resources/DecoderLookup.h"
+#include "src/host/resources/PictureOpener.h"
 
 class LoadTask;
 class PackResource;

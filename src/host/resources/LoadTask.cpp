@@ -1,9 +1,9 @@
-#include "resources/LoadTask.h"
+#include "src/host/resources/LoadTask.h"
 
 #include <utility>
 
-#include "resources/PackResource.h"
-#include "utils/Logging.h"
+#include "src/host/resources/PackResource.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "resources/LoadingResourceProgress.h"
+#include "src/host/resources/LoadingResourceProgress.h"
 
 class PackResource;
 

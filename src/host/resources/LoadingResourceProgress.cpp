@@ -1,4 +1,4 @@
-#include "resources/LoadingResourceProgress.h"
+#include "src/host/resources/LoadingResourceProgress.h"
 
 #include <utility>
 

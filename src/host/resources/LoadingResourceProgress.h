@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "plugins/items/ProgressBase.h"
+#include "src/model/pluginitems/ProgressBase.h"
 
 class LoadingResourceProgress : public ProgressBase {
 public:

@@ -1,12 +1,12 @@
-#include "resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceFolder.h"
 
-#include "Decoder/Resource.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

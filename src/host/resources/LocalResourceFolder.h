@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "resources/ResourceFolder.h"
+#include "src/host/resources/ResourceFolder.h"
 
 class PackResource;
 class ProjectResource;

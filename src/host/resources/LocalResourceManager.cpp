@@ -1,26 +1,26 @@
-#include "resources/LocalResourceManager.h"
+#include "src/host/resources/LocalResourceManager.h"
 
 #include <exception>
 #include <set>
 #include <system_error>
 #include <utility>
 
-#include "Decoder/FileSizeKey.h"
-#include "Decoder/Resource.h"
-#include "Decoder/VideoStream.h"
-#include "resources/LoadManager.h"
-#include "resources/LoadTask.h"
-#include "resources/LoadingResourceProgress.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManagerEventParams.h"
-#include "resources/MissResourceProgress.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "resources/ResourceException.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/EventManagerSender.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/model/effectmodel/FileSizeKey.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/host/resources/LoadManager.h"
+#include "src/host/resources/LoadTask.h"
+#include "src/host/resources/LoadingResourceProgress.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManagerEventParams.h"
+#include "src/host/resources/MissResourceProgress.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/host/resources/ResourceException.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/EventManagerSender.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 using ManagerEvent = LocalResourceManagerEventParams;
 using Step = LoadingResourceProgress::Step;

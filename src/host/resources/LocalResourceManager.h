@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "plugins/items/ProgressBase.h"
-#include "resources/DecoderLookup.h"
-#include "resources/LoadList.h"
-#include "utils/Serialization.h"
+#include "src/model/pluginitems/ProgressBase.h"
+#include "src/host/resources/DecoderLookup.h"
+#include "src/host/resources/LoadList.h"
+#include "src/foundation/utils/Serialization.h"
 
 class Cell;
 class EventManager;

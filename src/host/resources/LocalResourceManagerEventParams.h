@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/EventParams.h"
+#include "src/foundation/utils/EventParams.h"
 
 class Cell;
 

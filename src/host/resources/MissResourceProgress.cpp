@@ -1,4 +1,4 @@
-#include "resources/MissResourceProgress.h"
+#include "src/host/resources/MissResourceProgress.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/items/ProgressBase.h"
+#include "src/model/pluginitems/ProgressBase.h"
 
 class MissResourceProgress : public ProgressBase {
 public:

@@ -1,10 +1,10 @@
-#include "resources/PackResource.h"
+#include "src/host/resources/PackResource.h"
 
 #include <utility>
 
-#include "Decoder/Resource.h"
-#include "resources/ResourceException.h"
-#include "resources/ResourceShortcut.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/host/resources/ResourceException.h"
+#include "src/host/resources/ResourceShortcut.h"
 
 PackResource::PackResource(std::shared_ptr<Resource> held) : resource(std::move(held)) {
     if (!resource) {

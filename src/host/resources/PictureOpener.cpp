@@ -1,4 +1,4 @@
-#include "resources/PictureOpener.h"
+#include "src/host/resources/PictureOpener.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,11 +6,11 @@
 #include <system_error>
 #include <utility>
 
-#include "Decoder/ImageContent.h"
-#include "Decoder/Resource.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/model/effectmodel/ImageContent.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/PictureRefusal.h"
-#include "common/ImageDecoder/IDecoderPlugin.h"
-#include "resources/DecoderLookup.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/decoders/image/IDecoderPlugin.h"
+#include "src/host/resources/DecoderLookup.h"
 
 class Resource;
 

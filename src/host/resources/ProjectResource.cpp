@@ -1,11 +1,11 @@
-#include "resources/ProjectResource.h"
+#include "src/host/resources/ProjectResource.h"
 
 #include <utility>
 
-#include "Decoder/Resource.h"
-#include "resources/PackResource.h"
-#include "resources/ResourceException.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ResourceException.h"
+#include "src/foundation/utils/ValueKey.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "resources/ResourceShortcut.h"
-#include "utils/TimeKey.h"
+#include "src/host/resources/ResourceShortcut.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class ProjectResource : public ResourceShortcut {
 public:

@@ -1,3 +1,3 @@
-#include "resources/ResourceException.h"
+#include "src/host/resources/ResourceException.h"
 
 ResourceException::~ResourceException() = default;

@@ -2,7 +2,7 @@
 // Errors of the resource nodes and the local resource manager: the message, the operation
 // ("LocalResourceManager::AddResource"), the source "ResourceList" and the line.
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 class ResourceException : public BvException {
 public:

@@ -1,4 +1,4 @@
-#include "resources/ResourceFolder.h"
+#include "src/host/resources/ResourceFolder.h"
 
 ResourceFolder::ResourceFolder(const std::string& uuid) : Cell(uuid) {}
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "resources/Cell.h"
+#include "src/host/resources/Cell.h"
 
 class ResourceFolder : public Cell {
 public:

@@ -1,8 +1,8 @@
-#include "resources/ResourceShortcut.h"
+#include "src/host/resources/ResourceShortcut.h"
 
 #include <utility>
 
-#include "resources/PackResource.h"
+#include "src/host/resources/PackResource.h"
 
 ResourceShortcut::ResourceShortcut(const std::string& uuid) : Cell(uuid) {}
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "resources/Cell.h"
+#include "src/host/resources/Cell.h"
 
 class HostImage;
 class PackResource;

@@ -1,7 +1,7 @@
 #pragma once
 // The event a cell sends when it was shown or hidden; `visible` is the new value.
 
-#include "resources/CellEventParams.h"
+#include "src/host/resources/CellEventParams.h"
 
 class VisibleEventParams : public CellEventParams {
 public:

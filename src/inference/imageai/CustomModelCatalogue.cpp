@@ -1,12 +1,12 @@
-#include "common/ImageAI/CustomModelCatalogue.h"
+#include "src/inference/imageai/CustomModelCatalogue.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "common/ImageAI/CustomModelCheck.h"
-#include "modelmanager/CustomOnnxModelManager.h"
-#include "modelmanager/ModelFile.h"
-#include "utils/Logging.h"
+#include "src/inference/imageai/CustomModelCheck.h"
+#include "src/inference/modelmanager/CustomOnnxModelManager.h"
+#include "src/inference/modelmanager/ModelFile.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "modelmanager/CustomModelEntry.h"
-#include "modelmanager/CustomModelSource.h"
-#include "modelmanager/ModelInfo.h"
+#include "src/inference/modelmanager/CustomModelEntry.h"
+#include "src/inference/modelmanager/CustomModelSource.h"
+#include "src/inference/modelmanager/ModelInfo.h"
 
 class CustomOnnxModelManager;
 

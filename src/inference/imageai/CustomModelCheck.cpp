@@ -1,4 +1,4 @@
-#include "common/ImageAI/CustomModelCheck.h"
+#include "src/inference/imageai/CustomModelCheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +12,9 @@
 #include <QCryptographicHash>
 #include <QString>
 
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/ReachProbe.h"
-#include "engines/include/IImageAIInference.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/ReachProbe.h"
+#include "src/foundation/engine/include/IImageAIInference.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "common/ImageAI/OnnxImageGraph.h"
-#include "modelmanager/CustomModelEntry.h"
+#include "src/inference/imageai/OnnxImageGraph.h"
+#include "src/inference/modelmanager/CustomModelEntry.h"
 
 class ImageAI;
 class IImageAIInference;

@@ -1,4 +1,4 @@
-#include "common/ImageAI/DepthToSpaceTail.h"
+#include "src/inference/imageai/DepthToSpaceTail.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "common/ImageAI/EngineFiles.h"
+#include "src/inference/imageai/EngineFiles.h"
 
 const EngineFiles& EngineFiles::platform() {
     static const EngineFiles files{

@@ -11,17 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "common/ImageAI/DepthToSpaceTail.h"
-#include "common/ImageAI/DeviceMemoryInfo.h"
-#include "common/ImageAI/InputSizeChooser.h"
-#include "common/ImageAI/ModelKey.h"
-#include "common/ImageAI/ModelParams.h"
-#include "common/ImageAI/ModelSource.h"
-#include "common/ImageAI/ModelText.h"
-#include "common/ImageAI/VideoAICache.h"
-#include "modelmanager/ModelCategoryInfo.h"
-#include "modelmanager/ModelInfo.h"
-#include "utils/PairF.h"
+#include "src/inference/imageai/DepthToSpaceTail.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
+#include "src/inference/imageai/InputSizeChooser.h"
+#include "src/inference/imageai/ModelKey.h"
+#include "src/inference/imageai/ModelParams.h"
+#include "src/inference/imageai/ModelSource.h"
+#include "src/inference/imageai/ModelText.h"
+#include "src/inference/imageai/VideoAICache.h"
+#include "src/inference/modelmanager/ModelCategoryInfo.h"
+#include "src/inference/modelmanager/ModelInfo.h"
+#include "src/foundation/utils/PairF.h"
 
 class IImageAI {
 public:

@@ -1,4 +1,4 @@
-#include "common/ImageAI/ImageAI.h"
+#include "src/inference/imageai/ImageAI.h"
 
 #include <sched.h>
 
@@ -9,14 +9,14 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "common/ImageAI/EngineFiles.h"
-#include "utils/BvException.h"
-#include "utils/Configurations.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/DynamicLoadingExecption.h"
-#include "utils/HostServices.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/inference/imageai/EngineFiles.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/DynamicLoadingExecption.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ImageAI/IImageAI.h"
-#include "common/ImageAI/ModelPrecision.h"
-#include "common/ImageAI/PlatformModule.h"
+#include "src/inference/imageai/IImageAI.h"
+#include "src/inference/imageai/ModelPrecision.h"
+#include "src/inference/imageai/PlatformModule.h"
 
 class ImageAI : public IImageAI {
 public:

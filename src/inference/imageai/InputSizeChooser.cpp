@@ -1,4 +1,4 @@
-#include "common/ImageAI/InputSizeChooser.h"
+#include "src/inference/imageai/InputSizeChooser.h"
 
 #include <map>
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/ImageAI/DeviceMemoryInfo.h"
-#include "common/ImageAI/ModelParams.h"
-#include "utils/PairF.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
+#include "src/inference/imageai/ModelParams.h"
+#include "src/foundation/utils/PairF.h"
 
 class InputSizeChooser {
 public:

@@ -8,8 +8,8 @@
 
 #include <QMetaType>
 
-#include "common/ImageAI/DeviceMemoryInfo.h"
-#include "common/ImageAI/ModelParams.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
+#include "src/inference/imageai/ModelParams.h"
 
 struct ModelKey {
     std::string category;

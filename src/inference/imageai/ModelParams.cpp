@@ -1,6 +1,6 @@
-#include "common/ImageAI/ModelParams.h"
+#include "src/inference/imageai/ModelParams.h"
 
-#include "common/ImageAI/ModelText.h"
+#include "src/inference/imageai/ModelText.h"
 
 int ModelParams::GetScale() const {
     auto found = options.find("scale");

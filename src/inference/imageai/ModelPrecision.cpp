@@ -1,4 +1,4 @@
-#include "common/ImageAI/ModelPrecision.h"
+#include "src/inference/imageai/ModelPrecision.h"
 
 #include <algorithm>
 

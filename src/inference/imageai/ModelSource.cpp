@@ -1,7 +1,7 @@
-#include "common/ImageAI/ModelSource.h"
+#include "src/inference/imageai/ModelSource.h"
 
-#include "common/ImageAI/ModelText.h"
-#include "utils/Logging.h"
+#include "src/inference/imageai/ModelText.h"
+#include "src/foundation/utils/Logging.h"
 
 ModelSource::ModelSource(ModelKey modelKey, std::shared_ptr<ModelFile> modelFile)
     : key(std::move(modelKey)), file(std::move(modelFile)) {

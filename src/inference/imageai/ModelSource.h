@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "common/ImageAI/ModelKey.h"
-#include "modelmanager/ModelFile.h"
+#include "src/inference/imageai/ModelKey.h"
+#include "src/inference/modelmanager/ModelFile.h"
 
 class ModelSource {
 public:

@@ -1,10 +1,10 @@
-#include "common/ImageAI/ModelText.h"
+#include "src/inference/imageai/ModelText.h"
 
 #include <charconv>
 #include <sstream>
 #include <vector>
 
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

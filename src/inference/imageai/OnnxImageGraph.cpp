@@ -1,4 +1,4 @@
-#include "common/ImageAI/OnnxImageGraph.h"
+#include "src/inference/imageai/OnnxImageGraph.h"
 
 #include <cstring>
 #include <set>

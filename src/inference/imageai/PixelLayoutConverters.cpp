@@ -1,6 +1,6 @@
-#include "common/ImageAI/PixelLayoutConverters.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
 
-#include "common/ImageAI/RowPool.h"
+#include "src/inference/imageai/RowPool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/ImageAI/PlatformModule.h"
+#include "src/inference/imageai/PlatformModule.h"
 
 const std::map<int, std::string>& PlatformNames() {
     static const std::map<int, std::string> names = {

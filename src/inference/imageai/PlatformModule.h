@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "engines/include/IImageAIInference.h"
-#include "utils/DynamicLoading.h"
+#include "src/foundation/engine/include/IImageAIInference.h"
+#include "src/foundation/utils/DynamicLoading.h"
 
 // 0 "ONNXRuntime", 1 "ONNXRuntimeCuda", 2 "OpenVINO", 3 "TensorRT", 4 "CoreML".
 const std::map<int, std::string>& PlatformNames();

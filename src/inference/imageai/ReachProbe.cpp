@@ -1,10 +1,10 @@
-#include "common/ImageAI/ReachProbe.h"
+#include "src/inference/imageai/ReachProbe.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <random>
 
-#include "common/ImageAI/PixelLayoutConverters.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
 
 namespace {
 

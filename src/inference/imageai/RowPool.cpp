@@ -1,4 +1,4 @@
-#include "common/ImageAI/RowPool.h"
+#include "src/inference/imageai/RowPool.h"
 
 #include <sched.h>
 

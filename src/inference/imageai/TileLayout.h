@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 // A tile's top-left corner and size in pixels of the padded image.
 struct TileRect {

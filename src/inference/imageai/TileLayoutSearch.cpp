@@ -1,4 +1,4 @@
-#include "common/ImageAI/TileLayoutSearch.h"
+#include "src/inference/imageai/TileLayoutSearch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ImageAI/TileLayout.h"
+#include "src/inference/imageai/TileLayout.h"
 
 class TileLayoutSearch {
 public:

@@ -1,16 +1,16 @@
-#include "common/ImageAI/TileSizeSelection.h"
+#include "src/inference/imageai/TileSizeSelection.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "common/ImageAI/TileLayoutSearch.h"
-#include "common/ImageAI/tilesize_vram_map.h"
-#include "modelmanager/ModelInfo.h"
-#include "utils/Configurations.h"
-#include "utils/HostServices.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/inference/imageai/TileLayoutSearch.h"
+#include "src/inference/imageai/tilesize_vram_map.h"
+#include "src/inference/modelmanager/ModelInfo.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/ImageAI/DeviceMemoryInfo.h"
-#include "common/ImageAI/ModelParams.h"
-#include "common/ImageAI/TileLayout.h"
-#include "utils/PairF.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
+#include "src/inference/imageai/ModelParams.h"
+#include "src/inference/imageai/TileLayout.h"
+#include "src/foundation/utils/PairF.h"
 
 // The maximum texture size when none is configured; tile settings are clamped to it.
 constexpr int32_t kDefaultMaxTextureSize = 8192;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "common/ImageAI/RowPool.h"
-#include "common/ImageAI/UninitialisedAllocator.h"
+#include "src/inference/imageai/RowPool.h"
+#include "src/inference/imageai/UninitialisedAllocator.h"
 
 // Model input and output planes: written whole by each run before they are read, so never zeroed.
 using FloatPlanes = std::vector<float, UninitialisedAllocator<float>>;

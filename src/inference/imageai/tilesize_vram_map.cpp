@@ -1,12 +1,12 @@
-#include "common/ImageAI/tilesize_vram_map.h"
+#include "src/inference/imageai/tilesize_vram_map.h"
 
 #include <cmath>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
-#include "common/ImageAI/ModelText.h"
-#include "utils/Logging.h"
+#include "src/inference/imageai/ModelText.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
-#include "modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/AIModelManager.h"
 
 #include <chrono>
 
 #include <QEventLoop>
 #include <QMetaObject>
 
-#include "modelmanager/BulkModelDownloader.h"
-#include "modelmanager/EngineBulkModelDownloader.h"
-#include "modelmanager/IModelApplication.h"
-#include "modelmanager/LoadedModelCache.h"
-#include "modelmanager/ModelInfoJson.h"
-#include "modelmanager/ModelManager.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/Logging.h"
+#include "src/inference/modelmanager/BulkModelDownloader.h"
+#include "src/inference/modelmanager/EngineBulkModelDownloader.h"
+#include "src/inference/modelmanager/IModelApplication.h"
+#include "src/inference/modelmanager/LoadedModelCache.h"
+#include "src/inference/modelmanager/ModelInfoJson.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 std::atomic<bool> AIModelManager::logUrlsFetched{false};
 

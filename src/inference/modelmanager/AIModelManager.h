@@ -17,7 +17,7 @@
 #include <QObject>
 #include <QString>
 
-#include "modelmanager/ModelCategoryInfo.h"
+#include "src/inference/modelmanager/ModelCategoryInfo.h"
 
 class ModelManager;
 class BulkModelDownloader;

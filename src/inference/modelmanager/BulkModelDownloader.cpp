@@ -1,3 +1,3 @@
-#include "modelmanager/BulkModelDownloader.h"
+#include "src/inference/modelmanager/BulkModelDownloader.h"
 
 BulkModelDownloader::~BulkModelDownloader() = default;

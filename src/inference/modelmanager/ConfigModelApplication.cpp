@@ -1,9 +1,9 @@
-#include "modelmanager/ConfigModelApplication.h"
+#include "src/inference/modelmanager/ConfigModelApplication.h"
 
-#include "utils/Configurations.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/SettingsAccess.h"
-#include "utils/SettingsSchema.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/SettingsAccess.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 ConfigModelApplication::ConfigModelApplication(std::shared_ptr<CConfigurations> store, std::string programFolder)
     : store(std::move(store)), programFolder(std::move(programFolder)) {

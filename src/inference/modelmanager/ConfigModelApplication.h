@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "modelmanager/IModelApplication.h"
+#include "src/inference/modelmanager/IModelApplication.h"
 
 class CConfigurations;
 

@@ -1,12 +1,12 @@
-#include "modelmanager/CustomListModelManager.h"
+#include "src/inference/modelmanager/CustomListModelManager.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
-#include "modelmanager/IModelApplication.h"
-#include "modelmanager/ModelManager.h"
-#include "modelmanager/RealModelFile.h"
+#include "src/inference/modelmanager/IModelApplication.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/inference/modelmanager/RealModelFile.h"
 
 CustomListModelManager::CustomListModelManager(const std::string& listName, std::vector<std::string> names,
                                                QObject* parent)

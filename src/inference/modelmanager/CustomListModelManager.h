@@ -10,8 +10,8 @@
 
 #include <QObject>
 
-#include "modelmanager/CustomModelEntry.h"
-#include "modelmanager/ModelInfoJson.h"
+#include "src/inference/modelmanager/CustomModelEntry.h"
+#include "src/inference/modelmanager/ModelInfoJson.h"
 
 class CustomListModelManager : public QObject, public ModelInfoJson {
 public:

@@ -1,4 +1,4 @@
-#include "modelmanager/CustomModelEntry.h"
+#include "src/inference/modelmanager/CustomModelEntry.h"
 
 #include <cctype>
 

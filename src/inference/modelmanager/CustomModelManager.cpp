@@ -1,8 +1,8 @@
-#include "modelmanager/CustomModelManager.h"
+#include "src/inference/modelmanager/CustomModelManager.h"
 
-#include "modelmanager/CustomOnnxModelManager.h"
-#include "modelmanager/CustomTrtModelManager.h"
-#include "modelmanager/RealModelFile.h"
+#include "src/inference/modelmanager/CustomOnnxModelManager.h"
+#include "src/inference/modelmanager/CustomTrtModelManager.h"
+#include "src/inference/modelmanager/RealModelFile.h"
 
 CustomModelManager::CustomModelManager(QObject* parent)
     : QObject(parent), onnxManager(new CustomOnnxModelManager(this)), trtManager(new CustomTrtModelManager(this)) {}

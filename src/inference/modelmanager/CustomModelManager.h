@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "modelmanager/ModelInfoJson.h"
+#include "src/inference/modelmanager/ModelInfoJson.h"
 
 class CustomOnnxModelManager;
 class CustomTrtModelManager;

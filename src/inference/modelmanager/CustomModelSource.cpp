@@ -1,3 +1,3 @@
-#include "modelmanager/CustomModelSource.h"
+#include "src/inference/modelmanager/CustomModelSource.h"
 
 CustomModelSource::~CustomModelSource() = default;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "modelmanager/CustomModelEntry.h"
+#include "src/inference/modelmanager/CustomModelEntry.h"
 
 class CustomModelSource {
 public:

@@ -1,4 +1,4 @@
-#include "modelmanager/CustomOnnxModelManager.h"
+#include "src/inference/modelmanager/CustomOnnxModelManager.h"
 
 CustomOnnxModelManager::CustomOnnxModelManager(QObject* parent)
     : CustomListModelManager("onnx.config", {"style", "scale"}, parent) {}

@@ -1,7 +1,7 @@
 #pragma once
 // The custom ONNX models listed in "onnx.config" of the common model folder (options style, scale).
 
-#include "modelmanager/CustomListModelManager.h"
+#include "src/inference/modelmanager/CustomListModelManager.h"
 
 class CustomOnnxModelManager : public CustomListModelManager {
 public:

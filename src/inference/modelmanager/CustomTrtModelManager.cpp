@@ -1,4 +1,4 @@
-#include "modelmanager/CustomTrtModelManager.h"
+#include "src/inference/modelmanager/CustomTrtModelManager.h"
 
 CustomTrtModelManager::CustomTrtModelManager(QObject* parent)
     : CustomListModelManager("trt.config", {"style", "scale", "resolution"}, parent) {}

@@ -2,7 +2,7 @@
 // The custom TensorRT models listed in "trt.config" of the common model folder (options style,
 // scale, resolution).
 
-#include "modelmanager/CustomListModelManager.h"
+#include "src/inference/modelmanager/CustomListModelManager.h"
 
 class CustomTrtModelManager : public CustomListModelManager {
 public:

@@ -1,7 +1,7 @@
-#include "modelmanager/EngineBulkModelDownloader.h"
+#include "src/inference/modelmanager/EngineBulkModelDownloader.h"
 
-#include "modelmanager/AIModelManager.h"
-#include "update/UpdateTaskManager.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/base/update/UpdateTaskManager.h"
 
 EngineBulkModelDownloader::EngineBulkModelDownloader(QObject* parent)
     : BulkModelDownloader(parent), manager(new UpdateTaskManager(this)) {

@@ -3,7 +3,7 @@
 // reading each category's catalogue where AIModelManager::locateCatalogue finds it. Destroying it
 // cancels a run and waits for its thread.
 
-#include "modelmanager/BulkModelDownloader.h"
+#include "src/inference/modelmanager/BulkModelDownloader.h"
 
 class UpdateTaskManager;
 

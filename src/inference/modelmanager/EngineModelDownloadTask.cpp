@@ -1,6 +1,6 @@
-#include "modelmanager/EngineModelDownloadTask.h"
+#include "src/inference/modelmanager/EngineModelDownloadTask.h"
 
-#include "update/FileDownloadTask.h"
+#include "src/base/update/FileDownloadTask.h"
 
 EngineModelDownloadTask::EngineModelDownloadTask(QObject* parent)
     : ModelDownloadTask(parent), task(new FileDownloadTask("Download Model", QString(), 0, false, 8, this)) {

@@ -4,7 +4,7 @@
 // ModelDownloadTask view. The inner task is a child; its end signals are posted to this
 // object's thread, whose event loop runs while the manager waits.
 
-#include "modelmanager/ModelDownloadTask.h"
+#include "src/inference/modelmanager/ModelDownloadTask.h"
 
 class FileDownloadTask;
 

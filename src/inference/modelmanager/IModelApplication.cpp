@@ -1,8 +1,8 @@
-#include "modelmanager/IModelApplication.h"
+#include "src/inference/modelmanager/IModelApplication.h"
 
 #include <mutex>
 
-#include "modelmanager/ConfigModelApplication.h"
+#include "src/inference/modelmanager/ConfigModelApplication.h"
 
 namespace {
 std::mutex& InstalledMutex() {

@@ -1,6 +1,6 @@
-#include "modelmanager/LoadedModelCache.h"
+#include "src/inference/modelmanager/LoadedModelCache.h"
 
-#include "modelmanager/ModelFile.h"
+#include "src/inference/modelmanager/ModelFile.h"
 
 LoadedModelCache& LoadedModelCache::Instance() {
     static LoadedModelCache cache;

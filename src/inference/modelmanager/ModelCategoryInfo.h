@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "modelmanager/ModelInfo.h"
+#include "src/inference/modelmanager/ModelInfo.h"
 
 struct ModelCategoryInfo {
     std::string name;

@@ -1,8 +1,8 @@
-#include "modelmanager/ModelCrcCheck.h"
+#include "src/inference/modelmanager/ModelCrcCheck.h"
 
 #include <cstdio>
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 ModelCrcCheck::~ModelCrcCheck() = default;
 

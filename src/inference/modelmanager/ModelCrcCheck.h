@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 struct ModelCrcRecord {
     std::string crc;

@@ -1,3 +1,3 @@
-#include "modelmanager/ModelDownloadTask.h"
+#include "src/inference/modelmanager/ModelDownloadTask.h"
 
 ModelDownloadTask::~ModelDownloadTask() = default;

@@ -1,3 +1,3 @@
-#include "modelmanager/ModelFile.h"
+#include "src/inference/modelmanager/ModelFile.h"
 
 ModelFile::~ModelFile() = default;

@@ -1,4 +1,4 @@
-#include "modelmanager/ModelInfo.h"
+#include "src/inference/modelmanager/ModelInfo.h"
 
 ModelInfo::~ModelInfo() = default;
 

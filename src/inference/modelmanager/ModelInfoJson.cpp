@@ -1,9 +1,9 @@
-#include "modelmanager/ModelInfoJson.h"
+#include "src/inference/modelmanager/ModelInfoJson.h"
 
 #include <algorithm>
 
-#include "utils/SerializationException.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/SerializationException.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "modelmanager/ModelInfo.h"
-#include "utils/Serialization.h"
+#include "src/inference/modelmanager/ModelInfo.h"
+#include "src/foundation/utils/Serialization.h"
 
 class ModelInfoJson : public ModelInfo, public SerializationBase {
 public:

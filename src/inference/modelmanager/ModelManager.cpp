@@ -1,4 +1,4 @@
-#include "modelmanager/ModelManager.h"
+#include "src/inference/modelmanager/ModelManager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,19 +9,19 @@
 #include <QEventLoop>
 #include <QMetaObject>
 
-#include "modelmanager/AIModelManager.h"
-#include "modelmanager/EngineModelDownloadTask.h"
-#include "modelmanager/IModelApplication.h"
-#include "modelmanager/LoadedModelCache.h"
-#include "modelmanager/RealModelFile.h"
-#include "utils/BvException.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/lzma/LzmaData.h"
-#include "utils/lzma/LzmaFileData.h"
-#include "utils/lzma/LzmaTask.h"
-#include "utils/lzma/LzmaThread.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/EngineModelDownloadTask.h"
+#include "src/inference/modelmanager/IModelApplication.h"
+#include "src/inference/modelmanager/LoadedModelCache.h"
+#include "src/inference/modelmanager/RealModelFile.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/platform/lzma/LzmaData.h"
+#include "src/platform/lzma/LzmaFileData.h"
+#include "src/platform/lzma/LzmaTask.h"
+#include "src/platform/lzma/LzmaThread.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <QObject>
 #include <QString>
 
-#include "modelmanager/ModelCrcCheck.h"
-#include "modelmanager/ModelDownloadTask.h"
-#include "modelmanager/CustomModelSource.h"
-#include "modelmanager/ModelInfoJson.h"
+#include "src/inference/modelmanager/ModelCrcCheck.h"
+#include "src/inference/modelmanager/ModelDownloadTask.h"
+#include "src/inference/modelmanager/CustomModelSource.h"
+#include "src/inference/modelmanager/ModelInfoJson.h"
 
 class RealModelFile;
 

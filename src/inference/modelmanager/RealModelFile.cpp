@@ -1,7 +1,7 @@
-#include "modelmanager/RealModelFile.h"
+#include "src/inference/modelmanager/RealModelFile.h"
 
-#include "utils/lzma/LzmaData.h"
-#include "utils/lzma/LzmaThread.h"
+#include "src/platform/lzma/LzmaData.h"
+#include "src/platform/lzma/LzmaThread.h"
 
 RealModelFile::RealModelFile(const std::string& key, QObject* parent) : QObject(parent), ModelFile(key) {}
 

@@ -10,7 +10,7 @@
 
 #include <QObject>
 
-#include "modelmanager/ModelFile.h"
+#include "src/inference/modelmanager/ModelFile.h"
 
 class LzmaData;
 class LzmaThread;

@@ -1,9 +1,9 @@
-#include "Decoder/AttributeCommand.h"
+#include "src/model/effectmodel/AttributeCommand.h"
 
 #include <utility>
 
-#include "Decoder/Attribute/AttributeEvent.h"
-#include "utils/EventManagerSender.h"
+#include "src/model/effectmodel/Attribute/AttributeEvent.h"
+#include "src/foundation/utils/EventManagerSender.h"
 
 AttributeCommand::AttributeCommand(std::shared_ptr<EventManagerSender> eventManager,
                                    std::shared_ptr<AttributeEvent> event, std::string name)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "utils/CBaseCommand.h"
+#include "src/foundation/utils/CBaseCommand.h"
 
 class AttributeEvent;
 class EventManagerSender;

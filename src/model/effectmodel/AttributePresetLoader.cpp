@@ -1,12 +1,12 @@
-#include "Decoder/AttributePresetLoader.h"
+#include "src/model/effectmodel/AttributePresetLoader.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "plugins/items/PluginItem.h"
-#include "plugins/items/PluginItemGroup.h"
-#include "plugins/items/PluginItemSet.h"
-#include "plugins/items/PluginItemTab.h"
+#include "src/model/pluginitems/PluginItem.h"
+#include "src/model/pluginitems/PluginItemGroup.h"
+#include "src/model/pluginitems/PluginItemSet.h"
+#include "src/model/pluginitems/PluginItemTab.h"
 
 AttributePresetLoader::AttributePresetLoader(std::string language, const std::string& rootFolderA,
                                              const std::string& rootFolderB, std::string presetKey)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "plugins/items/PluginItemLoader.h"
+#include "src/model/pluginitems/PluginItemLoader.h"
 
 class PluginItemSet;
 

@@ -1,3 +1,3 @@
-#include "Decoder/AudioFrame.h"
+#include "src/model/effectmodel/AudioFrame.h"
 
 AudioFrame::~AudioFrame() = default;

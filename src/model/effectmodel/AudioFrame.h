@@ -2,7 +2,7 @@
 // A decoded block of sound samples on its way through the media pipeline; the media decoders' audio
 // frames derive from it.
 
-#include "Decoder/MediaFrame.h"
+#include "src/model/effectmodel/MediaFrame.h"
 
 class AudioFrame : public MediaFrame {
 public:

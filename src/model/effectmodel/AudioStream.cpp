@@ -1,6 +1,6 @@
-#include "Decoder/AudioStream.h"
+#include "src/model/effectmodel/AudioStream.h"
 
-#include "utils/SerializationException.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Decoder/Stream.h"
+#include "src/model/effectmodel/Stream.h"
 
 class AudioStream : public Stream {
 public:

@@ -1,11 +1,11 @@
-#include "Decoder/ColorParameter.h"
+#include "src/model/effectmodel/ColorParameter.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "Decoder/MediaJson.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/MediaJson.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "utils/Rational.h"
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Rational.h"
+#include "src/foundation/utils/Serialization.h"
 
 class ColorParameter : public SerializationBase {
 public:

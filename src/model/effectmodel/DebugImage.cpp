@@ -1,4 +1,4 @@
-#include "Decoder/DebugImage.h"
+#include "src/model/effectmodel/DebugImage.h"
 
 #include <atomic>
 #include <exception>
@@ -9,11 +9,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/OpenCVCodecs.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/OpenCVCodecs.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -1,24 +1,24 @@
-#include "Decoder/Effect.h"
+#include "src/model/effectmodel/Effect.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "Decoder/EffectCopyCmd.h"
-#include "Decoder/EffectPresetLoader.h"
-#include "Decoder/EffectResource.h"
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/Resource.h"
-#include "Decoder/SettingGroup.h"
-#include "Decoder/Attribute/AIEnable.h"
-#include "Decoder/Attribute/AttributeEvent.h"
-#include "Decoder/Attribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/EffectPreset.h"
-#include "Decoder/Attribute/PresetRange.h"
-#include "Decoder/Attribute/SettingPreset.h"
-#include "utils/EventManagerSender.h"
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
+#include "src/model/effectmodel/EffectPresetLoader.h"
+#include "src/model/effectmodel/EffectResource.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/SettingGroup.h"
+#include "src/model/effectmodel/Attribute/AIEnable.h"
+#include "src/model/effectmodel/Attribute/AttributeEvent.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/EffectPreset.h"
+#include "src/model/effectmodel/Attribute/PresetRange.h"
+#include "src/model/effectmodel/Attribute/SettingPreset.h"
+#include "src/foundation/utils/EventManagerSender.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

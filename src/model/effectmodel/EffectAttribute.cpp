@@ -1,4 +1,4 @@
-#include "Decoder/EffectAttribute.h"
+#include "src/model/effectmodel/EffectAttribute.h"
 
 #include <utility>
 

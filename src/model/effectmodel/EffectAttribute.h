@@ -2,7 +2,7 @@
 // The media attribute of a block whose resource is itself an effect: it presents no streams and
 // takes no further effects.
 
-#include "Decoder/MediaAttribute.h"
+#include "src/model/effectmodel/MediaAttribute.h"
 
 class EffectAttribute : public MediaAttribute {
 public:

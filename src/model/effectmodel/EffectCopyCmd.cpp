@@ -1,10 +1,10 @@
-#include "Decoder/EffectCopyCmd.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
 
 #include <utility>
 
-#include "Decoder/Effect.h"
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/Attribute/BlockAttribute.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute.h"
 
 EffectCopyCmd::EffectCopyCmd(std::shared_ptr<EventManagerSender> eventManager,
                              std::shared_ptr<AttributeEvent> event, const std::shared_ptr<Effect>& effect,

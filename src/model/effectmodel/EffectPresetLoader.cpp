@@ -1,7 +1,7 @@
-#include "Decoder/EffectPresetLoader.h"
+#include "src/model/effectmodel/EffectPresetLoader.h"
 
-#include "Decoder/Attribute/EffectPreset.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/Attribute/EffectPreset.h"
+#include "src/foundation/utils/Logging.h"
 
 EffectPresetLoader::~EffectPresetLoader() = default;
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "Decoder/AttributePresetLoader.h"
+#include "src/model/effectmodel/AttributePresetLoader.h"
 
 class EffectPresetLoader : public AttributePresetLoader {
 public:

@@ -1,4 +1,4 @@
-#include "Decoder/EffectResource.h"
+#include "src/model/effectmodel/EffectResource.h"
 
 EffectResource::EffectResource() {
     isMediaSource = false;

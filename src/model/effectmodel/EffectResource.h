@@ -5,11 +5,11 @@
 //
 // For an effect author: `CreateEffect` is the one REQUIRED entry point; every Resource entry point
 // is answered here for an effect kind (no streams, blocks or decoder). A resource with no data of its
-// own can be pluginbase/effects/geometry/BlockEffectResource.h instead of a class of its own.
+// own can be src/effects/geometry/BlockEffectResource.h instead of a class of its own.
 
 #include <memory>
 
-#include "Decoder/Resource.h"
+#include "src/model/effectmodel/Resource.h"
 
 class BlockDuration;
 class Effect;

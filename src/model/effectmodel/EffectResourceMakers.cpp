@@ -1,12 +1,12 @@
-#include "Decoder/EffectResourceMakers.h"
+#include "src/model/effectmodel/EffectResourceMakers.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
 
-#include "Decoder/EffectResource.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/EffectResource.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class Effect;
 class EffectResource;

@@ -1,9 +1,9 @@
-#include "Decoder/FileHandle.h"
+#include "src/model/effectmodel/FileHandle.h"
 
-#include "Decoder/AudioStream.h"
-#include "Decoder/Stream.h"
-#include "Decoder/TextStream.h"
-#include "Decoder/VideoStream.h"
+#include "src/model/effectmodel/AudioStream.h"
+#include "src/model/effectmodel/Stream.h"
+#include "src/model/effectmodel/TextStream.h"
+#include "src/model/effectmodel/VideoStream.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "Decoder/FileSizeKey.h"
+#include "src/model/effectmodel/FileSizeKey.h"
 
-#include "utils/FileOperations.h"
-#include "utils/Md5.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Md5.h"
+#include "src/foundation/utils/StringHelper.h"
 
 std::string MakeFileSizeKey(const std::string& path) {
     std::string normalized = path;

@@ -1,8 +1,8 @@
-#include "Decoder/FrameRing.h"
+#include "src/model/effectmodel/FrameRing.h"
 
 #include <utility>
 
-#include "Decoder/MediaFrame.h"
+#include "src/model/effectmodel/MediaFrame.h"
 
 void FrameRing::PushFront(std::shared_ptr<MediaFrame> frame) {
     if (!frame) return;

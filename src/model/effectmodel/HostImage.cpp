@@ -1,12 +1,12 @@
-#include "Decoder/HostImage.h"
+#include "src/model/effectmodel/HostImage.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/Resource.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/foundation/utils/Logging.h"
 
 HostImage::HostImage(Token, Resource* owner, std::string path) : owner(owner), path(std::move(path)) {}
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "Decoder/DecodeFlags.h"
-#include "utils/TimeKey.h"
+#include "src/model/effectmodel/DecodeFlags.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class CConfigurations;
 class DecoderSettings;

@@ -1,4 +1,4 @@
-#include "Decoder/ImageContent.h"
+#include "src/model/effectmodel/ImageContent.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Decoder/InvalidResource.h"
+#include "src/model/effectmodel/InvalidResource.h"
 
 InvalidResource::InvalidResource(ResourceType resourceType) {
     isMediaSource = false;

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "Decoder/Resource.h"
+#include "src/model/effectmodel/Resource.h"
 
 class InvalidResource : public Resource {
 public:

@@ -1,15 +1,15 @@
-#include "Decoder/MediaAttribute.h"
+#include "src/model/effectmodel/MediaAttribute.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
-#include "Decoder/Effect.h"
-#include "Decoder/EffectResource.h"
-#include "Decoder/Resource.h"
-#include "Decoder/Stream.h"
-#include "Decoder/Attribute/BlockAttribute.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/EffectResource.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/Stream.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

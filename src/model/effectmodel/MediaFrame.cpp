@@ -1,4 +1,4 @@
-#include "Decoder/MediaFrame.h"
+#include "src/model/effectmodel/MediaFrame.h"
 
 MediaFrame::~MediaFrame() = default;
 

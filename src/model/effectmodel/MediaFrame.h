@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "utils/Rational.h"
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/Rational.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class MediaFrame {
 public:

@@ -1,6 +1,6 @@
-#include "Decoder/MediaJson.h"
+#include "src/model/effectmodel/MediaJson.h"
 
-#include "utils/SerializationException.h"
+#include "src/foundation/utils/SerializationException.h"
 
 rapidjson::Value SerializeRational(const Rational& rational, rapidjson::Document& document) {
     if (rational.num > 0 && rational.den > 0) {

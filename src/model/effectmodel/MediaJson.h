@@ -5,9 +5,9 @@
 
 #include <rapidjson/document.h>
 
-#include "utils/Rational.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/Rational.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 // [num, den] when both are greater than 0, otherwise the override as one floating-point number.
 rapidjson::Value SerializeRational(const Rational& rational, rapidjson::Document& document);

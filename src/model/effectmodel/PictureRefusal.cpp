@@ -1,4 +1,4 @@
-#include "Decoder/PictureRefusal.h"
+#include "src/model/effectmodel/PictureRefusal.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
-#include "Decoder/PixelBudget.h"
+#include "src/model/effectmodel/PixelBudget.h"
 
-#include "Decoder/PictureRefusal.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/foundation/utils/Logging.h"
 
 #include <algorithm>
 #include <cmath>

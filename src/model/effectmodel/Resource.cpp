@@ -1,12 +1,12 @@
-#include "Decoder/Resource.h"
+#include "src/model/effectmodel/Resource.h"
 
 #include <map>
 
-#include "Decoder/HostImage.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/HostServices.h"
-#include "utils/SerializationException.h"
-#include "utils/StringHelper.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/SerializationException.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "utils/Serialization.h"
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class AudioStream;
 class BlockAttribute;

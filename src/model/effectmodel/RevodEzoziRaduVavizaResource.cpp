@@ -1,6 +1,6 @@
-#include "Decoder/RevodEzoziRaduVavizaResource.h"
+#include "src/model/effectmodel/RevodEzoziRaduVavizaResource.h"
 
-#include "Decoder/HostImage.h"
+#include "src/model/effectmodel/HostImage.h"
 
 RevodEzoziRaduVavizaResource::RevodEzoziRaduVavizaResource(const std::string& effectId) {
     type = kResourceEffect;

@@ -1,9 +1,9 @@
-#include "Decoder/SettingGroup.h"
+#include "src/model/effectmodel/SettingGroup.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "Decoder/Attribute/EffectSettingBase.h"
+#include "src/model/effectmodel/Attribute/EffectSettingBase.h"
 
 SettingGroup::SettingGroup(int32_t type, std::string groupName)
     : type(type), groupName(std::move(groupName)) {}

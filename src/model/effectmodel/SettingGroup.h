@@ -13,7 +13,7 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/SettingItem.h"
+#include "src/model/effectmodel/SettingItem.h"
 
 class EffectSettingBase;
 

@@ -1,4 +1,4 @@
-#include "Decoder/SettingItem.h"
+#include "src/model/effectmodel/SettingItem.h"
 
 SettingItem::~SettingItem() = default;
 

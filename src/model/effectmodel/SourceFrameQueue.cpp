@@ -1,9 +1,9 @@
-#include "Decoder/SourceFrameQueue.h"
+#include "src/model/effectmodel/SourceFrameQueue.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "Decoder/MediaFrame.h"
+#include "src/model/effectmodel/MediaFrame.h"
 
 SourceFrameQueue::SourceFrameQueue(int capacity) : capacity(std::max(capacity, 1)) {}
 

@@ -1,8 +1,8 @@
-#include "Decoder/Stream.h"
+#include "src/model/effectmodel/Stream.h"
 
-#include "Decoder/MediaJson.h"
-#include "Decoder/Resource.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/MediaJson.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

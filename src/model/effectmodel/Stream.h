@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "utils/Rational.h"
-#include "utils/Serialization.h"
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/Rational.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class Resource;
 

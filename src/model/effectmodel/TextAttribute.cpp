@@ -1,9 +1,9 @@
-#include "Decoder/TextAttribute.h"
+#include "src/model/effectmodel/TextAttribute.h"
 
 #include <utility>
 
-#include "Decoder/Resource.h"
-#include "Decoder/TextStream.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/TextStream.h"
 
 TextAttribute::TextAttribute(std::shared_ptr<Resource> resource, std::shared_ptr<Stream> stream,
                              EffectGroups groups, BlockAttribute* owner)

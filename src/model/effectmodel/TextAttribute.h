@@ -2,7 +2,7 @@
 // The media attribute of a text or subtitle block: the video streams of its resource, then its
 // subtitle streams.
 
-#include "Decoder/VideoAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
 
 class TextAttribute : public VideoAttribute {
 public:

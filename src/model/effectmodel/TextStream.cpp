@@ -1,12 +1,12 @@
-#include "Decoder/TextStream.h"
+#include "src/model/effectmodel/TextStream.h"
 
 #include <cmath>
 #include <limits>
 
-#include "Decoder/MediaJson.h"
-#include "utils/Base64.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/MediaJson.h"
+#include "src/foundation/utils/Base64.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

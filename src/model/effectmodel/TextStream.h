@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Stream.h"
-#include "utils/TimeKey.h"
+#include "src/model/effectmodel/Stream.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class TextStream : public Stream {
 public:

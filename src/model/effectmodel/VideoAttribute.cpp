@@ -1,10 +1,10 @@
-#include "Decoder/VideoAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
 
 #include <utility>
 
-#include "Decoder/Resource.h"
-#include "Decoder/VideoEffectResource.h"
-#include "Decoder/VideoStream.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/VideoEffectResource.h"
+#include "src/model/effectmodel/VideoStream.h"
 
 VideoAttribute::VideoAttribute(std::shared_ptr<Resource> resource, std::shared_ptr<Stream> stream,
                                EffectGroups groups, BlockAttribute* owner)

@@ -2,7 +2,7 @@
 // The media attribute of a video or still-image block: it presents the resource's video streams
 // (cover art excluded) and takes video effects that are not in it yet.
 
-#include "Decoder/MediaAttribute.h"
+#include "src/model/effectmodel/MediaAttribute.h"
 
 class VideoAttribute : public MediaAttribute {
 public:

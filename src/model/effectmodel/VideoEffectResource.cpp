@@ -1,4 +1,4 @@
-#include "Decoder/VideoEffectResource.h"
+#include "src/model/effectmodel/VideoEffectResource.h"
 
 VideoEffectResource::VideoEffectResource() = default;
 VideoEffectResource::~VideoEffectResource() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // The resource of an effect that works on pictures: the block effects, LUTs, masks and text.
 
-#include "Decoder/EffectResource.h"
+#include "src/model/effectmodel/EffectResource.h"
 
 class VideoEffectResource : public EffectResource {
 public:

@@ -1,7 +1,7 @@
-#include "Decoder/VideoStream.h"
+#include "src/model/effectmodel/VideoStream.h"
 
-#include "Decoder/MediaJson.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/MediaJson.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

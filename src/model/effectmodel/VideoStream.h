@@ -9,10 +9,10 @@
 #include <set>
 #include <utility>
 
-#include "Decoder/ColorParameter.h"
-#include "Decoder/Stream.h"
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/ColorParameter.h"
+#include "src/model/effectmodel/Stream.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class VideoStream : public Stream {
 public:

@@ -1,4 +1,4 @@
-#include "plugins/items/ApplicationInitProgress.h"
+#include "src/model/pluginitems/ApplicationInitProgress.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "plugins/items/ProgressBase.h"
+#include "src/model/pluginitems/ProgressBase.h"
 
 class ApplicationInitProgress : public ProgressBase {
 public:

@@ -1,16 +1,16 @@
-#include "plugins/items/PluginItem.h"
+#include "src/model/pluginitems/PluginItem.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
-#include "plugins/items/PluginItemGroup.h"
-#include "plugins/items/PluginItemLoader.h"
-#include "plugins/items/PluginItemSet.h"
-#include "plugins/items/PluginItemTab.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/model/pluginitems/PluginItemGroup.h"
+#include "src/model/pluginitems/PluginItemLoader.h"
+#include "src/model/pluginitems/PluginItemSet.h"
+#include "src/model/pluginitems/PluginItemTab.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "plugins/items/PluginItemGroup.h"
+#include "src/model/pluginitems/PluginItemGroup.h"
 
-#include "plugins/items/PluginItem.h"
+#include "src/model/pluginitems/PluginItem.h"
 
 PluginItemGroup::PluginItemGroup(std::string groupName, PluginItemTab* owner)
     : name(std::move(groupName)), tab(owner) {}

@@ -1,14 +1,14 @@
-#include "plugins/items/PluginItemSet.h"
+#include "src/model/pluginitems/PluginItemSet.h"
 
 #include <strings.h>
 
-#include "plugins/items/PluginItem.h"
-#include "plugins/items/PluginItemGroup.h"
-#include "plugins/items/PluginItemTab.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/FileException.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
+#include "src/model/pluginitems/PluginItem.h"
+#include "src/model/pluginitems/PluginItemGroup.h"
+#include "src/model/pluginitems/PluginItemTab.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileException.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>

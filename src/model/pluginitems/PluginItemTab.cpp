@@ -1,9 +1,9 @@
-#include "plugins/items/PluginItemTab.h"
+#include "src/model/pluginitems/PluginItemTab.h"
 
 #include <strings.h>
 
-#include "plugins/items/PluginItem.h"
-#include "plugins/items/PluginItemGroup.h"
+#include "src/model/pluginitems/PluginItem.h"
+#include "src/model/pluginitems/PluginItemGroup.h"
 
 PluginItemTab::PluginItemTab(std::string tabName, PluginItemSet* owner)
     : name(std::move(tabName)), set(owner) {}

@@ -1,4 +1,4 @@
-#include "plugins/items/PluginLoadingProgress.h"
+#include "src/model/pluginitems/PluginLoadingProgress.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "plugins/items/ProgressBase.h"
+#include "src/model/pluginitems/ProgressBase.h"
 
 class PluginLoadingProgress : public ProgressBase {
 public:

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "utils/PluginHostInterface.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 struct PluginCreateInfo {
     // The text the host passes to Plugin::Create.

@@ -1,4 +1,4 @@
-#include "plugins/items/ProgressBase.h"
+#include "src/model/pluginitems/ProgressBase.h"
 
 #include <utility>
 

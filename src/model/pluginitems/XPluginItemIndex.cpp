@@ -1,7 +1,7 @@
-#include "plugins/items/XPluginItemIndex.h"
+#include "src/model/pluginitems/XPluginItemIndex.h"
 
-#include "plugins/items/PluginItem.h"
-#include "plugins/items/PluginItemSet.h"
+#include "src/model/pluginitems/PluginItem.h"
+#include "src/model/pluginitems/PluginItemSet.h"
 
 XPluginItemIndex::XPluginItemIndex(const PluginItemSet* itemSet) : set(itemSet) {}
 

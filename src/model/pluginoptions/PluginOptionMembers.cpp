@@ -1,12 +1,12 @@
-#include "plugins/options/PluginOptionMembers.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "plugins/items/PluginItemLoader.h"
-#include "utils/Logging.h"
+#include "src/model/pluginitems/PluginItemLoader.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace optionjson {
 

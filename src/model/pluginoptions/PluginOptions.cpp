@@ -1,6 +1,6 @@
-#include "plugins/options/PluginOptions.h"
+#include "src/model/pluginoptions/PluginOptions.h"
 
-#include "plugins/options/PluginOptionMembers.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
 
 PluginOptions::~PluginOptions() = default;
 

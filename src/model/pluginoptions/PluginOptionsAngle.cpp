@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsAngle.h"
+#include "src/model/pluginoptions/PluginOptionsAngle.h"
 
 PluginOptionsAngle::~PluginOptionsAngle() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // An option holding an angle (degrees).
 
-#include "plugins/options/PluginOptionsValues.h"
+#include "src/model/pluginoptions/PluginOptionsValues.h"
 
 class PluginOptionsAngle : public PluginOptionsValues<float> {
 public:

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugins/options/PluginOptions.h"
+#include "src/model/pluginoptions/PluginOptions.h"
 
 template <typename T>
 class PluginOptionsArrayObj : public PluginOptions {

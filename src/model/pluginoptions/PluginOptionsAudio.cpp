@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsAudio.h"
+#include "src/model/pluginoptions/PluginOptionsAudio.h"
 
 PluginOptionsAudio::~PluginOptionsAudio() = default;

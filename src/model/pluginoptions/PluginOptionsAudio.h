@@ -1,7 +1,7 @@
 #pragma once
 // An option naming an audio file of the item's folder.
 
-#include "plugins/options/PluginOptionsFile.h"
+#include "src/model/pluginoptions/PluginOptionsFile.h"
 
 class PluginOptionsAudio : public PluginOptionsFile {
 public:

@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsBool.h"
+#include "src/model/pluginoptions/PluginOptionsBool.h"
 
 PluginOptionsBool::~PluginOptionsBool() = default;

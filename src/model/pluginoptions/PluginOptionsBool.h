@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a switch.
 
-#include "plugins/options/PluginOptionsValues.h"
+#include "src/model/pluginoptions/PluginOptionsValues.h"
 
 class PluginOptionsBool : public PluginOptionsValues<bool> {
 public:

@@ -1,6 +1,6 @@
-#include "plugins/options/PluginOptionsColor.h"
+#include "src/model/pluginoptions/PluginOptionsColor.h"
 
-#include "plugins/options/PluginOptionMembers.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
 
 PluginOptionsColor::~PluginOptionsColor() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 // An RGB or RGBA colour option ("r,g,b" or "r,g,b,a").
 
-#include "plugins/options/PluginOptions.h"
+#include "src/model/pluginoptions/PluginOptions.h"
 
 class PluginOptionsColor : public PluginOptions {
 public:

@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsFArray.h"
+#include "src/model/pluginoptions/PluginOptionsFArray.h"
 
 PluginOptionsFArray::~PluginOptionsFArray() = default;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plugins/options/PluginOptionsArrayObj.h"
+#include "src/model/pluginoptions/PluginOptionsArrayObj.h"
 
 class PluginOptionsFArray : public PluginOptionsArrayObj<float> {
 public:

@@ -1,7 +1,7 @@
-#include "plugins/options/PluginOptionsFile.h"
+#include "src/model/pluginoptions/PluginOptionsFile.h"
 
-#include "plugins/options/PluginOptionMembers.h"
-#include "utils/Logging.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
+#include "src/foundation/utils/Logging.h"
 
 PluginOptionsFile::~PluginOptionsFile() = default;
 

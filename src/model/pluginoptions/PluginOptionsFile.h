@@ -1,7 +1,7 @@
 #pragma once
 // An option naming a file of the item's folder; `path` is the full path once read.
 
-#include "plugins/options/PluginOptions.h"
+#include "src/model/pluginoptions/PluginOptions.h"
 
 class PluginOptionsFile : public PluginOptions {
 public:

@@ -1,4 +1,4 @@
-#include "plugins/options/PluginOptionsFloat.h"
+#include "src/model/pluginoptions/PluginOptionsFloat.h"
 
 #include <strings.h>
 

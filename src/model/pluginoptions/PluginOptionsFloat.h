@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a number; `subtype` 0 "float" or 1 "valuekey".
 
-#include "plugins/options/PluginOptionsValues.h"
+#include "src/model/pluginoptions/PluginOptionsValues.h"
 
 class PluginOptionsFloat : public PluginOptionsValues<float> {
 public:

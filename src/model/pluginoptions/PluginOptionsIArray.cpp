@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsIArray.h"
+#include "src/model/pluginoptions/PluginOptionsIArray.h"
 
 PluginOptionsIArray::~PluginOptionsIArray() = default;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plugins/options/PluginOptionsArrayObj.h"
+#include "src/model/pluginoptions/PluginOptionsArrayObj.h"
 
 class PluginOptionsIArray : public PluginOptionsArrayObj<int32_t> {
 public:

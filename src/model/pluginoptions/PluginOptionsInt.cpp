@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsInt.h"
+#include "src/model/pluginoptions/PluginOptionsInt.h"
 
 PluginOptionsInt::~PluginOptionsInt() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a whole number.
 
-#include "plugins/options/PluginOptionsValues.h"
+#include "src/model/pluginoptions/PluginOptionsValues.h"
 
 class PluginOptionsInt : public PluginOptionsValues<int32_t> {
 public:

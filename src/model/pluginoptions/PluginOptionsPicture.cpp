@@ -1,6 +1,6 @@
-#include "plugins/options/PluginOptionsPicture.h"
+#include "src/model/pluginoptions/PluginOptionsPicture.h"
 
-#include "plugins/options/PluginOptionMembers.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
 
 PluginOptionsPicture::~PluginOptionsPicture() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 // An option naming a picture of the item's folder, with its file kind text.
 
-#include "plugins/options/PluginOptionsFile.h"
+#include "src/model/pluginoptions/PluginOptionsFile.h"
 
 class PluginOptionsPicture : public PluginOptionsFile {
 public:

@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsPos.h"
+#include "src/model/pluginoptions/PluginOptionsPos.h"
 
 PluginOptionsPos::~PluginOptionsPos() = default;

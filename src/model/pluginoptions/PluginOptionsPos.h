@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a position ("x,y").
 
-#include "plugins/options/PluginOptionsValues.h"
+#include "src/model/pluginoptions/PluginOptionsValues.h"
 
 class PluginOptionsPos : public PluginOptionsValues<PluginPos> {
 public:

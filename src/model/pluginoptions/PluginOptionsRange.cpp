@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsRange.h"
+#include "src/model/pluginoptions/PluginOptionsRange.h"
 
 PluginOptionsRange::~PluginOptionsRange() = default;

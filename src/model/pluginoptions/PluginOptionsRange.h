@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a range of two numbers.
 
-#include "plugins/options/PluginOptionsValues.h"
+#include "src/model/pluginoptions/PluginOptionsValues.h"
 
 class PluginOptionsRange : public PluginOptionsValues<PluginRange> {
 public:

@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsRect.h"
+#include "src/model/pluginoptions/PluginOptionsRect.h"
 
 PluginOptionsRect::~PluginOptionsRect() = default;

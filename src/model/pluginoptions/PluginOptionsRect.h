@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a rectangle.
 
-#include "plugins/options/PluginOptionsValues.h"
+#include "src/model/pluginoptions/PluginOptionsValues.h"
 
 class PluginOptionsRect : public PluginOptionsValues<PluginRect> {
 public:

@@ -1,8 +1,8 @@
-#include "plugins/options/PluginOptionsSegments.h"
+#include "src/model/pluginoptions/PluginOptionsSegments.h"
 
-#include "plugins/items/PluginItemLoader.h"
-#include "plugins/options/PluginOptionMembers.h"
-#include "utils/Logging.h"
+#include "src/model/pluginitems/PluginItemLoader.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
+#include "src/foundation/utils/Logging.h"
 
 PluginOptionsSegments::~PluginOptionsSegments() = default;
 

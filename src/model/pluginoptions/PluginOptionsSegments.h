@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "Decoder/Attribute/Segments.h"
-#include "plugins/options/PluginOptions.h"
+#include "src/model/effectmodel/Attribute/Segments.h"
+#include "src/model/pluginoptions/PluginOptions.h"
 
 class PluginOptionsSegments : public PluginOptions {
 public:

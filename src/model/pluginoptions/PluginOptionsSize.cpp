@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsSize.h"
+#include "src/model/pluginoptions/PluginOptionsSize.h"
 
 PluginOptionsSize::~PluginOptionsSize() = default;

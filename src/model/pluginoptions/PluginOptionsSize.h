@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a size.
 
-#include "plugins/options/PluginOptionsValues.h"
+#include "src/model/pluginoptions/PluginOptionsValues.h"
 
 class PluginOptionsSize : public PluginOptionsValues<PluginSize> {
 public:

@@ -1,6 +1,6 @@
-#include "plugins/options/PluginOptionsString.h"
+#include "src/model/pluginoptions/PluginOptionsString.h"
 
-#include "plugins/options/PluginOptionMembers.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
 
 PluginOptionsString::~PluginOptionsString() = default;
 

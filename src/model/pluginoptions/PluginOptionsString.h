@@ -1,7 +1,7 @@
 #pragma once
 // An option holding one text, kept under the member `ValueMemberName` names.
 
-#include "plugins/options/PluginOptions.h"
+#include "src/model/pluginoptions/PluginOptions.h"
 
 class PluginOptionsString : public PluginOptions {
 public:

@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsText.h"
+#include "src/model/pluginoptions/PluginOptionsText.h"
 
 PluginOptionsText::~PluginOptionsText() = default;

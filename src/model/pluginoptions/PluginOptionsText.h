@@ -1,7 +1,7 @@
 #pragma once
 // A text option whose value is the member "text".
 
-#include "plugins/options/PluginOptionsString.h"
+#include "src/model/pluginoptions/PluginOptionsString.h"
 
 class PluginOptionsText : public PluginOptionsString {
 public:

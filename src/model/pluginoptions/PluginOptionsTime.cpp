@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsTime.h"
+#include "src/model/pluginoptions/PluginOptionsTime.h"
 
 PluginOptionsTime::~PluginOptionsTime() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // An option holding a time of hours, minutes and seconds.
 
-#include "plugins/options/PluginOptionsValues.h"
+#include "src/model/pluginoptions/PluginOptionsValues.h"
 
 class PluginOptionsTime : public PluginOptionsValues<PluginHms> {
 public:

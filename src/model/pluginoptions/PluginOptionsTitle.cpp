@@ -1,3 +1,3 @@
-#include "plugins/options/PluginOptionsTitle.h"
+#include "src/model/pluginoptions/PluginOptionsTitle.h"
 
 PluginOptionsTitle::~PluginOptionsTitle() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // A text option whose value is the member "content".
 
-#include "plugins/options/PluginOptionsString.h"
+#include "src/model/pluginoptions/PluginOptionsString.h"
 
 class PluginOptionsTitle : public PluginOptionsString {
 public:

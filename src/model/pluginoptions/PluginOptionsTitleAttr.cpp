@@ -1,6 +1,6 @@
-#include "plugins/options/PluginOptionsTitleAttr.h"
+#include "src/model/pluginoptions/PluginOptionsTitleAttr.h"
 
-#include "plugins/options/PluginOptionMembers.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
 
 PluginOptionsTitleAttr::~PluginOptionsTitleAttr() = default;
 

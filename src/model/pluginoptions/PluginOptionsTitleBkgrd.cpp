@@ -1,6 +1,6 @@
-#include "plugins/options/PluginOptionsTitleBkgrd.h"
+#include "src/model/pluginoptions/PluginOptionsTitleBkgrd.h"
 
-#include "plugins/options/PluginOptionMembers.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
 
 PluginOptionsTitleBkgrd::~PluginOptionsTitleBkgrd() = default;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugins/options/PluginOptions.h"
+#include "src/model/pluginoptions/PluginOptions.h"
 
 class PluginOptionsTitleBkgrd : public PluginOptions {
 public:

@@ -1,6 +1,6 @@
-#include "plugins/options/PluginOptionsTitleBorder.h"
+#include "src/model/pluginoptions/PluginOptionsTitleBorder.h"
 
-#include "plugins/options/PluginOptionMembers.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
 
 PluginOptionsTitleBorder::~PluginOptionsTitleBorder() = default;
 

@@ -1,6 +1,6 @@
-#include "plugins/options/PluginOptionsTitleColors.h"
+#include "src/model/pluginoptions/PluginOptionsTitleColors.h"
 
-#include "plugins/options/PluginOptionMembers.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
 
 PluginOptionsTitleColors::~PluginOptionsTitleColors() = default;
 

@@ -1,6 +1,6 @@
-#include "plugins/options/PluginOptionsTitleShadow.h"
+#include "src/model/pluginoptions/PluginOptionsTitleShadow.h"
 
-#include "plugins/options/PluginOptionMembers.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
 
 PluginOptionsTitleShadow::~PluginOptionsTitleShadow() = default;
 

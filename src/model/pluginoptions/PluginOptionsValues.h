@@ -1,13 +1,13 @@
 #pragma once
 // An option with a default value, a maximum, a minimum and a step of one value type.
 
-#include "plugins/options/PluginHms.h"
-#include "plugins/options/PluginOptionMembers.h"
-#include "plugins/options/PluginOptions.h"
-#include "plugins/options/PluginPos.h"
-#include "plugins/options/PluginRange.h"
-#include "plugins/options/PluginRect.h"
-#include "plugins/options/PluginSize.h"
+#include "src/model/pluginoptions/PluginHms.h"
+#include "src/model/pluginoptions/PluginOptionMembers.h"
+#include "src/model/pluginoptions/PluginOptions.h"
+#include "src/model/pluginoptions/PluginPos.h"
+#include "src/model/pluginoptions/PluginRange.h"
+#include "src/model/pluginoptions/PluginRect.h"
+#include "src/model/pluginoptions/PluginSize.h"
 
 namespace optionjson {
 

@@ -1,5 +1,5 @@
-#include "plugins/options/PluginResItem.h"
+#include "src/model/pluginoptions/PluginResItem.h"
 
-#include "plugins/options/PluginOptions.h"
+#include "src/model/pluginoptions/PluginOptions.h"
 
 PluginResItem::~PluginResItem() = default;

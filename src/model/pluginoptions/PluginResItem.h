@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/items/PluginItem.h"
+#include "src/model/pluginitems/PluginItem.h"
 
 class PluginOptions;
 

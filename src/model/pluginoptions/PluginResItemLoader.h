@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "plugins/items/PluginItemLoader.h"
+#include "src/model/pluginitems/PluginItemLoader.h"
 
 class PluginOptions;
 

@@ -1,12 +1,12 @@
-#include "player/CacheFileWriter.h"
+#include "src/pipeline/player/CacheFileWriter.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <opencv2/core.hpp>
 
-#include "player/ImageCacheStore.h"
-#include "utils/Logging.h"
+#include "src/pipeline/player/ImageCacheStore.h"
+#include "src/foundation/utils/Logging.h"
 
 CacheFileWriter::~CacheFileWriter() {
     {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "player/RenderItem.h"
+#include "src/pipeline/player/RenderItem.h"
 
 class VideoFrame;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ImageAIEffects/SRSScale.h"
+#include "src/ai/effects/SRSScale.h"
 
 struct ExportAISettings {
     std::string style;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "player/ExportGroup.h"
+#include "src/pipeline/player/ExportGroup.h"
 
 class Resource;
 

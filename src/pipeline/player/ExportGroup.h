@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "common/ImageAI/ModelKey.h"
-#include "player/ExportResource.h"
+#include "src/inference/imageai/ModelKey.h"
+#include "src/pipeline/player/ExportResource.h"
 
 class ModelSource;
 

@@ -1,4 +1,4 @@
-#include "player/ExportResource.h"
+#include "src/pipeline/player/ExportResource.h"
 
 std::shared_ptr<ExportResource> MakeExportResource(const std::shared_ptr<Resource>& resource, int32_t step,
                                                    int32_t lastStep, const PairF& size,

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 class Effect;
 class HostImage;

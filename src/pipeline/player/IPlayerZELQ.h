@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/OpenGL/GLController/PopupContent.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/effects/controls/PopupContent.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class AttributeCommand;
 class OutputQueue;

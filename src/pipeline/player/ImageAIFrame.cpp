@@ -1,4 +1,4 @@
-#include "player/ImageAIFrame.h"
+#include "src/pipeline/player/ImageAIFrame.h"
 
 std::shared_ptr<ImageAIFrame> MakeImageAIFrame() {
     return std::make_shared<ImageAIFrame>();

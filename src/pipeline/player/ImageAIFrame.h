@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "utils/PipelineFrame.h"
+#include "src/foundation/utils/PipelineFrame.h"
 
 class VideoFrame;
 struct ExportResource;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "player/DecodeResult.h"
-#include "player/RenderItem.h"
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/pipeline/player/DecodeResult.h"
+#include "src/pipeline/player/RenderItem.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class BlockAttribute;
 class CVFrame;

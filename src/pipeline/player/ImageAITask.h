@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "utils/PipelineTask.h"
+#include "src/foundation/utils/PipelineTask.h"
 
 class BlockAttribute;
 class OutputQueue;

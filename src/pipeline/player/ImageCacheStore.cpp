@@ -1,4 +1,4 @@
-#include "player/ImageCacheStore.h"
+#include "src/pipeline/player/ImageCacheStore.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,21 +10,21 @@
 
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/Effect.h"
-#include "Decoder/HostImage.h"
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/Resource.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
-#include "player/MipmapLevels.h"
-#include "player/host/MediaHostServices.h"
-#include "utils/Configurations.h"
-#include "utils/Logging.h"
-#include "utils/Md5.h"
-#include "utils/Serialization.h"
-#include "utils/SettingsAccess.h"
-#include "utils/SettingsSchema.h"
-#include "utils/StringHelper.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/ai/effects/VideoAIEffect.h"
+#include "src/pipeline/player/MipmapLevels.h"
+#include "src/base/mediahost/MediaHostServices.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/Md5.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SettingsAccess.h"
+#include "src/foundation/utils/SettingsSchema.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace fs = std::filesystem;
 

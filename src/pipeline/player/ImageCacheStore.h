@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "player/CacheFileWriter.h"
-#include "player/DecodeResult.h"
-#include "player/RenderItem.h"
+#include "src/pipeline/player/CacheFileWriter.h"
+#include "src/pipeline/player/DecodeResult.h"
+#include "src/pipeline/player/RenderItem.h"
 
 namespace cv {
 class Mat;

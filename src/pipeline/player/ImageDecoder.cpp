@@ -1,23 +1,23 @@
-#include "player/ImageDecoder.h"
+#include "src/pipeline/player/ImageDecoder.h"
 
 #include <exception>
 
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/HostImage.h"
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/Resource.h"
-#include "player/ExportResource.h"
-#include "player/ImageAIFrame.h"
-#include "player/ImageAIProcessor.h"
-#include "player/ImageAITask.h"
-#include "player/ImageCacheStore.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/pipeline/player/ExportResource.h"
+#include "src/pipeline/player/ImageAIFrame.h"
+#include "src/pipeline/player/ImageAIProcessor.h"
+#include "src/pipeline/player/ImageAITask.h"
+#include "src/pipeline/player/ImageCacheStore.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 ImageDecoder::ImageDecoder(ImageCacheStore* imageStore)
     : Pipeline::Processor("ImageDecoder For Export", 2), store(imageStore) {

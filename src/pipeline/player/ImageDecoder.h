@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "utils/PipelineProcessor.h"
+#include "src/foundation/utils/PipelineProcessor.h"
 
 class GLDevice;
 class ImageCacheStore;

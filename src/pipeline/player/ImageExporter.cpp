@@ -1,19 +1,19 @@
-#include "player/ImageExporter.h"
+#include "src/pipeline/player/ImageExporter.h"
 
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/HostImage.h"
-#include "Decoder/Resource.h"
-#include "player/ExportResource.h"
-#include "player/ImageAIFrame.h"
-#include "player/ImageAIProcessor.h"
-#include "player/ImageAITask.h"
-#include "player/ImageCacheStore.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "utils/Logging.h"
-#include "utils/Md5.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/pipeline/player/ExportResource.h"
+#include "src/pipeline/player/ImageAIFrame.h"
+#include "src/pipeline/player/ImageAIProcessor.h"
+#include "src/pipeline/player/ImageAITask.h"
+#include "src/pipeline/player/ImageCacheStore.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/Md5.h"
 
 ImageExporter::ImageExporter() : Pipeline::Processor("ImageExporter", 2) {
     device = GlobalOpenGL::Instance().AcquireDevice("ImageExporter", true);

@@ -1,17 +1,17 @@
-#include "player/ImageExporterMgr.h"
+#include "src/pipeline/player/ImageExporterMgr.h"
 
 #include <exception>
 
-#include "Decoder/HostImage.h"
-#include "Decoder/Resource.h"
-#include "player/ExportGroup.h"
-#include "player/ExportResource.h"
-#include "player/ImageAIFrame.h"
-#include "player/ImageDecoder.h"
-#include "player/ImageExporter.h"
-#include "player/ImageRenderer.h"
-#include "player/OutputQueue.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/pipeline/player/ExportGroup.h"
+#include "src/pipeline/player/ExportResource.h"
+#include "src/pipeline/player/ImageAIFrame.h"
+#include "src/pipeline/player/ImageDecoder.h"
+#include "src/pipeline/player/ImageExporter.h"
+#include "src/pipeline/player/ImageRenderer.h"
+#include "src/pipeline/player/OutputQueue.h"
+#include "src/foundation/utils/Logging.h"
 
 ImageExporterMgr::ImageExporterMgr(ImageCacheStore* store) {
     decoder = std::make_shared<ImageDecoder>(store);

@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 
-#include "player/ImageAITask.h"
-#include "utils/SecureThread.h"
+#include "src/pipeline/player/ImageAITask.h"
+#include "src/foundation/utils/SecureThread.h"
 
 class ImageCacheStore;
 struct ExportResource;

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "player/RenderItem.h"
-#include "pluginbase/OpenGL/GLController/PopupContent.h"
-#include "utils/PairF.h"
-#include "utils/SecureThread.h"
-#include "utils/ValueKey.h"
+#include "src/pipeline/player/RenderItem.h"
+#include "src/effects/controls/PopupContent.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/SecureThread.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class AttributeCommand;
 class BlockAttribute;

@@ -1,22 +1,22 @@
-#include "player/ImageRenderer.h"
+#include "src/pipeline/player/ImageRenderer.h"
 
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/Effect.h"
-#include "Decoder/Resource.h"
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
-#include "player/ExportGroup.h"
-#include "player/ExportResource.h"
-#include "player/ImageAIFrame.h"
-#include "player/ImageAIProcessor.h"
-#include "player/ImageAITask.h"
-#include "player/OutputQueue.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/ai/effects/VideoAIEffect.h"
+#include "src/pipeline/player/ExportGroup.h"
+#include "src/pipeline/player/ExportResource.h"
+#include "src/pipeline/player/ImageAIFrame.h"
+#include "src/pipeline/player/ImageAIProcessor.h"
+#include "src/pipeline/player/ImageAITask.h"
+#include "src/pipeline/player/OutputQueue.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/foundation/utils/Logging.h"
 
 ImageRenderer::ImageRenderer(ImageCacheStore* imageStore)
     : Pipeline::Processor("ImageRenderer For Export", 2), store(imageStore) {

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "utils/PairF.h"
-#include "utils/PipelineProcessor.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/PipelineProcessor.h"
 
 class GLDevice;
 class ImageCacheStore;

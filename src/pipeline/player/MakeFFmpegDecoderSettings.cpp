@@ -1,4 +1,4 @@
-#include "player/MakeFFmpegDecoderSettings.h"
+#include "src/pipeline/player/MakeFFmpegDecoderSettings.h"
 
 std::shared_ptr<FFmpegDecoderSettings> MakeFFmpegDecoderSettings() {
     auto settings = std::make_shared<FFmpegDecoderSettings>();

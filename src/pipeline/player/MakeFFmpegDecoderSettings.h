@@ -4,6 +4,6 @@
 
 #include <memory>
 
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
 
 std::shared_ptr<FFmpegDecoderSettings> MakeFFmpegDecoderSettings();

@@ -1,4 +1,4 @@
-#include "player/MipmapLevels.h"
+#include "src/pipeline/player/MipmapLevels.h"
 
 #include <algorithm>
 #include <iterator>
@@ -7,9 +7,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "frames/VideoFrame.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

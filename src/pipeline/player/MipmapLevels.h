@@ -9,9 +9,9 @@
 #include <mutex>
 #include <vector>
 
-#include "player/MipmapSet.h"
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/pipeline/player/MipmapSet.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class VideoFrame;
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class VideoFrame;
 

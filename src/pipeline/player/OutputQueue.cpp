@@ -1,4 +1,4 @@
-#include "player/OutputQueue.h"
+#include "src/pipeline/player/OutputQueue.h"
 
 #include <utility>
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "player/ExportResource.h"
-#include "utils/BlockingQueue.h"
+#include "src/pipeline/player/ExportResource.h"
+#include "src/foundation/utils/BlockingQueue.h"
 
 class OutputQueue : public BlockingQueue<std::shared_ptr<ExportResource>> {
 public:

@@ -1,4 +1,4 @@
-#include "player/PartialPicture.h"
+#include "src/pipeline/player/PartialPicture.h"
 
 void PartialPicture::Add(const cv::Mat& picture, const cv::Rect& written) {
     const cv::Rect inside = written & cv::Rect(0, 0, picture.cols, picture.rows);

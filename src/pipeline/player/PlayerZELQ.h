@@ -11,13 +11,13 @@
 #include <mutex>
 #include <string>
 
-#include "player/ExportAISettings.h"
-#include "player/ExportAnalysis.h"
-#include "player/IPlayerZELQ.h"
-#include "player/ImageCacheStore.h"
-#include "player/ImageExporterMgr.h"
-#include "player/ImagePlayer.h"
-#include "player/RenderItem.h"
+#include "src/pipeline/player/ExportAISettings.h"
+#include "src/pipeline/player/ExportAnalysis.h"
+#include "src/pipeline/player/IPlayerZELQ.h"
+#include "src/pipeline/player/ImageCacheStore.h"
+#include "src/pipeline/player/ImageExporterMgr.h"
+#include "src/pipeline/player/ImagePlayer.h"
+#include "src/pipeline/player/RenderItem.h"
 
 class BlockDuration;
 class Effect;

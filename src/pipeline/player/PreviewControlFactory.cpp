@@ -1,7 +1,7 @@
-#include "player/PreviewControlFactory.h"
+#include "src/pipeline/player/PreviewControlFactory.h"
 
-#include "pluginbase/OpenGL/GLController/GLViewportCtrl.h"
-#include "pluginbase/effects/Split/GLSplitCtrl.h"
+#include "src/effects/controls/GLViewportCtrl.h"
+#include "src/effects/split/GLSplitCtrl.h"
 
 std::unique_ptr<GLCtrlBase> PreviewControlFactory::MakeSplitControl() {
     return std::make_unique<GLSplitCtrl>();

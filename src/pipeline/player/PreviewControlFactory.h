@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "pluginbase/OpenGL/GLController/GLControlFactory.h"
-#include "pluginbase/OpenGL/GLController/PopupContent.h"
+#include "src/effects/controls/GLControlFactory.h"
+#include "src/effects/controls/PopupContent.h"
 
 class PreviewControlFactory : public GLControlFactory {
 public:

@@ -1,6 +1,6 @@
-#include "player/RenderCache.h"
+#include "src/pipeline/player/RenderCache.h"
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 
 void RenderCache::Store(const std::shared_ptr<VideoFrame>& newPrimary, const ValueKey& newZoom,
                         const PairF& newOffset, const std::shared_ptr<VideoFrame>& newSourceView,

@@ -16,15 +16,15 @@
 
 #include <opencv2/core.hpp>
 
-#include "player/MipmapLevels.h"
-#include "player/RenderCache.h"
-#include "player/RenderItem.h"
-#include "player/ShowingBlock.h"
-#include "pluginbase/OpenGL/GLController/PopupContent.h"
-#include "utils/PairF.h"
-#include "utils/SecureThread.h"
-#include "utils/ValueKey.h"
-#include "utils/Viewport.h"
+#include "src/pipeline/player/MipmapLevels.h"
+#include "src/pipeline/player/RenderCache.h"
+#include "src/pipeline/player/RenderItem.h"
+#include "src/pipeline/player/ShowingBlock.h"
+#include "src/effects/controls/PopupContent.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/SecureThread.h"
+#include "src/foundation/utils/ValueKey.h"
+#include "src/foundation/utils/Viewport.h"
 
 class AttributeCommand;
 class BlockAttribute;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class BlockAttribute;
 

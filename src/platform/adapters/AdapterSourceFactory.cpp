@@ -1,10 +1,10 @@
 #include <cstdlib>
 
-#include "platform/adapters/IAdapterSource.h"
-#include "platform/adapters/JsonAdapterSource.h"
-#include "platform/adapters/NoAdapterSource.h"
-#include "platform/adapters/VulkanAdapterSource.h"
-#include "utils/Logging.h"
+#include "src/platform/adapters/IAdapterSource.h"
+#include "src/platform/adapters/JsonAdapterSource.h"
+#include "src/platform/adapters/NoAdapterSource.h"
+#include "src/platform/adapters/VulkanAdapterSource.h"
+#include "src/foundation/utils/Logging.h"
 
 std::shared_ptr<IAdapterSource> IAdapterSource::Create(const std::string& cacheFile) {
     const char* json = std::getenv("PIXELMEND_ADAPTERS_JSON");

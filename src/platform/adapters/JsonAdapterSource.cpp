@@ -1,12 +1,12 @@
-#include "platform/adapters/JsonAdapterSource.h"
+#include "src/platform/adapters/JsonAdapterSource.h"
 
 #include <fstream>
 #include <sstream>
 
 #include <rapidjson/document.h>
 
-#include "utils/Logging.h"
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/Serialization.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/adapters/IAdapterSource.h"
+#include "src/platform/adapters/IAdapterSource.h"
 
 class JsonAdapterSource : public IAdapterSource {
 public:

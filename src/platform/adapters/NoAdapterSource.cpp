@@ -1,4 +1,4 @@
-#include "platform/adapters/NoAdapterSource.h"
+#include "src/platform/adapters/NoAdapterSource.h"
 
 std::vector<GraphicsAdapter> NoAdapterSource::adapters() {
     return {};

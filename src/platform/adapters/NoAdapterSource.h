@@ -1,7 +1,7 @@
 #pragma once
 // The adapter source of a machine without any graphics interface: every list is empty.
 
-#include "platform/adapters/IAdapterSource.h"
+#include "src/platform/adapters/IAdapterSource.h"
 
 class NoAdapterSource : public IAdapterSource {
 public:

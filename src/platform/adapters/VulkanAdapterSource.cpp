@@ -1,4 +1,4 @@
-#include "platform/adapters/VulkanAdapterSource.h"
+#include "src/platform/adapters/VulkanAdapterSource.h"
 
 #include <sys/utsname.h>
 
@@ -11,7 +11,7 @@
 
 #include <vulkan/vulkan.h>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

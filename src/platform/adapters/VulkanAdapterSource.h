@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/adapters/IAdapterSource.h"
-#include "platform/adapters/VulkanDeviceCache.h"
+#include "src/platform/adapters/IAdapterSource.h"
+#include "src/platform/adapters/VulkanDeviceCache.h"
 
 class VulkanAdapterSource : public IAdapterSource {
 public:

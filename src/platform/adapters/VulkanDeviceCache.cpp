@@ -1,4 +1,4 @@
-#include "platform/adapters/VulkanDeviceCache.h"
+#include "src/platform/adapters/VulkanDeviceCache.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -15,9 +15,9 @@
 #include <rapidjson/document.h>
 #include <vulkan/vulkan.h>
 
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/Serialization.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/Serialization.h"
 
 extern char** environ;
 

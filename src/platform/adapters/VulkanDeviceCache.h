@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/adapters/IAdapterSource.h"
+#include "src/platform/adapters/IAdapterSource.h"
 
 // One Vulkan physical device as the adapter list needs it.
 struct VulkanDeviceRecord {

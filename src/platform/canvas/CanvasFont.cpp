@@ -1,4 +1,4 @@
-#include "platform/canvas/CanvasFont.h"
+#include "src/platform/canvas/CanvasFont.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "platform/canvas/SavedGLState.h"
+#include "src/platform/canvas/SavedGLState.h"
 
-#include "platform/egl/GLApi.h"
+#include "src/platform/egl/GLApi.h"
 
 void SavedGLState::Save() {
     GLint box[4] = {0, 0, 0, 0};

@@ -1,9 +1,9 @@
-#include "platform/canvas/SkiaGLSurface.h"
+#include "src/platform/canvas/SkiaGLSurface.h"
 
 #include <QPainter>
 
-#include "platform/egl/GLApi.h"
-#include "platform/log/CLog.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/foundation/log/CLog.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <QImage>
 
-#include "platform/canvas/SavedGLState.h"
+#include "src/platform/canvas/SavedGLState.h"
 
 class QPainter;
 

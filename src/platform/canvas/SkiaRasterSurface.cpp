@@ -1,4 +1,4 @@
-#include "platform/canvas/SkiaRasterSurface.h"
+#include "src/platform/canvas/SkiaRasterSurface.h"
 
 #include <algorithm>
 

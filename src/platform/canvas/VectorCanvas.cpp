@@ -1,4 +1,4 @@
-#include "platform/canvas/VectorCanvas.h"
+#include "src/platform/canvas/VectorCanvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <QPainter>
 
-#include "platform/egl/GLApi.h"
+#include "src/platform/egl/GLApi.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/component/CBaseButton.h"
+#include "src/platform/component/CBaseButton.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 CBaseButton::CBaseButton(QWidget* parent) : UpdateInterfaceWidget(parent) {
     mBg = {QColor(0x68, 0x6f, 0x7a), QColor(0x65, 0x73, 0x8c), QColor(0x44, 0x4c, 0x5b),

@@ -9,7 +9,7 @@
 #include <QColor>
 #include <QVariant>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class QPainter;
 

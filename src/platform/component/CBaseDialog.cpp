@@ -1,4 +1,4 @@
-#include "platform/component/CBaseDialog.h"
+#include "src/platform/component/CBaseDialog.h"
 
 #include <QEventLoop>
 #include <QKeyEvent>

@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-#include "platform/component/CFramelessWidget.h"
+#include "src/platform/component/CFramelessWidget.h"
 
 class QEventLoop;
 

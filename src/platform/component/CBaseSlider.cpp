@@ -1,4 +1,4 @@
-#include "platform/component/CBaseSlider.h"
+#include "src/platform/component/CBaseSlider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 CBaseSlider::CBaseSlider(QWidget* parent, Qt::Orientation orientation)
     : UpdateInterfaceWidget(parent), mOrientation(orientation) {

@@ -5,7 +5,7 @@
 
 #include <QColor>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class QPainter;
 

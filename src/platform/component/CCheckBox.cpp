@@ -1,10 +1,10 @@
-#include "platform/component/CCheckBox.h"
+#include "src/platform/component/CCheckBox.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 CCheckBox::CCheckBox(QWidget* parent, const QString& text, int checkType)
     : UpdateInterfaceWidget(parent), mText(text), mType(checkType) {

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QVariant>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CCheckBox : public UpdateInterfaceWidget {
     Q_OBJECT

@@ -1,8 +1,8 @@
-#include "platform/component/CComBox.h"
+#include "src/platform/component/CComBox.h"
 
 #include <QFont>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 CComBox::CComBox(QWidget* parent) : QComboBox(parent) {
     restyle();

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QComboBox>
 
-#include "platform/component/UpdateInterface.h"
+#include "src/platform/component/UpdateInterface.h"
 
 class CComBox : public QComboBox, public UpdateInterface {
     Q_OBJECT

@@ -1,14 +1,14 @@
-#include "platform/component/CFramelessWidget.h"
+#include "src/platform/component/CFramelessWidget.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 
-#include "platform/component/ComponentFunctions.h"
-#include "platform/component/DpiScaling.h"
-#include "platform/component/FramelessCore.h"
-#include "platform/component/UpdateInterface.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/platform/component/DpiScaling.h"
+#include "src/platform/component/FramelessCore.h"
+#include "src/platform/component/UpdateInterface.h"
 
 CFramelessWidget::CFramelessWidget(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),

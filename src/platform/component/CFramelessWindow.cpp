@@ -1,13 +1,13 @@
-#include "platform/component/CFramelessWindow.h"
+#include "src/platform/component/CFramelessWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 
-#include "platform/component/ComponentFunctions.h"
-#include "platform/component/DpiScaling.h"
-#include "platform/component/FramelessCore.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/platform/component/DpiScaling.h"
+#include "src/platform/component/FramelessCore.h"
 
 CFramelessWindow::CFramelessWindow(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint),

@@ -1,8 +1,8 @@
-#include "platform/component/CLineEdit.h"
+#include "src/platform/component/CLineEdit.h"
 
 #include <algorithm>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 namespace {
 // Characters no file name may hold; a path may hold the separators and the drive colon.

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QLineEdit>
 
-#include "platform/component/UpdateInterface.h"
+#include "src/platform/component/UpdateInterface.h"
 
 enum EditVaild { EditOk = 0, EditEmpty = 1, EditBadChar = 2, EditTooLong = 3 };
 

@@ -1,6 +1,6 @@
-#include "platform/component/CMenuStyle.h"
+#include "src/platform/component/CMenuStyle.h"
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 CMenuStyle::CMenuStyle(QObject* parent) : QObject(parent) {}
 

@@ -1,4 +1,4 @@
-#include "platform/component/CPngButton.h"
+#include "src/platform/component/CPngButton.h"
 
 #include <QPainter>
 

@@ -6,7 +6,7 @@
 
 #include <QPixmap>
 
-#include "platform/component/CBaseButton.h"
+#include "src/platform/component/CBaseButton.h"
 
 class CPngButton : public CBaseButton {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "platform/component/CProgressBar.h"
+#include "src/platform/component/CProgressBar.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "platform/component/CRoundWidget.h"
+#include "src/platform/component/CRoundWidget.h"
 
 #include <QPainter>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 CRoundWidget::CRoundWidget(QWidget* parent, const QColor& color, int radius)
     : UpdateInterfaceWidget(parent), mColor(color), mRadius(radius) {}

@@ -3,7 +3,7 @@
 
 #include <QColor>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CRoundWidget : public UpdateInterfaceWidget {
     Q_OBJECT

@@ -1,8 +1,8 @@
-#include "platform/component/CSlider.h"
+#include "src/platform/component/CSlider.h"
 
 #include <QPainter>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 CSlider::CSlider(QWidget* parent, Qt::Orientation orientation) : CBaseSlider(parent, orientation) {}
 

@@ -2,7 +2,7 @@
 // The plain slider of the panels: a base slider that can show a caption while pressed and can
 // start in the pressed look.
 
-#include "platform/component/CBaseSlider.h"
+#include "src/platform/component/CBaseSlider.h"
 
 class CSlider : public CBaseSlider {
     Q_OBJECT

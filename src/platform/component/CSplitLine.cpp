@@ -1,4 +1,4 @@
-#include "platform/component/CSplitLine.h"
+#include "src/platform/component/CSplitLine.h"
 
 #include <QPainter>
 

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QList>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CSplitLine : public UpdateInterfaceWidget {
     Q_OBJECT

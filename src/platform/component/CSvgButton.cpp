@@ -1,4 +1,4 @@
-#include "platform/component/CSvgButton.h"
+#include "src/platform/component/CSvgButton.h"
 
 #include <QFile>
 #include <QPainter>

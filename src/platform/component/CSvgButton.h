@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "platform/component/CBaseButton.h"
+#include "src/platform/component/CBaseButton.h"
 
 class CSvgButton : public CBaseButton {
     Q_OBJECT

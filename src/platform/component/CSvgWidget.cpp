@@ -1,9 +1,9 @@
-#include "platform/component/CSvgWidget.h"
+#include "src/platform/component/CSvgWidget.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 CSvgWidget::CSvgWidget(QWidget* parent, const QString& svgPath, bool sizeFromImage)
     : UpdateInterfaceWidget(parent), mRenderer(new QSvgRenderer(this)) {

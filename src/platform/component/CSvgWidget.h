@@ -1,7 +1,7 @@
 #pragma once
 // Shows one SVG picture scaled to the widget.
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class QSvgRenderer;
 

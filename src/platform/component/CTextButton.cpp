@@ -1,4 +1,4 @@
-#include "platform/component/CTextButton.h"
+#include "src/platform/component/CTextButton.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/component/CBaseButton.h"
+#include "src/platform/component/CBaseButton.h"
 
 class CTextButton : public CBaseButton {
     Q_OBJECT

@@ -1,6 +1,6 @@
-#include "platform/component/CTextEdit.h"
+#include "src/platform/component/CTextEdit.h"
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 CTextEdit::CTextEdit(QWidget* parent) : QTextEdit(parent) {
     restyle();

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QTextEdit>
 
-#include "platform/component/UpdateInterface.h"
+#include "src/platform/component/UpdateInterface.h"
 
 class CTextEdit : public QTextEdit, public UpdateInterface {
     Q_OBJECT

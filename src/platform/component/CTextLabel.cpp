@@ -1,4 +1,4 @@
-#include "platform/component/CTextLabel.h"
+#include "src/platform/component/CTextLabel.h"
 
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
@@ -6,7 +6,7 @@
 #include <QSvgRenderer>
 #include <QTextLayout>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 CTextLabel::CTextLabel(QWidget* parent, const QString& text, const QString& second, const QString& language)
     : UpdateInterfaceWidget(parent), mText(text), mSecond(second), mLanguage(language) {

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QPixmap>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CTextLabel : public UpdateInterfaceWidget {
     Q_OBJECT

@@ -1,11 +1,11 @@
-#include "platform/component/CTextSvgButton.h"
+#include "src/platform/component/CTextSvgButton.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "platform/component/CSvgButton.h"
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 CTextSvgButton::CTextSvgButton(QWidget* parent, const QString& svgPrefix, const QString& text, bool flag)
     : CBaseButton(parent), mPrefix(svgPrefix), mText(text), mFollowState(flag) {}

@@ -1,7 +1,7 @@
 #pragma once
 // A button with an SVG picture (a prefix set as CSvgButton's) left of its text.
 
-#include "platform/component/CBaseButton.h"
+#include "src/platform/component/CBaseButton.h"
 
 class CTextSvgButton : public CBaseButton {
     Q_OBJECT

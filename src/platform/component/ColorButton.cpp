@@ -1,11 +1,11 @@
-#include "platform/component/ColorButton.h"
+#include "src/platform/component/ColorButton.h"
 
 #include <cmath>
 
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 ColorButton::ColorButton(QWidget* parent) : CBaseButton(parent) {}
 

@@ -3,7 +3,7 @@
 
 #include <QMap>
 
-#include "platform/component/CBaseButton.h"
+#include "src/platform/component/CBaseButton.h"
 
 class ColorButton : public CBaseButton {
     Q_OBJECT

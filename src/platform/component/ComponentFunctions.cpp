@@ -1,4 +1,4 @@
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "platform/component/CBaseButton.h"
+#include "src/platform/component/CBaseButton.h"
 
 QString colorTorgbString(const QColor& color, bool withAlpha) {
     if (withAlpha) {

@@ -1,4 +1,4 @@
-#include "platform/component/DpiScaling.h"
+#include "src/platform/component/DpiScaling.h"
 
 #include <QCursor>
 #include <QGuiApplication>

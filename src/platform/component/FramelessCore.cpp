@@ -1,11 +1,11 @@
-#include "platform/component/FramelessCore.h"
+#include "src/platform/component/FramelessCore.h"
 
 #include <algorithm>
 
 #include <QScreen>
 #include <QWidget>
 
-#include "platform/component/DpiScaling.h"
+#include "src/platform/component/DpiScaling.h"
 
 FramelessCore::FramelessCore(QWidget* window) : mWindow(window) {}
 

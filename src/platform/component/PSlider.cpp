@@ -1,9 +1,9 @@
-#include "platform/component/PSlider.h"
+#include "src/platform/component/PSlider.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 PSlider::PSlider(Qt::Orientation orientation, QWidget* parent) : CBaseSlider(parent, orientation) {
     setAttribute(Qt::WA_Hover);

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/component/CBaseSlider.h"
+#include "src/platform/component/CBaseSlider.h"
 
 class PSlider : public CBaseSlider {
     Q_OBJECT

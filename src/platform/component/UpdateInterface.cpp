@@ -1,8 +1,8 @@
-#include "platform/component/UpdateInterface.h"
+#include "src/platform/component/UpdateInterface.h"
 
 #include <QWidget>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 void UpdateInterface::updateUI(const double& scale) {
     if (scale > 0) mScale = scale;

@@ -1,3 +1,3 @@
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 UpdateInterfaceWidget::UpdateInterfaceWidget(QWidget* parent) : QWidget(parent) {}

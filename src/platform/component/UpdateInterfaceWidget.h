@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "platform/component/UpdateInterface.h"
+#include "src/platform/component/UpdateInterface.h"
 
 class UpdateInterfaceWidget : public QWidget, public UpdateInterface {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "platform/desktop/CompositingManager.h"
+#include "src/platform/desktop/CompositingManager.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-#include "platform/desktop/DesktopServices.h"
+#include "src/platform/desktop/DesktopServices.h"
 
 #include <mutex>
 
-#include "platform/desktop/SystemDesktopServices.h"
+#include "src/platform/desktop/SystemDesktopServices.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/RecordingDesktopServices.h"
+#include "src/platform/desktop/RecordingDesktopServices.h"
 
 bool RecordingDesktopServices::openUrl(const QUrl& url) {
     std::lock_guard<std::mutex> lock(mutex);

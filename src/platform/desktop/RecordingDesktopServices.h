@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "platform/desktop/DesktopServices.h"
+#include "src/platform/desktop/DesktopServices.h"
 
 class RecordingDesktopServices : public DesktopServices {
 public:

@@ -1,4 +1,4 @@
-#include "platform/desktop/SystemDesktopServices.h"
+#include "src/platform/desktop/SystemDesktopServices.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -7,7 +7,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 bool SystemDesktopServices::openUrl(const QUrl& url) {
     if (!url.isValid() || url.isEmpty()) return false;

@@ -3,7 +3,7 @@
 // through org.freedesktop.FileManager1.ShowItems, power-off through logind's PowerOff with
 // interactive authorisation (polkit may ask the user; other sessions' inhibitors are honoured).
 
-#include "platform/desktop/DesktopServices.h"
+#include "src/platform/desktop/DesktopServices.h"
 
 class SystemDesktopServices : public DesktopServices {
 public:

@@ -1,4 +1,4 @@
-#include "platform/desktop/WindowActivation.h"
+#include "src/platform/desktop/WindowActivation.h"
 
 #include <cstring>
 #include <memory>

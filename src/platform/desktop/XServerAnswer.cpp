@@ -1,4 +1,4 @@
-#include "platform/desktop/XServerAnswer.h"
+#include "src/platform/desktop/XServerAnswer.h"
 
 #include <unistd.h>
 

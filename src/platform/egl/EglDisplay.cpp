@@ -1,10 +1,10 @@
-#include "platform/egl/EglDisplay.h"
+#include "src/platform/egl/EglDisplay.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "utils/Logging.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

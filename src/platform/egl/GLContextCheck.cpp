@@ -1,10 +1,10 @@
-#include "platform/egl/GLContextCheck.h"
+#include "src/platform/egl/GLContextCheck.h"
 
 #include <cstring>
 
-#include "platform/egl/EglDisplay.h"
-#include "platform/egl/GLApi.h"
-#include "utils/StringHelper.h"
+#include "src/platform/egl/EglDisplay.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/foundation/utils/StringHelper.h"
 
 GLContextCheck::Lookup GLContextCheck::CurrentContext() {
     Lookup lookup;

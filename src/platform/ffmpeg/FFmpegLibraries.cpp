@@ -1,4 +1,4 @@
-#include "utils/ffmpeg/FFmpegLibraries.h"
+#include "src/platform/ffmpeg/FFmpegLibraries.h"
 
 #include <algorithm>
 #include <array>
@@ -36,7 +36,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "utils/DynamicLoading.h"
+#include "src/foundation/utils/DynamicLoading.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "utils/gl/MvpUniforms.h"
+#include "src/platform/gl/MvpUniforms.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>

@@ -2,7 +2,7 @@
 // Loads the matrices of ComputeMvp into a GL program. The only GL call of the foundation, kept in its
 // own library so that the rest of the foundation needs no GL.
 
-#include "utils/MvpMatrices.h"
+#include "src/foundation/utils/MvpMatrices.h"
 
 // False when matrices.valid is false (nothing is set); else loads "projection", "view" and "model"
 // into the given program, which must be current (glUseProgram), and returns true.

@@ -1,4 +1,4 @@
-#include "utils/heif/HeifLibrary.h"
+#include "src/platform/heif/HeifLibrary.h"
 
 #include <atomic>
 #include <exception>
@@ -7,7 +7,7 @@
 
 #include <libheif/heif.h>
 
-#include "utils/DynamicLoading.h"
+#include "src/foundation/utils/DynamicLoading.h"
 
 namespace {
 

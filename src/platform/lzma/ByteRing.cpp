@@ -1,9 +1,9 @@
-#include "utils/lzma/ByteRing.h"
+#include "src/platform/lzma/ByteRing.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 ByteRing::ByteRing(std::string name, size_t capacity)
     : data(std::make_unique<uint8_t[]>(capacity)), capacity(capacity), name(std::move(name)) {}

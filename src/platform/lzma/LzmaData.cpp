@@ -1,4 +1,4 @@
-#include "utils/lzma/LzmaData.h"
+#include "src/platform/lzma/LzmaData.h"
 
 void LzmaData::CreateFileData(int32_t n) {
     count = n;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "utils/lzma/LzmaFileData.h"
+#include "src/platform/lzma/LzmaFileData.h"
 
 class LzmaData : public std::enable_shared_from_this<LzmaData> {
 public:

@@ -1,6 +1,6 @@
-#include "utils/lzma/LzmaException.h"
+#include "src/platform/lzma/LzmaException.h"
 
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/StringHelper.h"
 
 std::string LzmaStatusText(int status) {
     // Indexed by lzma_ret, whose values are fixed by liblzma's stable API.

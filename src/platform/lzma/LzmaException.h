@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "utils/BvException.h"
+#include "src/foundation/utils/BvException.h"
 
 // The text of a liblzma status code (lzma_ret); empty for a code liblzma does not define.
 std::string LzmaStatusText(int status);

@@ -1,1 +1,1 @@
-#include "utils/lzma/LzmaFileData.h"
+#include "src/platform/lzma/LzmaFileData.h"

@@ -1,15 +1,15 @@
-#include "utils/lzma/LzmaTask.h"
+#include "src/platform/lzma/LzmaTask.h"
 
 #include <filesystem>
 #include <set>
 
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/Md5.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/Md5.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 
 #include <rapidjson/document.h>
 
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 class LzmaTask : public SerializationBase {
 public:

@@ -1,4 +1,4 @@
-#include "utils/lzma/LzmaThread.h"
+#include "src/platform/lzma/LzmaThread.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -6,18 +6,18 @@
 
 #include <lzma.h>
 
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/Logging.h"
-#include "utils/SecureThread.h"
-#include "utils/StagedFile.h"
-#include "utils/StringHelper.h"
-#include "utils/lzma/LzmaData.h"
-#include "utils/lzma/LzmaException.h"
-#include "utils/lzma/LzmaTask.h"
-#include "utils/lzma/PackageCipher.h"
-#include "utils/lzma/PackageWrapKey.h"
-#include "utils/lzma/ResourcePackage.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SecureThread.h"
+#include "src/foundation/utils/StagedFile.h"
+#include "src/foundation/utils/StringHelper.h"
+#include "src/platform/lzma/LzmaData.h"
+#include "src/platform/lzma/LzmaException.h"
+#include "src/platform/lzma/LzmaTask.h"
+#include "src/platform/lzma/PackageCipher.h"
+#include "src/platform/lzma/PackageWrapKey.h"
+#include "src/platform/lzma/ResourcePackage.h"
 
 namespace fs = std::filesystem;
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "utils/lzma/ByteRing.h"
-#include "utils/lzma/PackageWrapKey.h"
+#include "src/platform/lzma/ByteRing.h"
+#include "src/platform/lzma/PackageWrapKey.h"
 
 class CConfigurations;
 class LzmaData;

@@ -1,16 +1,16 @@
-#include "utils/lzma/PackageAesModule.h"
+#include "src/platform/lzma/PackageAesModule.h"
 
 #include <exception>
 #include <mutex>
 
-#include "utils/DirectroyOperations.h"
-#include "utils/DynamicLoading.h"
-#include "utils/Logging.h"
-#include "utils/lzma/LzmaException.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/DynamicLoading.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/platform/lzma/LzmaException.h"
 
 namespace {
 
-// The module's name (utils/lzma/aes): beside the program unless absolute.
+// The module's name (src/platform/lzma/aes): beside the program unless absolute.
 constexpr const char* kModule = PM_PACKAGE_AES_MODULE;
 constexpr size_t kErrorSize = 512;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The package cipher's AES modes, done by the module libPackageAes.so beside the program
-// (utils/lzma/aes), which is loaded with the first package read or written so that crypto++ (and
+// (src/platform/lzma/aes), which is loaded with the first package read or written so that crypto++ (and
 // its relocations) never load with the program. Loaded once per process and kept until it ends, as
 // a linked library would be. A module that cannot be loaded fails each package operation with an
 // LzmaException naming the file and the loader's reason (logged once), never a crash.

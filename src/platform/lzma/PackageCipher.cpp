@@ -1,6 +1,6 @@
-#include "utils/lzma/PackageCipher.h"
+#include "src/platform/lzma/PackageCipher.h"
 
-#include "utils/lzma/PackageAesModule.h"
+#include "src/platform/lzma/PackageAesModule.h"
 
 // The stream lives in the cipher module; this side holds only its handle.
 struct PackageCipher::Impl {

@@ -1,11 +1,11 @@
-#include "utils/lzma/PackageWrapKey.h"
+#include "src/platform/lzma/PackageWrapKey.h"
 
 #include <string.h>
 
-#include "utils/Configurations.h"
-#include "utils/StringHelper.h"
-#include "utils/lzma/LzmaException.h"
-#include "utils/lzma/PackageAesModule.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/StringHelper.h"
+#include "src/platform/lzma/LzmaException.h"
+#include "src/platform/lzma/PackageAesModule.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "utils/lzma/ResourcePackage.h"
+#include "src/platform/lzma/ResourcePackage.h"
 
 #include <cstring>
 
-#include "utils/SecureRandom.h"
-#include "utils/lzma/PackageWrapKey.h"
+#include "src/foundation/utils/SecureRandom.h"
+#include "src/platform/lzma/PackageWrapKey.h"
 
 void ResourcePackage::MakeRandomKeyAndIv(Key& key, Key& iv) {
     SecureRandom::Fill(key.data(), key.size());

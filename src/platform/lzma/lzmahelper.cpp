@@ -1,14 +1,14 @@
-#include "utils/lzma/lzmahelper.h"
+#include "src/platform/lzma/lzmahelper.h"
 
 #include <algorithm>
 #include <limits>
 
 #include <lzma.h>
 
-#include "utils/FileOperations.h"
-#include "utils/StagedFile.h"
-#include "utils/StringHelper.h"
-#include "utils/lzma/LzmaException.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/StagedFile.h"
+#include "src/foundation/utils/StringHelper.h"
+#include "src/platform/lzma/LzmaException.h"
 
 namespace {
 

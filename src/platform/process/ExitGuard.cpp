@@ -1,4 +1,4 @@
-#include "platform/process/ExitGuard.h"
+#include "src/platform/process/ExitGuard.h"
 
 #include <stdlib.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/process/FaultHandler.h"
+#include "src/platform/process/FaultHandler.h"
 
 #include <execinfo.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/process/QuitRequestServer.h"
+#include "src/platform/process/QuitRequestServer.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/process/TerminationSignals.h"
+#include "src/platform/process/TerminationSignals.h"
 
 #include <fcntl.h>
 #include <signal.h>

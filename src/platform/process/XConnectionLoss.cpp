@@ -1,4 +1,4 @@
-#include "platform/process/XConnectionLoss.h"
+#include "src/platform/process/XConnectionLoss.h"
 
 #include <X11/Xlib.h>
 #include <signal.h>

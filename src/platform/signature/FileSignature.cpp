@@ -1,8 +1,8 @@
-#include "platform/signature/FileSignature.h"
+#include "src/platform/signature/FileSignature.h"
 
 #include <cstdio>
 
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/StringHelper.h"
 
 bool VerifyFileSignature(const std::u16string& path) {
     std::printf("The file \"%s\" is not signed.\n", WideToUtf8(path).c_str());

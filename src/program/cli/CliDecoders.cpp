@@ -1,11 +1,11 @@
-#include "app/cli/CliDecoders.h"
+#include "src/program/cli/CliDecoders.h"
 
 #include <exception>
 #include <utility>
 
-#include "plugins/AppPluginManager.h"
-#include "plugins/BuiltinPluginLibraries.h"
-#include "plugins/DecoderManager.h"
+#include "src/host/plugins/AppPluginManager.h"
+#include "src/host/plugins/BuiltinPluginLibraries.h"
+#include "src/host/plugins/DecoderManager.h"
 
 namespace {
 

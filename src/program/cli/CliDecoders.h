@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/PictureOpener.h"
+#include "src/host/resources/PictureOpener.h"
 
 class AppPluginManager;
 

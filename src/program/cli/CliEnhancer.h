@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/CliInputs.h"
-#include "app/cli/CliReporter.h"
-#include "common/ImageAIEffects/SRSScale.h"
-#include "utils/PluginHostInterface.h"
+#include "src/program/cli/CliInputs.h"
+#include "src/program/cli/CliReporter.h"
+#include "src/ai/effects/SRSScale.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 class AIModelManager;
 class CustomModelCatalogue;

@@ -1,4 +1,4 @@
-#include "app/cli/CliInputs.h"
+#include "src/program/cli/CliInputs.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "app/cli/CliManifest.h"
+#include "src/program/cli/CliManifest.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

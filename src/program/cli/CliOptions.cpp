@@ -1,4 +1,4 @@
-#include "app/cli/CliOptions.h"
+#include "src/program/cli/CliOptions.h"
 
 #include <algorithm>
 #include <map>

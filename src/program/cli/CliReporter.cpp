@@ -1,4 +1,4 @@
-#include "app/cli/CliReporter.h"
+#include "src/program/cli/CliReporter.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Decoder/PixelBudget.h"
+#include "src/model/effectmodel/PixelBudget.h"
 
 namespace {
 

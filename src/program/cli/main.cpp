@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/cli/CliEnhancer.h"
-#include "app/cli/CliInputs.h"
-#include "app/cli/CliOptions.h"
-#include "app/cli/CliReporter.h"
+#include "src/program/cli/CliEnhancer.h"
+#include "src/program/cli/CliInputs.h"
+#include "src/program/cli/CliOptions.h"
+#include "src/program/cli/CliReporter.h"
 
 extern char** environ;
 

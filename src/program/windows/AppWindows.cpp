@@ -1,4 +1,4 @@
-#include "app/windows/AppWindows.h"
+#include "src/program/windows/AppWindows.h"
 
 #include <algorithm>
 
@@ -7,18 +7,18 @@
 #include <QList>
 #include <QPointer>
 
-#include "app/CNuvrelApp.h"
-#include "app/hardware/HardwareCheck.h"
-#include "player/IPlayerZELQ.h"
-#include "ui/LoadProcess/CLoadProcessWidget.h"
-#include "ui/MainWindow/CExpProcessWidget.h"
-#include "ui/MainWindow/HardwareCheckWidget.h"
-#include "ui/MainWindow/MainWindow.h"
-#include "ui/MainWindow/ModelDownAllDialog.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/MainWindow/NuvrelProInfo.h"
-#include "ui/UIStyle.h"
-#include "utils/Logging.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/hardware/HardwareCheck.h"
+#include "src/pipeline/player/IPlayerZELQ.h"
+#include "src/app/loadprocess/CLoadProcessWidget.h"
+#include "src/windows/mainwindow/CExpProcessWidget.h"
+#include "src/windows/mainwindow/HardwareCheckWidget.h"
+#include "src/windows/mainwindow/MainWindow.h"
+#include "src/windows/mainwindow/ModelDownAllDialog.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/windows/mainwindow/NuvrelProInfo.h"
+#include "src/ui/kit/UIStyle.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-#include "app/IAppWindows.h"
+#include "src/app/app/IAppWindows.h"
 
 class CNuvrelApp;
 class MainWindow;

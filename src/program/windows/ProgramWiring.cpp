@@ -1,11 +1,11 @@
-#include "app/windows/ProgramWiring.h"
+#include "src/program/windows/ProgramWiring.h"
 
 #include <memory>
 
-#include "app/windows/AppWindows.h"
-#include "app/CNuvrelApp.h"
-#include "pluginbase/OpenGL/GLController/RegisterControlMakers.h"
-#include "plugins/BuiltinEffectMakers.h"
+#include "src/program/windows/AppWindows.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/effects/controls/RegisterControlMakers.h"
+#include "src/host/plugins/BuiltinEffectMakers.h"
 
 void WireProgram() {
     RegisterControlMakers();

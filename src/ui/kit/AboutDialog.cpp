@@ -1,19 +1,19 @@
-#include "ui/AboutDialog.h"
+#include "src/ui/kit/AboutDialog.h"
 
 #include <QDate>
 
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/AppVersion.h"
-#include "ui/KitFunctions.h"
-#include "ui/KitLinks.h"
-#include "ui/KitServices.h"
-#include "ui/ProIcoHeadWidget.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/AppVersion.h"
+#include "src/ui/kit/KitFunctions.h"
+#include "src/ui/kit/KitLinks.h"
+#include "src/ui/kit/KitServices.h"
+#include "src/ui/kit/ProIcoHeadWidget.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 const QColor kInfoColor(120, 120, 120);

@@ -2,7 +2,7 @@
 // The modal "about" window: product header, version and release date, a description, the web
 // site link with the rights notice, and a "Contact Us" link that writes to support.
 
-#include "ui/CNuvrelDialog.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class CRoundWidget;
 class Version;

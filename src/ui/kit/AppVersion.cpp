@@ -1,10 +1,10 @@
-#include "ui/AppVersion.h"
+#include "src/ui/kit/AppVersion.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "ui/BuildInfo.h"
-#include "utils/VersionException.h"
+#include "src/ui/kit/BuildInfo.h"
+#include "src/foundation/utils/VersionException.h"
 
 Version parseAppVersion(const QString& text) {
     if (text.trimmed().isEmpty()) return Version();

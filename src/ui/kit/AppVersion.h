@@ -1,11 +1,11 @@
 #pragma once
 // The application's version and release date. Both come from the build: CMake's project version
 // and a stamp "year.month.day.hhmm" made at configure time from the last commit's date (see
-// ui/CMakeLists.txt). A build without a version gives every part -1.
+// src/ui/kit/CMakeLists.txt). A build without a version gives every part -1.
 
 #include <QString>
 
-#include "utils/VersionOperations.h"
+#include "src/foundation/utils/VersionOperations.h"
 
 // The application version, read once per process (every part -1 for a build without one).
 Version getAppVersion();

@@ -1,14 +1,14 @@
-#include "ui/CColorPicker.h"
+#include "src/ui/kit/CColorPicker.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/component/CSvgButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/ColorAbsorption.h"
-#include "ui/ColorEditWidget.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/ColorAbsorption.h"
+#include "src/ui/kit/ColorEditWidget.h"
 
 namespace {
 QImage loadRing(double s) {

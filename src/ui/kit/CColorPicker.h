@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CSvgButton;
 class ColorEditWidget;

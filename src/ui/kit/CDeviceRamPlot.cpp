@@ -1,9 +1,9 @@
-#include "ui/CDeviceRamPlot.h"
+#include "src/ui/kit/CDeviceRamPlot.h"
 
-#include "platform/component/CTextLabel.h"
-#include "ui/KitFunctions.h"
-#include "ui/RamPlot.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/ui/kit/KitFunctions.h"
+#include "src/ui/kit/RamPlot.h"
+#include "src/ui/kit/UIStyle.h"
 
 CDeviceRamPlot::CDeviceRamPlot(QWidget* parent, const QString& adapterName, int mode)
     : UpdateInterfaceWidget(parent), mMode(mode), mAdapterName(adapterName) {

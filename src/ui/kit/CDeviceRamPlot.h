@@ -5,8 +5,8 @@
 #include <QList>
 #include <QTimer>
 
-#include "platform/component/UpdateInterfaceWidget.h"
-#include "ui/KitServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
+#include "src/ui/kit/KitServices.h"
 
 class CTextLabel;
 class RamPlot;

@@ -1,10 +1,10 @@
-#include "ui/CExpSetButton.h"
+#include "src/ui/kit/CExpSetButton.h"
 
 #include <QPainter>
 #include <QStyleOption>
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/KitServices.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/KitServices.h"
 
 CExpSetButton::CExpSetButton(QWidget* parent) : CBaseButton(parent) {
     mExportIcon = svg2Pixmap(QStringLiteral(":/res/svg/export.svg"), getScale());

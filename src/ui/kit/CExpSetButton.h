@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QSize>
 
-#include "platform/component/CBaseButton.h"
+#include "src/platform/component/CBaseButton.h"
 
 class CExpSetButton : public CBaseButton {
     Q_OBJECT

@@ -1,11 +1,11 @@
-#include "ui/CExportButton.h"
+#include "src/ui/kit/CExportButton.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/KitServices.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/KitServices.h"
 
 namespace {
 QPainterPath polygon(std::initializer_list<QPointF> points, double s) {

@@ -1,21 +1,21 @@
-#include "ui/CGradColorDialog.h"
+#include "src/ui/kit/CGradColorDialog.h"
 
 #include <QSignalBlocker>
 
-#include "platform/component/CBaseSlider.h"
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/CColorPicker.h"
-#include "ui/ColorAngle.h"
-#include "ui/DefColorWidget.h"
-#include "ui/GradientSlider.h"
-#include "ui/KitFunctions.h"
-#include "ui/KitServices.h"
-#include "ui/PorSpinbox.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CBaseSlider.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/CColorPicker.h"
+#include "src/ui/kit/ColorAngle.h"
+#include "src/ui/kit/DefColorWidget.h"
+#include "src/ui/kit/GradientSlider.h"
+#include "src/ui/kit/KitFunctions.h"
+#include "src/ui/kit/KitServices.h"
+#include "src/ui/kit/PorSpinbox.h"
+#include "src/ui/kit/UIStyle.h"
 
 CGradColorDialog::CGradColorDialog(std::map<float, QColor> stops, int angle, int mode, QWidget* parent)
     : CNuvrelDialog(parent, true, QColor(62, 62, 62)), mMode(mode) {

@@ -8,7 +8,7 @@
 
 #include <QColor>
 
-#include "ui/CNuvrelDialog.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class CBaseButton;
 class CBaseSlider;

@@ -1,4 +1,4 @@
-#include "ui/CMessageBox.h"
+#include "src/ui/kit/CMessageBox.h"
 
 #include <algorithm>
 
@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/UIStyle.h"
 
 CMessageBox::CMessageBox(QWidget* parent, const QString& title, bool modal, bool autoClose, int milliseconds)
     : CNuvrelDialog(parent, modal, QColor(68, 68, 70, 255)), mAutoClose(autoClose) {

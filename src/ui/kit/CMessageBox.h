@@ -8,7 +8,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "ui/CNuvrelDialog.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class CCheckBox;
 class CSplitLine;

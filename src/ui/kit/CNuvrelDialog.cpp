@@ -1,4 +1,4 @@
-#include "ui/CNuvrelDialog.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 #include <QAction>
 #include <QBitmap>
@@ -8,12 +8,12 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "platform/component/CFramelessWindow.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "platform/desktop/CompositingManager.h"
-#include "ui/DialogRegistry.h"
+#include "src/platform/component/CFramelessWindow.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/platform/desktop/CompositingManager.h"
+#include "src/ui/kit/DialogRegistry.h"
 
 namespace {
 // The band around the content frame where the shadow is drawn.

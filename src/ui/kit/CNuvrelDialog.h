@@ -13,7 +13,7 @@
 #include <QColor>
 #include <QPixmap>
 
-#include "platform/component/CBaseDialog.h"
+#include "src/platform/component/CBaseDialog.h"
 
 class CSvgButton;
 class CTextLabel;

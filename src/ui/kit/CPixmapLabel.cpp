@@ -1,4 +1,4 @@
-#include "ui/CPixmapLabel.h"
+#include "src/ui/kit/CPixmapLabel.h"
 
 #include <QPainter>
 

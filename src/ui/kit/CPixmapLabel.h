@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "platform/component/UpdateInterface.h"
+#include "src/platform/component/UpdateInterface.h"
 
 class CPixmapLabel : public QLabel, public UpdateInterface {
     Q_OBJECT

@@ -1,10 +1,10 @@
-#include "ui/CResModeWidget.h"
+#include "src/ui/kit/CResModeWidget.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/KitServices.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/KitServices.h"
 
 CResModeWidget::CResModeWidget(QWidget* parent)
     : UpdateInterfaceWidget(parent), mIsVerMode(KitServices::current().isImageListVertical()) {

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QRect>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CResModeWidget : public UpdateInterfaceWidget {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "ui/CScrollArea.h"
+#include "src/ui/kit/CScrollArea.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,11 @@
-#include "ui/CTextScopeBtn.h"
+#include "src/ui/kit/CTextScopeBtn.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QStyleOption>
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/KitServices.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/KitServices.h"
 
 CTextScopeBtn::CTextScopeBtn(QWidget* parent) : CBaseButton(parent) {
     qRegisterMetaType<CTextScopeBtn*>("CTextScopeBtn*");

@@ -5,7 +5,7 @@
 
 #include <QPixmap>
 
-#include "platform/component/CBaseButton.h"
+#include "src/platform/component/CBaseButton.h"
 
 class CTextScopeBtn : public CBaseButton {
     Q_OBJECT

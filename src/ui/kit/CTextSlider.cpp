@@ -1,4 +1,4 @@
-#include "ui/CTextSlider.h"
+#include "src/ui/kit/CTextSlider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,14 +6,14 @@
 #include <QEvent>
 #include <QSignalBlocker>
 
-#include "platform/component/CSlider.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/CTextSvgButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/KitFunctions.h"
-#include "ui/KitServices.h"
-#include "ui/PorSpinbox.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CSlider.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/KitFunctions.h"
+#include "src/ui/kit/KitServices.h"
+#include "src/ui/kit/PorSpinbox.h"
+#include "src/ui/kit/UIStyle.h"
 
 CTextSlider::CTextSlider(const QString& text, int labelWidth, bool withReset, QWidget* parent)
     : UpdateInterfaceWidget(parent), mText(text), mLabelWidth(labelWidth), mWithReset(withReset) {

@@ -3,7 +3,7 @@
 // reset button shown while the value differs from the default. User changes of either control
 // become one textSliderChange; gestures are bracketed by start and end signals.
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CSlider;
 class CTextLabel;

@@ -1,14 +1,14 @@
-#include "ui/ClearDialog.h"
+#include "src/ui/kit/ClearDialog.h"
 
 #include <QBitmap>
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
 
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/KitFunctions.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/KitFunctions.h"
+#include "src/ui/kit/UIStyle.h"
 
 ClearDialog::ClearDialog(QWidget* parent, bool followMainWindow)
     : CNuvrelDialog(parent, !followMainWindow, QColor(41, 41, 41, 255)), mFollow(followMainWindow) {

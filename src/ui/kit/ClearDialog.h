@@ -3,7 +3,7 @@
 // one line of text ("Clearing..." until the owner changes it). The keyboard cannot close it and
 // closing only hides it, so an owner may show one dialog again for each operation.
 
-#include "ui/CNuvrelDialog.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class CTextLabel;
 class QLabel;

@@ -1,12 +1,12 @@
-#include "ui/ColorAbsorption.h"
+#include "src/ui/kit/ColorAbsorption.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/VirColorWidget.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/VirColorWidget.h"
 
 ColorAbsorption::ColorAbsorption() {
     mTimer.setInterval(30);

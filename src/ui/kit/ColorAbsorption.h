@@ -13,11 +13,11 @@
 #include <QRect>
 #include <QTimer>
 
-#include "utils/CSingleton.h"
+#include "src/foundation/utils/CSingleton.h"
 
 class QScreen;
 class QWidget;
-#include "ui/VirColorWidget.h"
+#include "src/ui/kit/VirColorWidget.h"
 
 class ColorAbsorption : public QObject, public CSingleton<ColorAbsorption> {
     Q_OBJECT

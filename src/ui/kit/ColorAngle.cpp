@@ -1,4 +1,4 @@
-#include "ui/ColorAngle.h"
+#include "src/ui/kit/ColorAngle.h"
 
 #include <algorithm>
 

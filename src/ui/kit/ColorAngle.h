@@ -4,7 +4,7 @@
 
 #include <QColor>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class ColorAngle : public UpdateInterfaceWidget {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "ui/ColorEditWidget.h"
+#include "src/ui/kit/ColorEditWidget.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QStyleOption>
 
-#include "platform/component/CLineEdit.h"
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 ColorEditWidget::ColorEditWidget(QWidget* parent, int mode) : UpdateInterfaceWidget(parent), mMode(mode) {
     mEdit = new CLineEdit(this, 4);

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QRect>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CLineEdit;
 

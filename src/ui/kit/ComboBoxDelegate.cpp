@@ -1,7 +1,7 @@
-#include "ui/ComboBoxDelegate.h"
+#include "src/ui/kit/ComboBoxDelegate.h"
 
-#include "text/ICharFont.h"
-#include "ui/KitServices.h"
+#include "src/base/text/ICharFont.h"
+#include "src/ui/kit/KitServices.h"
 
 ComboBoxDelegate::ComboBoxDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "ui/StyleAttr.h"
+#include "src/ui/kit/StyleAttr.h"
 
 struct ControlAttr {
     QString styleName;

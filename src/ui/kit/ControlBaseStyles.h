@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "ui/ControlAttr.h"
+#include "src/ui/kit/ControlAttr.h"
 
 struct ControlBaseStyles {
     QString controlBase;

@@ -1,18 +1,18 @@
-#include "ui/DefColorWidget.h"
+#include "src/ui/kit/DefColorWidget.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOption>
 
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ColorButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/CScrollArea.h"
-#include "ui/GradColorWidget.h"
-#include "ui/KitFunctions.h"
-#include "ui/KitServices.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ColorButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/CScrollArea.h"
+#include "src/ui/kit/GradColorWidget.h"
+#include "src/ui/kit/KitFunctions.h"
+#include "src/ui/kit/KitServices.h"
+#include "src/ui/kit/UIStyle.h"
 
 QList<QColor> DefColorWidget::defaultColors() {
     static const int table[90][3] = {

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QList>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CScrollArea;
 class CTextLabel;

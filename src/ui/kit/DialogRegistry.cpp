@@ -1,4 +1,4 @@
-#include "ui/DialogRegistry.h"
+#include "src/ui/kit/DialogRegistry.h"
 
 std::atomic<DialogRegistry*> DialogRegistry::sInstalled{nullptr};
 

@@ -1,4 +1,4 @@
-#include "ui/DroppedFiles.h"
+#include "src/ui/kit/DroppedFiles.h"
 
 #include <QFileInfo>
 #include <QMimeData>

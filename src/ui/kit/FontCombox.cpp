@@ -1,6 +1,6 @@
-#include "ui/FontCombox.h"
+#include "src/ui/kit/FontCombox.h"
 
-#include "ui/ComboBoxDelegate.h"
+#include "src/ui/kit/ComboBoxDelegate.h"
 
 FontCombox::FontCombox(QWidget* parent) : CComBox(parent), mDelegate(new ComboBoxDelegate(this)) {
     setItemDelegate(mDelegate);

@@ -1,7 +1,7 @@
 #pragma once
 // The font family combo box of the text panel: every item is drawn in the font it names.
 
-#include "platform/component/CComBox.h"
+#include "src/platform/component/CComBox.h"
 
 class ComboBoxDelegate;
 

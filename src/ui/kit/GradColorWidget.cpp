@@ -1,4 +1,4 @@
-#include "ui/GradColorWidget.h"
+#include "src/ui/kit/GradColorWidget.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -1,4 +1,4 @@
-#include "ui/GradientSlider.h"
+#include "src/ui/kit/GradientSlider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/UIStyle.h"
 
 GradientSlider::GradientSlider(std::map<float, QColor> stops, bool handlesEnabled, QWidget* parent, bool editable)
     : CBaseSlider(parent, Qt::Horizontal), mStops(std::move(stops)), mHandlesEnabled(handlesEnabled), mEditable(editable) {

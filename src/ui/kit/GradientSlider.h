@@ -10,7 +10,7 @@
 #include <QPixmap>
 #include <QRectF>
 
-#include "platform/component/CBaseSlider.h"
+#include "src/platform/component/CBaseSlider.h"
 
 class QMenu;
 

@@ -1,12 +1,12 @@
-#include "ui/ImporActWidget.h"
+#include "src/ui/kit/ImporActWidget.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/KitServices.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/KitServices.h"
 
 ImporActWidget::ImporActWidget(QWidget* parent, const QString& iconPath, const QString& text, int textWidth)
     : QWidgetAction(parent), mTextWidth(textWidth) {

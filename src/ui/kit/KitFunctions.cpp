@@ -1,12 +1,12 @@
-#include "ui/KitFunctions.h"
+#include "src/ui/kit/KitFunctions.h"
 
 #include <cmath>
 
 #include <QFontMetricsF>
 
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 void fitTextLabel(CTextLabel* label, int margin) {
     if (!label) return;

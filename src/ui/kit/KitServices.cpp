@@ -1,4 +1,4 @@
-#include "ui/KitServices.h"
+#include "src/ui/kit/KitServices.h"
 
 #include <atomic>
 
@@ -10,13 +10,13 @@
 #include <QUrlQuery>
 #include <QWidget>
 
-#include "platform/component/CBaseButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "platform/desktop/DesktopServices.h"
-#include "ui/CMessageBox.h"
-#include "ui/KitLinks.h"
-#include "ui/UIStyle.h"
-#include "utils/Logging.h"
+#include "src/platform/component/CBaseButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/platform/desktop/DesktopServices.h"
+#include "src/ui/kit/CMessageBox.h"
+#include "src/ui/kit/KitLinks.h"
+#include "src/ui/kit/UIStyle.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 std::atomic<KitServices*> gInstalled{nullptr};

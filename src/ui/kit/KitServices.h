@@ -14,7 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/adapters/AdapterMemoryInfo.h"
+#include "src/platform/adapters/AdapterMemoryInfo.h"
 
 class CBaseButton;
 class QUrl;

@@ -1,4 +1,4 @@
-#include "ui/PorSpinbox.h"
+#include "src/ui/kit/PorSpinbox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +8,12 @@
 #include <QPainter>
 #include <QStyleOption>
 
-#include "platform/component/CLineEdit.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/UIStyle.h"
 
 PorSpinbox::PorSpinbox(QWidget* parent, const QString& text, const QString& iconPath)
     : UpdateInterfaceWidget(parent), mText(text) {

@@ -9,7 +9,7 @@
 #include <QPoint>
 #include <QTimer>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CLineEdit;
 class CSvgButton;

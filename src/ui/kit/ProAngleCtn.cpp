@@ -1,4 +1,4 @@
-#include "ui/ProAngleCtn.h"
+#include "src/ui/kit/ProAngleCtn.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // 12 o'clock (past 359 goes on to 361, below 0 to negative values). The knob snaps to the four
 // right angles within a few degrees.
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class ProAngleCtn : public UpdateInterfaceWidget {
     Q_OBJECT

@@ -1,12 +1,12 @@
-#include "ui/ProIcoHeadWidget.h"
+#include "src/ui/kit/ProIcoHeadWidget.h"
 
 #include <QDate>
 
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextLabel.h"
-#include "ui/CPixmapLabel.h"
-#include "ui/KitFunctions.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/ui/kit/CPixmapLabel.h"
+#include "src/ui/kit/KitFunctions.h"
+#include "src/ui/kit/UIStyle.h"
 
 ProIcoHeadWidget::ProIcoHeadWidget(QWidget* parent, bool noticeLayout)
     : UpdateInterfaceWidget(parent), mNoticeLayout(noticeLayout) {

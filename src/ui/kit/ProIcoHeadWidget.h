@@ -4,7 +4,7 @@
 
 #include <QPixmap>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CPixmapLabel;
 class CSvgWidget;

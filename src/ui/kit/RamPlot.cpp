@@ -1,4 +1,4 @@
-#include "ui/RamPlot.h"
+#include "src/ui/kit/RamPlot.h"
 
 #include <cmath>
 

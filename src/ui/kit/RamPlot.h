@@ -5,8 +5,8 @@
 #include <QList>
 #include <QPixmap>
 
-#include "platform/component/UpdateInterfaceWidget.h"
-#include "ui/KitServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
+#include "src/ui/kit/KitServices.h"
 
 class RamPlot : public UpdateInterfaceWidget {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "ui/StyleSubValue.h"
+#include "src/ui/kit/StyleSubValue.h"
 
 struct StyleAttr {
     QString name;

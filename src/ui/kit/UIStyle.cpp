@@ -1,4 +1,4 @@
-#include "ui/UIStyle.h"
+#include "src/ui/kit/UIStyle.h"
 
 #include <QFile>
 #include <QIcon>
@@ -7,18 +7,18 @@
 #include <QJsonObject>
 #include <QMenu>
 
-#include "platform/component/CBaseButton.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CMenuStyle.h"
-#include "platform/component/CProgressBar.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/CTextSvgButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "platform/component/PSlider.h"
-#include "ui/StyleAttrId.h"
-#include "utils/Logging.h"
+#include "src/platform/component/CBaseButton.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CMenuStyle.h"
+#include "src/platform/component/CProgressBar.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/platform/component/PSlider.h"
+#include "src/ui/kit/StyleAttrId.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <QSize>
 #include <QString>
 
-#include "ui/ControlAttr.h"
-#include "ui/ControlBaseStyles.h"
-#include "utils/CSingleton.h"
+#include "src/ui/kit/ControlAttr.h"
+#include "src/ui/kit/ControlBaseStyles.h"
+#include "src/foundation/utils/CSingleton.h"
 
 class CBaseButton;
 class CCheckBox;

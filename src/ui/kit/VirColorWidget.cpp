@@ -1,11 +1,11 @@
-#include "ui/VirColorWidget.h"
+#include "src/ui/kit/VirColorWidget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/ColorAbsorption.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/ColorAbsorption.h"
 
 VirColorWidget::VirColorWidget(const QPixmap& shot, const QRect& screenRect, bool /*flag*/, QWidget* parent)
     : CBaseDialog(parent), mShot(shot), mScreenRect(screenRect) {

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QPixmap>
 
-#include "platform/component/CBaseDialog.h"
+#include "src/platform/component/CBaseDialog.h"
 
 class ColorAbsorption;
 

@@ -1,12 +1,12 @@
-#include "ui/ResourceWidget/CFolderAddItem.h"
+#include "src/windows/imagelist/CFolderAddItem.h"
 
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/ResourceWidget/CResourceScene.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/windows/imagelist/CResourceScene.h"
 
 CFolderAddItem::CFolderAddItem(QObject* parent, int kind, QString text)
     : CResItemBase(parent), mKindLevel(kind), mText(std::move(text)) {

@@ -2,7 +2,7 @@
 // Add tile of a folder: a card with a "+" picture; a click opens the file dialog for adding
 // images to that folder.
 
-#include "ui/ResourceWidget/CResItemBase.h"
+#include "src/windows/imagelist/CResItemBase.h"
 
 class CFolderAddItem : public CResItemBase {
     Q_OBJECT

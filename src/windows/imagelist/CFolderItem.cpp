@@ -1,4 +1,4 @@
-#include "ui/ResourceWidget/CFolderItem.h"
+#include "src/windows/imagelist/CFolderItem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,17 +12,17 @@
 #include <QPainterPath>
 #include <QStyleOptionGraphicsItem>
 
-#include "Decoder/HostImage.h"
-#include "Decoder/Resource.h"
-#include "app/services/AppServices.h"
-#include "platform/component/ComponentFunctions.h"
-#include "resources/Cell.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "ui/ResourceWidget/CFolderAddItem.h"
-#include "ui/ResourceWidget/CResShortcutItem.h"
-#include "ui/ResourceWidget/CResourceScene.h"
-#include "ui/ResourceWidget/ThumbnailMaker.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/host/resources/Cell.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/windows/imagelist/CFolderAddItem.h"
+#include "src/windows/imagelist/CResShortcutItem.h"
+#include "src/windows/imagelist/CResourceScene.h"
+#include "src/windows/imagelist/ThumbnailMaker.h"
 
 namespace {
 

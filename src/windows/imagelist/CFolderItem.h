@@ -9,8 +9,8 @@
 #include <QList>
 #include <QStringList>
 
-#include "app/services/AppServices.h"
-#include "ui/ResourceWidget/CResItemBase.h"
+#include "src/app/services/AppServices.h"
+#include "src/windows/imagelist/CResItemBase.h"
 
 class CFolderAddItem;
 class CResourceScene;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/services/AppServices.h"
-#include "resources/Cell.h"
-#include "ui/ResourceWidget/CFolderAddItem.h"
-#include "ui/ResourceWidget/CFolderItem.h"
-#include "ui/ResourceWidget/CResShortcutItem.h"
-#include "ui/ResourceWidget/CResourceScene.h"
+#include "src/app/services/AppServices.h"
+#include "src/host/resources/Cell.h"
+#include "src/windows/imagelist/CFolderAddItem.h"
+#include "src/windows/imagelist/CFolderItem.h"
+#include "src/windows/imagelist/CResShortcutItem.h"
+#include "src/windows/imagelist/CResourceScene.h"
 
 namespace {
 void resizeIfDifferent(CResItemBase* tile, const QSizeF& size) {

@@ -9,14 +9,14 @@
 #include <QStyleOptionGraphicsItem>
 #include <QSvgRenderer>
 
-#include "Decoder/HostImage.h"
-#include "platform/component/ComponentFunctions.h"
-#include "resources/Cell.h"
-#include "resources/ProjectResource.h"
-#include "ui/ResourceWidget/CFolderItem.h"
-#include "ui/ResourceWidget/CResShortcutItem.h"
-#include "ui/ResourceWidget/CResourceScene.h"
-#include "ui/ResourceWidget/ThumbnailMaker.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/host/resources/Cell.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/windows/imagelist/CFolderItem.h"
+#include "src/windows/imagelist/CResShortcutItem.h"
+#include "src/windows/imagelist/CResourceScene.h"
+#include "src/windows/imagelist/ThumbnailMaker.h"
 
 namespace {
 

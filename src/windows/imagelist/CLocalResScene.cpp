@@ -1,4 +1,4 @@
-#include "ui/ResourceWidget/CLocalResScene.h"
+#include "src/windows/imagelist/CLocalResScene.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -9,20 +9,20 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/services/AppServices.h"
-#include "app/services/SystemHelpers.h"
-#include "resources/Cell.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
-#include "resources/LocalResourceManagerEventParams.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "ui/DroppedFiles.h"
-#include "ui/ResourceWidget/CFolderItem.h"
-#include "ui/ResourceWidget/CResShortcutItem.h"
-#include "ui/ResourceWidget/LocalFileWatcher.h"
-#include "ui/UIStyle.h"
-#include "utils/EventManager.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/services/SystemHelpers.h"
+#include "src/host/resources/Cell.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/host/resources/LocalResourceManagerEventParams.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/ui/kit/DroppedFiles.h"
+#include "src/windows/imagelist/CFolderItem.h"
+#include "src/windows/imagelist/CResShortcutItem.h"
+#include "src/windows/imagelist/LocalFileWatcher.h"
+#include "src/ui/kit/UIStyle.h"
+#include "src/foundation/utils/EventManager.h"
 
 namespace {
 

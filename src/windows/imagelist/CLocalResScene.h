@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "ui/ResourceWidget/CResourceScene.h"
+#include "src/windows/imagelist/CResourceScene.h"
 
 class CFolderItem;
 class EventParams;

@@ -1,10 +1,10 @@
-#include "ui/ResourceWidget/CPopWidget.h"
+#include "src/windows/imagelist/CPopWidget.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QPolygon>
 
-#include "platform/desktop/CompositingManager.h"
+#include "src/platform/desktop/CompositingManager.h"
 
 CPopWidget::CPopWidget(const QColor& background, QWidget* parent)
     : UpdateInterfaceWidget(parent), mBackground(background) {

@@ -8,7 +8,7 @@
 #include <QPolygon>
 #include <QRect>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CPopWidget : public UpdateInterfaceWidget {
     Q_OBJECT

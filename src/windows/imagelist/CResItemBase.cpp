@@ -1,14 +1,14 @@
-#include "ui/ResourceWidget/CResItemBase.h"
+#include "src/windows/imagelist/CResItemBase.h"
 
 #include <cmath>
 
 #include <QGraphicsScene>
 
-#include "Decoder/Resource.h"
-#include "resources/Cell.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/host/resources/Cell.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ResourceWidget/CResShortcutItem.h"
+#include "src/windows/imagelist/CResShortcutItem.h"
 
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -8,11 +8,11 @@
 #include <QStyleOptionGraphicsItem>
 #include <QThreadPool>
 
-#include "Decoder/HostImage.h"
-#include "platform/component/ComponentFunctions.h"
-#include "resources/ProjectResource.h"
-#include "ui/ResourceWidget/CResourceScene.h"
-#include "ui/ResourceWidget/ThumbnailMaker.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/windows/imagelist/CResourceScene.h"
+#include "src/windows/imagelist/ThumbnailMaker.h"
 
 namespace {
 const char* const kCheckMark = ":/res/svg/reswidget/Gou.svg";

@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "ui/ResourceWidget/CResItemBase.h"
+#include "src/windows/imagelist/CResItemBase.h"
 
 class HostImage;
 

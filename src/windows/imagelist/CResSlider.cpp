@@ -1,4 +1,4 @@
-#include "ui/ResourceWidget/CResSlider.h"
+#include "src/windows/imagelist/CResSlider.h"
 
 #include <QPainter>
 

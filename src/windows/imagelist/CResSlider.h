@@ -5,7 +5,7 @@
 
 #include <QColor>
 
-#include "platform/component/CBaseSlider.h"
+#include "src/platform/component/CBaseSlider.h"
 
 class CResSlider : public CBaseSlider {
     Q_OBJECT

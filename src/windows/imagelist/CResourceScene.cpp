@@ -1,4 +1,4 @@
-#include "ui/ResourceWidget/CResourceScene.h"
+#include "src/windows/imagelist/CResourceScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +14,10 @@
 #include <QSlider>
 #include <QTransform>
 
-#include "app/services/AppServices.h"
-#include "resources/LocalResourceManagerEventParams.h"
-#include "ui/ResourceWidget/CResItemBase.h"
-#include "utils/Logging.h"
+#include "src/app/services/AppServices.h"
+#include "src/host/resources/LocalResourceManagerEventParams.h"
+#include "src/windows/imagelist/CResItemBase.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 constexpr double kWheelStep = 65 * 0.5;

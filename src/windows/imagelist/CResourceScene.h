@@ -12,7 +12,7 @@
 #include <QRectF>
 #include <QSlider>
 
-#include "app/services/AppServices.h"
+#include "src/app/services/AppServices.h"
 
 class Cell;
 class CResItemBase;

@@ -1,12 +1,12 @@
-#include "ui/ResourceWidget/LocalFileWatcher.h"
+#include "src/windows/imagelist/LocalFileWatcher.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMutexLocker>
 #include <QTimer>
 
-#include "utils/DirectroyOperations.h"
-#include "utils/Logging.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 constexpr int kFolderPollMs = 1500;

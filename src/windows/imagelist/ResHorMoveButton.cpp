@@ -1,11 +1,11 @@
-#include "ui/ResourceWidget/ResHorMoveButton.h"
+#include "src/windows/imagelist/ResHorMoveButton.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOption>
 
-#include "platform/component/ComponentFunctions.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 namespace {
 const char* const kSuffixes[4] = {"_nor.svg", "_on.svg", "_down.svg", "_dis.svg"};

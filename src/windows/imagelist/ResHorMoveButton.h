@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QString>
 
-#include "platform/component/CBaseButton.h"
+#include "src/platform/component/CBaseButton.h"
 
 class ResHorMoveButton : public CBaseButton {
     Q_OBJECT

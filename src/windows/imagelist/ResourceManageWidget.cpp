@@ -1,10 +1,10 @@
-#include "ui/ResourceWidget/ResourceManageWidget.h"
+#include "src/windows/imagelist/ResourceManageWidget.h"
 
 #include <cmath>
 
-#include "app/services/AppServices.h"
-#include "ui/ResourceWidget/CLocalResScene.h"
-#include "ui/ResourceWidget/ResourceViewWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/windows/imagelist/CLocalResScene.h"
+#include "src/windows/imagelist/ResourceViewWidget.h"
 
 ResourceManageWidget::ResourceManageWidget(const AppServices& services, QWidget* parent)
     : UpdateInterfaceWidget(parent), mServices(services) {

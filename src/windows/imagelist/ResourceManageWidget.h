@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "app/services/AppServices.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class Cell;
 class ResourceViewWidget;

@@ -1,4 +1,4 @@
-#include "ui/ResourceWidget/ResourceViewWidget.h"
+#include "src/windows/imagelist/ResourceViewWidget.h"
 
 #include <QEvent>
 #include <QGraphicsView>
@@ -8,11 +8,11 @@
 #include <QStyleOption>
 #include <QTimer>
 
-#include "app/services/AppServices.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
-#include "ui/ResourceWidget/CLocalResScene.h"
-#include "ui/ResourceWidget/ResHorMoveButton.h"
+#include "src/app/services/AppServices.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/windows/imagelist/CLocalResScene.h"
+#include "src/windows/imagelist/ResHorMoveButton.h"
 
 ResourceViewWidget::ResourceViewWidget(const AppServices& services, QWidget* parent)
     : QWidget(parent), mServices(services) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/AppServices.h"
+#include "src/app/services/AppServices.h"
 // The image list view: a QGraphicsView on the list scene with two overlay scroll sliders, and the
 // strip's arrow buttons that step a page on a click or scroll smoothly while held.
 

@@ -1,4 +1,4 @@
-#include "ui/ResourceWidget/ThumbnailMaker.h"
+#include "src/windows/imagelist/ThumbnailMaker.h"
 
 #include <QCoreApplication>
 #include <QImageReader>
@@ -7,7 +7,7 @@
 #include <QThreadPool>
 #include <QTransform>
 
-#include "Decoder/HostImage.h"
+#include "src/model/effectmodel/HostImage.h"
 
 QSize ThumbnailMaker::scaleBox(const QSize& target, int rotation) {
     return (rotation == 90 || rotation == 270) ? target.transposed() : target;

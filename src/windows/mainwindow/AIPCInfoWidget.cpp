@@ -1,4 +1,4 @@
-#include "ui/MainWindow/AIPCInfoWidget.h"
+#include "src/windows/mainwindow/AIPCInfoWidget.h"
 
 #include <QPainter>
 #include <QPainterPath>

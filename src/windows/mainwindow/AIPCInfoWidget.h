@@ -1,8 +1,8 @@
 #pragma once
 // The NPU's panel of the hardware dialog: its name, precision and memory size.
 
-#include "app/hardware/AIPCInfo.h"
-#include "ui/MainWindow/HardInfoWidget.h"
+#include "src/app/hardware/AIPCInfo.h"
+#include "src/windows/mainwindow/HardInfoWidget.h"
 
 class AIPCInfoWidget : public HardInfoWidget {
     Q_OBJECT

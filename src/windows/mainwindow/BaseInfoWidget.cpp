@@ -1,4 +1,4 @@
-#include "ui/MainWindow/BaseInfoWidget.h"
+#include "src/windows/mainwindow/BaseInfoWidget.h"
 
 #include <QPainter>
 

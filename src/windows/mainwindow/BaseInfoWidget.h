@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ui/MainWindow/HardInfoWidget.h"
+#include "src/windows/mainwindow/HardInfoWidget.h"
 
 class BaseInfoWidget : public HardInfoWidget {
     Q_OBJECT

@@ -22,13 +22,13 @@
 #include <QSize>
 #include <QStringList>
 
-#include "ImageOutput/PictureOutputThread.h"
-#include "app/services/AppServices.h"
-#include "common/ImageAI/ModelKey.h"
-#include "common/ImageAIEffects/SRSScale.h"
-#include "modelmanager/ModelManager.h"
-#include "ui/CNuvrelDialog.h"
-#include "utils/PairF.h"
+#include "src/base/imageoutput/PictureOutputThread.h"
+#include "src/app/services/AppServices.h"
+#include "src/inference/imageai/ModelKey.h"
+#include "src/ai/effects/SRSScale.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/ui/kit/CNuvrelDialog.h"
+#include "src/foundation/utils/PairF.h"
 
 class CCheckBox;
 class CPngButton;

@@ -1,12 +1,12 @@
-#include "ui/MainWindow/CLoadModelInfoThread.h"
+#include "src/windows/mainwindow/CLoadModelInfoThread.h"
 
 #include <exception>
 
-#include "app/services/AppServices.h"
-#include "common/ImageAI/ModelSource.h"
-#include "modelmanager/ModelFile.h"
-#include "platform/log/CLog.h"
-#include "player/IPlayerZELQ.h"
+#include "src/app/services/AppServices.h"
+#include "src/inference/imageai/ModelSource.h"
+#include "src/inference/modelmanager/ModelFile.h"
+#include "src/foundation/log/CLog.h"
+#include "src/pipeline/player/IPlayerZELQ.h"
 
 CLoadModelInfoThread::CLoadModelInfoThread(const AppServices& services, QObject* parent)
     : QThread(parent), mServices(services) {

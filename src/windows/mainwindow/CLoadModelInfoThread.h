@@ -12,11 +12,11 @@
 
 #include <QThread>
 
-#include "app/services/AppServices.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
-#include "modelmanager/ModelManager.h"
-#include "ui/MainWindow/LoadModelState.h"
-#include "utils/PairF.h"
+#include "src/app/services/AppServices.h"
+#include "src/ai/effects/VideoAIEffect.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/windows/mainwindow/LoadModelState.h"
+#include "src/foundation/utils/PairF.h"
 
 class IPlayerZELQ;
 class ModelManager;

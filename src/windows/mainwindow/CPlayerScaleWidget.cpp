@@ -1,21 +1,21 @@
-#include "ui/MainWindow/CPlayerScaleWidget.h"
+#include "src/windows/mainwindow/CPlayerScaleWidget.h"
 
 #include <algorithm>
 
 #include <QEvent>
 #include <QTimer>
 
-#include "app/services/AppServices.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CFramelessWindow.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextSvgButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/MainWindow/MainWindow.h"
-#include "ui/ResourceWidget/CPopWidget.h"
-#include "ui/ResourceWidget/CResSlider.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CFramelessWindow.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/windows/mainwindow/MainWindow.h"
+#include "src/windows/imagelist/CPopWidget.h"
+#include "src/windows/imagelist/CResSlider.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QColor>
 #include <QList>
 
-#include "app/services/AppServices.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CPopWidget;
 class CResSlider;

@@ -1,13 +1,13 @@
-#include "ui/MainWindow/CSuperAiCombox.h"
+#include "src/windows/mainwindow/CSuperAiCombox.h"
 
 #include <QEvent>
 #include <QFont>
 #include <QListWidget>
 #include <QScrollBar>
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/MainWindow/CSuperAiItem.h"
-#include "ui/MainWindow/CSuperEdit.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/windows/mainwindow/CSuperAiItem.h"
+#include "src/windows/mainwindow/CSuperEdit.h"
 
 namespace {
 

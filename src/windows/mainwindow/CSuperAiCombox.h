@@ -10,10 +10,10 @@
 #include <QSize>
 #include <QTimer>
 
-#include "app/services/AppSettings.h"
-#include "app/services/IAppChoices.h"
-#include "platform/component/UpdateInterface.h"
-#include "ui/MainWindow/SuperAIData.h"
+#include "src/app/services/AppSettings.h"
+#include "src/app/services/IAppChoices.h"
+#include "src/platform/component/UpdateInterface.h"
+#include "src/windows/mainwindow/SuperAIData.h"
 
 class CSuperAiItem;
 class CSuperEdit;

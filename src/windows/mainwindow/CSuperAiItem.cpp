@@ -1,11 +1,11 @@
-#include "ui/MainWindow/CSuperAiItem.h"
+#include "src/windows/mainwindow/CSuperAiItem.h"
 
 #include <QEvent>
 #include <QPainter>
 
-#include "common/ImageAIEffects/SRSScale.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "platform/log/CLog.h"
+#include "src/ai/effects/SRSScale.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/foundation/log/CLog.h"
 
 namespace {
 

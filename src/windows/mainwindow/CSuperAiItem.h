@@ -5,10 +5,10 @@
 #include <QColor>
 #include <QSize>
 
-#include "app/services/AppSettings.h"
-#include "app/services/IAppChoices.h"
-#include "platform/component/UpdateInterfaceWidget.h"
-#include "ui/MainWindow/SuperAIData.h"
+#include "src/app/services/AppSettings.h"
+#include "src/app/services/IAppChoices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
+#include "src/windows/mainwindow/SuperAIData.h"
 
 class CSuperAiItem : public UpdateInterfaceWidget {
     Q_OBJECT

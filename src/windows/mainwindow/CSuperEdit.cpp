@@ -1,4 +1,4 @@
-#include "ui/MainWindow/CSuperEdit.h"
+#include "src/windows/mainwindow/CSuperEdit.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QSize>
 
-#include "app/services/IUiFonts.h"
-#include "platform/component/UpdateInterface.h"
-#include "ui/MainWindow/SuperAIData.h"
+#include "src/app/services/IUiFonts.h"
+#include "src/platform/component/UpdateInterface.h"
+#include "src/windows/mainwindow/SuperAIData.h"
 
 class CSuperEdit : public QLineEdit, public UpdateInterface {
     Q_OBJECT

@@ -1,9 +1,9 @@
-#include "ui/MainWindow/CheckWidget.h"
+#include "src/windows/mainwindow/CheckWidget.h"
 
 #include <QLabel>
 #include <QMovie>
 
-#include "platform/component/CTextLabel.h"
+#include "src/platform/component/CTextLabel.h"
 
 CheckWidget::CheckWidget(const QString& text, QWidget* parent) : UpdateInterfaceWidget(parent) {
     mText = new CTextLabel(this, text);

@@ -2,7 +2,7 @@
 // One preparation step of the download-all dialog: its text, a running animation while the step
 // works and a finished one once it is done.
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CTextLabel;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "ui/MainWindow/DownloadProcessWidget.h"
+#include "src/windows/mainwindow/DownloadProcessWidget.h"
 
 #include <QPainter>
 

@@ -2,8 +2,8 @@
 // One file row of the download-all dialog: a progress row ("Downloading: <file>" and its
 // percentage) or the file's end row ("Done" or "Failed").
 
-#include "app/services/IUiFonts.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/IUiFonts.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class DownloadProcessWidget : public UpdateInterfaceWidget {
     Q_OBJECT

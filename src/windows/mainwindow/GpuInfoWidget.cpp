@@ -1,4 +1,4 @@
-#include "ui/MainWindow/GpuInfoWidget.h"
+#include "src/windows/mainwindow/GpuInfoWidget.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #pragma once
 // A display adapter's panel of the hardware dialog: name, memories and driver.
 
-#include "app/hardware/GPUDeviceInfo.h"
-#include "ui/MainWindow/HardInfoWidget.h"
+#include "src/app/hardware/GPUDeviceInfo.h"
+#include "src/windows/mainwindow/HardInfoWidget.h"
 
 class GpuInfoWidget : public HardInfoWidget {
     Q_OBJECT

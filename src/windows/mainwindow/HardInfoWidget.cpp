@@ -1,4 +1,4 @@
-#include "ui/MainWindow/HardInfoWidget.h"
+#include "src/windows/mainwindow/HardInfoWidget.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/services/IUiFonts.h"
+#include "src/app/services/IUiFonts.h"
 
 class QPainter;
 

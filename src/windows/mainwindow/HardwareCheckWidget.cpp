@@ -1,4 +1,4 @@
-#include "ui/MainWindow/HardwareCheckWidget.h"
+#include "src/windows/mainwindow/HardwareCheckWidget.h"
 
 #include <cmath>
 
@@ -6,14 +6,14 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "ui/MainWindow/AIPCInfoWidget.h"
-#include "ui/MainWindow/BaseInfoWidget.h"
-#include "ui/MainWindow/GpuInfoWidget.h"
-#include "ui/MainWindow/TrtInfoWidget.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/windows/mainwindow/AIPCInfoWidget.h"
+#include "src/windows/mainwindow/BaseInfoWidget.h"
+#include "src/windows/mainwindow/GpuInfoWidget.h"
+#include "src/windows/mainwindow/TrtInfoWidget.h"
 
 HardwareCheckWidget::HardwareCheckWidget(IUiFonts& fonts, const BasicFacts& basic,
                                          const std::vector<GPUDeviceInfo>& adapters,

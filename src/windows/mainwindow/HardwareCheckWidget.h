@@ -8,11 +8,11 @@
 #include <QList>
 #include <QString>
 
-#include "app/hardware/AIPCInfo.h"
-#include "app/hardware/GPUDeviceInfo.h"
-#include "app/services/IUiFonts.h"
-#include "ui/CNuvrelDialog.h"
-#include "update/TensorRTInfo.h"
+#include "src/app/hardware/AIPCInfo.h"
+#include "src/app/hardware/GPUDeviceInfo.h"
+#include "src/app/services/IUiFonts.h"
+#include "src/ui/kit/CNuvrelDialog.h"
+#include "src/base/update/TensorRTInfo.h"
 
 class CSplitLine;
 class CSvgButton;

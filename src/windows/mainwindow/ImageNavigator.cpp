@@ -1,4 +1,4 @@
-#include "ui/MainWindow/ImageNavigator.h"
+#include "src/windows/mainwindow/ImageNavigator.h"
 
 #include <algorithm>
 
@@ -7,10 +7,10 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "app/services/AppServices.h"
-#include "player/IPlayerZELQ.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "utils/PairF.h"
+#include "src/app/services/AppServices.h"
+#include "src/pipeline/player/IPlayerZELQ.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/foundation/utils/PairF.h"
 
 ImageNavigator::ImageNavigator(const AppServices& services, QWidget* parent)
     : UpdateInterfaceWidget(parent), mServices(services) {

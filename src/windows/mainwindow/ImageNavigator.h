@@ -7,9 +7,9 @@
 #include <QPoint>
 #include <QRectF>
 
-#include "app/services/AppServices.h"
-#include "platform/component/UpdateInterfaceWidget.h"
-#include "utils/ValueKey.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class NuvrelPlayerWidget;
 

@@ -1,4 +1,4 @@
-#include "ui/MainWindow/MainHeadWidget.h"
+#include "src/windows/mainwindow/MainHeadWidget.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -10,18 +10,18 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 
-#include "app/context/AppCommandLine.h"
-#include "app/services/AppServices.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CFramelessWindow.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/CTextSvgButton.h"
-#include "ui/AppVersion.h"
-#include "ui/UIStyle.h"
-#include "utils/VersionOperations.h"
+#include "src/app/context/AppCommandLine.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CFramelessWindow.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "src/ui/kit/AppVersion.h"
+#include "src/ui/kit/UIStyle.h"
+#include "src/foundation/utils/VersionOperations.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <QString>
 
-#include "app/services/AppServices.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CSplitLine;
 class CSvgButton;

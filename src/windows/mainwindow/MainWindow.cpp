@@ -1,4 +1,4 @@
-#include "ui/MainWindow/MainWindow.h"
+#include "src/windows/mainwindow/MainWindow.h"
 
 #include <cmath>
 
@@ -8,20 +8,20 @@
 #include <QShowEvent>
 #include <QWindow>
 
-#include "app/PromotionFetcher.h"
-#include "app/services/AppServices.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/log/CLog.h"
-#include "resources/LocalResourceFolder.h"
-#include "ui/LoadProcess/PromotionWidget.h"
-#include "ui/MainWindow/MainHeadWidget.h"
-#include "ui/MainWindow/MainWindowPanels.h"
-#include "ui/MainWindow/NuvrelBtmWidget.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/MainWindow/NuvrelProWidget.h"
-#include "ui/ResourceWidget/ResourceManageWidget.h"
-#include "ui/ResourceWidget/ResourceViewWidget.h"
-#include "ui/UIStyle.h"
+#include "src/app/app/PromotionFetcher.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/foundation/log/CLog.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/app/loadprocess/PromotionWidget.h"
+#include "src/windows/mainwindow/MainHeadWidget.h"
+#include "src/windows/mainwindow/MainWindowPanels.h"
+#include "src/windows/mainwindow/NuvrelBtmWidget.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/windows/mainwindow/NuvrelProWidget.h"
+#include "src/windows/imagelist/ResourceManageWidget.h"
+#include "src/windows/imagelist/ResourceViewWidget.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 constexpr int kMinWidth = 1092;

@@ -11,10 +11,10 @@
 
 #include <QPointer>
 
-#include "app/context/ProDateStu.h"
-#include "app/services/AppServices.h"
-#include "platform/component/CFramelessWindow.h"
-#include "ui/MainWindow/BtLineState.h"
+#include "src/app/context/ProDateStu.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/CFramelessWindow.h"
+#include "src/windows/mainwindow/BtLineState.h"
 
 class Cell;
 class CSplitLine;

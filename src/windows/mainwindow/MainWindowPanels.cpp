@@ -1,9 +1,9 @@
-#include "ui/MainWindow/MainWindowPanels.h"
+#include "src/windows/mainwindow/MainWindowPanels.h"
 
-#include "app/services/AppServices.h"
-#include "resources/LocalResourceFolder.h"
-#include "ui/MainWindow/MainWindow.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/windows/mainwindow/MainWindow.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
 
 bool MainWindowPanels::hasPlayerPanel() {
     return window->playerPanel() != nullptr;

@@ -2,8 +2,8 @@
 // The main window as the application's service slots see it (IAppPanels): the player panel's
 // refresh and settings operations and the window's list and window commands.
 
-#include "app/services/AppServices.h"
-#include "app/services/IAppPanels.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/services/IAppPanels.h"
 
 class MainWindow;
 

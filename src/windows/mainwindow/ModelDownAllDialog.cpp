@@ -1,4 +1,4 @@
-#include "ui/MainWindow/ModelDownAllDialog.h"
+#include "src/windows/mainwindow/ModelDownAllDialog.h"
 
 #include <chrono>
 
@@ -6,17 +6,17 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app/services/AppServices.h"
-#include "modelmanager/AIModelManager.h"
-#include "platform/component/CProgressBar.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/KitFunctions.h"
-#include "ui/MainWindow/CheckWidget.h"
-#include "ui/MainWindow/DownloadProcessWidget.h"
-#include "ui/UIStyle.h"
+#include "src/app/services/AppServices.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/platform/component/CProgressBar.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/KitFunctions.h"
+#include "src/windows/mainwindow/CheckWidget.h"
+#include "src/windows/mainwindow/DownloadProcessWidget.h"
+#include "src/ui/kit/UIStyle.h"
 
 ModelDownAllDialog::ModelDownAllDialog(const AppServices& services, QWidget* parent, AIModelManager* models)
     : CNuvrelDialog(parent, true, QColor(52, 52, 54)), mServices(services) {

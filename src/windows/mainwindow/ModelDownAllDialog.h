@@ -10,8 +10,8 @@
 #include <QList>
 #include <QMap>
 
-#include "app/services/AppServices.h"
-#include "ui/CNuvrelDialog.h"
+#include "src/app/services/AppServices.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class AIModelManager;
 class CheckWidget;

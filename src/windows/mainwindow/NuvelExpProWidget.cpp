@@ -1,4 +1,4 @@
-#include "ui/MainWindow/NuvelExpProWidget.h"
+#include "src/windows/mainwindow/NuvelExpProWidget.h"
 
 #include <algorithm>
 
@@ -7,19 +7,19 @@
 #include <QPropertyAnimation>
 #include <QStyleOption>
 
-#include "app/services/AppServices.h"
-#include "app/services/SystemHelpers.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CComBox.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/CExpSetButton.h"
-#include "ui/CExportButton.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/PorSpinbox.h"
-#include "ui/UIStyle.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/services/SystemHelpers.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CComBox.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/CExpSetButton.h"
+#include "src/ui/kit/CExportButton.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/ui/kit/PorSpinbox.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // JPEG quality or PNG level with its hint, and the output folder with Browse and Open. Every change
 // is written at once to the settings; the panel keeps no copy. It grows upwards.
 
-#include "app/services/AppServices.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CComBox;
 class CExpSetButton;

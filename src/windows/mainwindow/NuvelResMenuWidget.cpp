@@ -1,18 +1,18 @@
-#include "ui/MainWindow/NuvelResMenuWidget.h"
+#include "src/windows/mainwindow/NuvelResMenuWidget.h"
 
 #include <QEvent>
 #include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "Decoder/Resource.h"
-#include "app/services/AppServices.h"
-#include "platform/component/ComponentFunctions.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "ui/MainWindow/NuvrelResMenuPopWidget.h"
-#include "utils/FileOperations.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/windows/mainwindow/NuvrelResMenuPopWidget.h"
+#include "src/foundation/utils/FileOperations.h"
 
 NuvelResMenuWidget::NuvelResMenuWidget(const AppServices& services, QWidget* parent)
     : UpdateInterfaceWidget(parent), mServices(services) {

@@ -9,8 +9,8 @@
 #include <QRect>
 #include <QString>
 
-#include "app/services/AppServices.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class Cell;
 class NuvrelResMenuPopWidget;

@@ -1,17 +1,17 @@
-#include "ui/MainWindow/NuvrelBaseProWidget.h"
+#include "src/windows/mainwindow/NuvrelBaseProWidget.h"
 
 #include <QFont>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 
-#include "interface/CLanguage.h"
-#include "platform/component/CComBox.h"
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/MainWindow/NuvrelProInfo.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CComBox.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/windows/mainwindow/NuvrelProInfo.h"
 
 NuvrelBaseProWidget::NuvrelBaseProWidget(IUiFonts& fonts, const ProEffectData& data, QWidget* parent)
     : UpdateInterfaceWidget(parent), mFonts(fonts), data(data) {

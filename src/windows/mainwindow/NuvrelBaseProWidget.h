@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "app/services/IUiFonts.h"
-#include "platform/component/UpdateInterfaceWidget.h"
-#include "ui/MainWindow/ProEffectData.h"
+#include "src/app/services/IUiFonts.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
+#include "src/windows/mainwindow/ProEffectData.h"
 
 class CComBox;
 class CRoundWidget;

@@ -1,4 +1,4 @@
-#include "ui/MainWindow/NuvrelBtmWidget.h"
+#include "src/windows/mainwindow/NuvrelBtmWidget.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -8,18 +8,18 @@
 #include <QPainter>
 #include <QStyleOption>
 
-#include "app/services/AppServices.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextSvgButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/CResModeWidget.h"
-#include "ui/ImporActWidget.h"
-#include "ui/MainWindow/NuvelResMenuWidget.h"
-#include "ui/ResourceWidget/CResSlider.h"
-#include "ui/UIStyle.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/CResModeWidget.h"
+#include "src/ui/kit/ImporActWidget.h"
+#include "src/windows/mainwindow/NuvelResMenuWidget.h"
+#include "src/windows/imagelist/CResSlider.h"
+#include "src/ui/kit/UIStyle.h"
 
 NuvrelBtmWidget::NuvrelBtmWidget(const AppServices& services, QWidget* parent)
     : UpdateInterfaceWidget(parent), mServices(services) {

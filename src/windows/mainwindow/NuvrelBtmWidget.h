@@ -6,9 +6,9 @@
 #include <QPoint>
 #include <QPointer>
 
-#include "app/services/AppServices.h"
-#include "platform/component/UpdateInterfaceWidget.h"
-#include "ui/MainWindow/BtLineState.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
+#include "src/windows/mainwindow/BtLineState.h"
 
 class CResModeWidget;
 class CResSlider;

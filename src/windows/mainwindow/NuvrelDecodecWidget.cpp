@@ -1,4 +1,4 @@
-#include "ui/MainWindow/NuvrelDecodecWidget.h"
+#include "src/windows/mainwindow/NuvrelDecodecWidget.h"
 
 #include <QBitmap>
 #include <QLabel>
@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QStyleOption>
 
-#include "interface/CLanguage.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 NuvrelDecodecWidget::NuvrelDecodecWidget(QWidget* parent) : UpdateInterfaceWidget(parent) {
     setAutoFillBackground(true);

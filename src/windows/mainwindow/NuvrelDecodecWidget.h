@@ -2,7 +2,7 @@
 // The "Image Loading" overlay: a dark rounded square with the loading animation and a caption,
 // shown centred over the preview while an image is decoded.
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CTextLabel;
 class QLabel;

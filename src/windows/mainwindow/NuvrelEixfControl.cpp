@@ -1,16 +1,16 @@
-#include "ui/MainWindow/NuvrelEixfControl.h"
+#include "src/windows/mainwindow/NuvrelEixfControl.h"
 
-#include "Decoder/Resource.h"
-#include "app/services/AppServices.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CTextButton.h"
-#include "platform/log/CLog.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/SettingWidget/CExifInfoDialog.h"
-#include "ui/SettingWidget/CExifInfoThread.h"
-#include "ui/UIStyle.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/foundation/log/CLog.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/app/settingwindow/CExifInfoDialog.h"
+#include "src/app/settingwindow/CExifInfoThread.h"
+#include "src/ui/kit/UIStyle.h"
 
 NuvrelEixfControl::NuvrelEixfControl(const AppServices& services, const ProEffectData& data, QWidget* parent)
     : NuvrelBaseProWidget(services.settings.fonts, data, parent), mServices(services) {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "app/services/AppServices.h"
-#include "ui/MainWindow/NuvrelBaseProWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/windows/mainwindow/NuvrelBaseProWidget.h"
 
 class CCheckBox;
 class CTextButton;

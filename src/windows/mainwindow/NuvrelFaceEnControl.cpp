@@ -1,11 +1,11 @@
-#include "ui/MainWindow/NuvrelFaceEnControl.h"
+#include "src/windows/mainwindow/NuvrelFaceEnControl.h"
 
-#include "app/services/AppServices.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CComBox.h"
-#include "platform/component/CRoundWidget.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/UIStyle.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CComBox.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The face restoration panel: a switch for face restoration and the blend of restored faces
 // ("Routine Overlay" or "Gradient Overlay"); both are stored at once and re-process the preview.
 
-#include "app/services/AppServices.h"
-#include "ui/MainWindow/NuvrelBaseProWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/windows/mainwindow/NuvrelBaseProWidget.h"
 
 class CCheckBox;
 class CComBox;

@@ -1,12 +1,12 @@
-#include "ui/MainWindow/NuvrelHeadTextControl.h"
+#include "src/windows/mainwindow/NuvrelHeadTextControl.h"
 
 #include <algorithm>
 
-#include "app/services/AppServices.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/UIStyle.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/UIStyle.h"
 
 NuvrelHeadTextControl::NuvrelHeadTextControl(const AppServices& services, const ProEffectData& data,
                                              QWidget* parent)

@@ -2,8 +2,8 @@
 // The head of the text section in the property column: a collapsed panel whose only control is
 // "Add Text". It stays disabled while the tip over the preview is shown.
 
-#include "app/services/AppServices.h"
-#include "ui/MainWindow/NuvrelBaseProWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/windows/mainwindow/NuvrelBaseProWidget.h"
 
 class CTextButton;
 

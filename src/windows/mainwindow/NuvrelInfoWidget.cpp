@@ -1,12 +1,12 @@
-#include "ui/MainWindow/NuvrelInfoWidget.h"
+#include "src/windows/mainwindow/NuvrelInfoWidget.h"
 
 #include <algorithm>
 
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "interface/CLanguage.h"
-#include "platform/component/ComponentFunctions.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 namespace {
 

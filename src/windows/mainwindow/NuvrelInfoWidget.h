@@ -9,7 +9,7 @@
 #include <QPixmap>
 #include <QString>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class QPainter;
 

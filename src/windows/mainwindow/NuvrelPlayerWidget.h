@@ -16,17 +16,17 @@
 #include <QStringList>
 #include <QWindow>
 
-#include "app/services/AppServices.h"
-#include "common/ImageAIEffects/SRSScale.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
-#include "modelmanager/ModelManager.h"
-#include "platform/component/UpdateInterfaceWidget.h"
-#include "pluginbase/OpenGL/GLController/PopupContent.h"
-#include "ui/IPreviewPlayer.h"
-#include "ui/MainWindow/LoadModelState.h"
-#include "ui/MainWindow/PlayDialog.h"
-#include "ui/MainWindow/PlayRMenuType.h"
-#include "utils/PairF.h"
+#include "src/app/services/AppServices.h"
+#include "src/ai/effects/SRSScale.h"
+#include "src/ai/effects/VideoAIEffect.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
+#include "src/effects/controls/PopupContent.h"
+#include "src/ui/kit/IPreviewPlayer.h"
+#include "src/windows/mainwindow/LoadModelState.h"
+#include "src/windows/mainwindow/PlayDialog.h"
+#include "src/windows/mainwindow/PlayRMenuType.h"
+#include "src/foundation/utils/PairF.h"
 
 class AttributeCommand;
 class BlockAttribute;

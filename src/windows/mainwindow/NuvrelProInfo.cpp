@@ -1,9 +1,9 @@
-#include "ui/MainWindow/NuvrelProInfo.h"
+#include "src/windows/mainwindow/NuvrelProInfo.h"
 
-#include "Decoder/Attribute/EffectSettingBase.h"
-#include "Decoder/Effect.h"
-#include "Decoder/MediaAttribute.h"
-#include "ui/MainWindow/EffectUi.h"
+#include "src/model/effectmodel/Attribute/EffectSettingBase.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/windows/mainwindow/EffectUi.h"
 
 namespace {
 

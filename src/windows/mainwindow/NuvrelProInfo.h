@@ -13,8 +13,8 @@
 #include <QPair>
 #include <QString>
 
-#include "ui/MainWindow/ProEffectData.h"
-#include "utils/CSingleton.h"
+#include "src/windows/mainwindow/ProEffectData.h"
+#include "src/foundation/utils/CSingleton.h"
 
 class Effect;
 class EffectSettingBase;

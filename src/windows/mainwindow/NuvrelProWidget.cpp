@@ -1,27 +1,27 @@
-#include "ui/MainWindow/NuvrelProWidget.h"
+#include "src/windows/mainwindow/NuvrelProWidget.h"
 
 #include <algorithm>
 
 #include <QImage>
 #include <QScrollBar>
 
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "Decoder/Resource.h"
-#include "app/services/AppServices.h"
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/CScrollArea.h"
-#include "ui/MainWindow/ImageNavigator.h"
-#include "ui/MainWindow/NuvelExpProWidget.h"
-#include "ui/MainWindow/NuvrelBaseProWidget.h"
-#include "ui/MainWindow/NuvrelEixfControl.h"
-#include "ui/MainWindow/NuvrelFaceEnControl.h"
-#include "ui/MainWindow/NuvrelHeadTextControl.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/MainWindow/NuvrelSuperAiControl.h"
-#include "ui/MainWindow/NuvrelTextControl.h"
-#include "ui/ResourceWidget/ThumbnailMaker.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/CScrollArea.h"
+#include "src/windows/mainwindow/ImageNavigator.h"
+#include "src/windows/mainwindow/NuvelExpProWidget.h"
+#include "src/windows/mainwindow/NuvrelBaseProWidget.h"
+#include "src/windows/mainwindow/NuvrelEixfControl.h"
+#include "src/windows/mainwindow/NuvrelFaceEnControl.h"
+#include "src/windows/mainwindow/NuvrelHeadTextControl.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/windows/mainwindow/NuvrelSuperAiControl.h"
+#include "src/windows/mainwindow/NuvrelTextControl.h"
+#include "src/windows/imagelist/ThumbnailMaker.h"
 
 namespace {
 const QByteArray kSuperId = "SuperResolutionAIZELQ_1";

@@ -11,9 +11,9 @@
 #include <QList>
 #include <QPixmap>
 
-#include "app/services/AppServices.h"
-#include "platform/component/UpdateInterfaceWidget.h"
-#include "ui/MainWindow/ProEffectData.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
+#include "src/windows/mainwindow/ProEffectData.h"
 
 class BlockAttribute;
 class CRoundWidget;

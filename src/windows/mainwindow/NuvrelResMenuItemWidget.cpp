@@ -1,10 +1,10 @@
-#include "ui/MainWindow/NuvrelResMenuItemWidget.h"
+#include "src/windows/mainwindow/NuvrelResMenuItemWidget.h"
 
 #include <QEvent>
 #include <QFont>
 #include <QPainter>
 
-#include "resources/Cell.h"
+#include "src/host/resources/Cell.h"
 
 NuvrelResMenuItemWidget::NuvrelResMenuItemWidget(IUiFonts& fonts, QWidget* parent)
     : UpdateInterfaceWidget(parent), mFonts(fonts) {

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "app/services/IUiFonts.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/IUiFonts.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class Cell;
 using CellPtr = std::shared_ptr<Cell>;

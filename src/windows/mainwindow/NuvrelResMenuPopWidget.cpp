@@ -1,14 +1,14 @@
-#include "ui/MainWindow/NuvrelResMenuPopWidget.h"
+#include "src/windows/mainwindow/NuvrelResMenuPopWidget.h"
 
 #include <algorithm>
 
 #include <QWheelEvent>
 
-#include "app/services/AppServices.h"
-#include "platform/component/PSlider.h"
-#include "resources/LocalResourceFolder.h"
-#include "ui/MainWindow/NuvrelResMenuItemWidget.h"
-#include "ui/UIStyle.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/PSlider.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/windows/mainwindow/NuvrelResMenuItemWidget.h"
+#include "src/ui/kit/UIStyle.h"
 
 NuvrelResMenuPopWidget::NuvrelResMenuPopWidget(const AppServices& services, QWidget* parent)
     : UpdateInterfaceWidget(parent), mServices(services) {

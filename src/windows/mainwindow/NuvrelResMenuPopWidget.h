@@ -7,8 +7,8 @@
 
 #include <QList>
 
-#include "app/services/AppServices.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class Cell;
 class NuvrelResMenuItemWidget;

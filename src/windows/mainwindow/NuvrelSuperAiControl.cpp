@@ -1,4 +1,4 @@
-#include "ui/MainWindow/NuvrelSuperAiControl.h"
+#include "src/windows/mainwindow/NuvrelSuperAiControl.h"
 
 #include <algorithm>
 #include <map>
@@ -6,28 +6,28 @@
 #include <QFileInfo>
 #include <QPropertyAnimation>
 
-#include "Decoder/PixelBudget.h"
-#include "Decoder/Resource.h"
-#include "Decoder/VideoStream.h"
-#include "app/services/AppServices.h"
-#include "interface/CLanguage.h"
-#include "modelmanager/AIModelManager.h"
-#include "modelmanager/ModelManager.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CComBox.h"
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "platform/log/CLog.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "ui/KitLinks.h"
-#include "ui/MainWindow/CSuperAiCombox.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/MainWindow/SuperInfoDialog.h"
-#include "ui/PorSpinbox.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CComBox.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/foundation/log/CLog.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/ui/kit/KitLinks.h"
+#include "src/windows/mainwindow/CSuperAiCombox.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/windows/mainwindow/SuperInfoDialog.h"
+#include "src/ui/kit/PorSpinbox.h"
 
 namespace {
 

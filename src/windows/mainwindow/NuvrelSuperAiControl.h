@@ -12,10 +12,10 @@
 #include <QSize>
 #include <QStringList>
 
-#include "app/services/AppServices.h"
-#include "ui/MainWindow/NuvrelBaseProWidget.h"
-#include "ui/MainWindow/SuperAIData.h"
-#include "ui/MainWindow/SuperInfoDialog.h"
+#include "src/app/services/AppServices.h"
+#include "src/windows/mainwindow/NuvrelBaseProWidget.h"
+#include "src/windows/mainwindow/SuperAIData.h"
+#include "src/windows/mainwindow/SuperInfoDialog.h"
 
 class CCheckBox;
 class CSplitLine;

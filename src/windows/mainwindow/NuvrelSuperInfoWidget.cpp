@@ -1,4 +1,4 @@
-#include "ui/MainWindow/NuvrelSuperInfoWidget.h"
+#include "src/windows/mainwindow/NuvrelSuperInfoWidget.h"
 
 #include <algorithm>
 
@@ -7,11 +7,11 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "platform/component/ComponentFunctions.h"
-#include "platform/component/PSlider.h"
-#include "ui/MainWindow/NuvrelInfoWidget.h"
-#include "ui/UIStyle.h"
-#include "utils/Logging.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/platform/component/PSlider.h"
+#include "src/windows/mainwindow/NuvrelInfoWidget.h"
+#include "src/ui/kit/UIStyle.h"
+#include "src/foundation/utils/Logging.h"
 
 NuvrelSuperInfoWidget::NuvrelSuperInfoWidget(IExportSettings& exports, QWidget* parent)
     : UpdateInterfaceWidget(parent) {

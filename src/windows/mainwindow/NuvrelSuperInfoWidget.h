@@ -11,8 +11,8 @@
 #include <QSize>
 #include <QString>
 
-#include "app/services/IExportSettings.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/IExportSettings.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class NuvrelInfoWidget;
 class PSlider;

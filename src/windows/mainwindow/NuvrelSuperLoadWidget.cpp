@@ -1,4 +1,4 @@
-#include "ui/MainWindow/NuvrelSuperLoadWidget.h"
+#include "src/windows/mainwindow/NuvrelSuperLoadWidget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,17 +10,17 @@
 #include <QLabel>
 #include <QMovie>
 
-#include "app/services/AppModelServices.h"
-#include "app/services/AppServices.h"
-#include "common/ImageAI/ModelKey.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CProgressBar.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "player/ImagePlayer.h"
-#include "ui/UIStyle.h"
+#include "src/app/services/AppModelServices.h"
+#include "src/app/services/AppServices.h"
+#include "src/inference/imageai/ModelKey.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CProgressBar.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/pipeline/player/ImagePlayer.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include <vector>
 
-#include "app/services/AppServices.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
-#include "modelmanager/ModelManager.h"
-#include "platform/component/UpdateInterfaceWidget.h"
-#include "ui/MainWindow/SuperLoadThread.h"
+#include "src/app/services/AppServices.h"
+#include "src/ai/effects/VideoAIEffect.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
+#include "src/windows/mainwindow/SuperLoadThread.h"
 
 class CProgressBar;
 class CSplitLine;

@@ -1,4 +1,4 @@
-#include "ui/MainWindow/NuvrelSuperTipWidget.h"
+#include "src/windows/mainwindow/NuvrelSuperTipWidget.h"
 
 #include <QPainter>
 #include <QStyleOption>
@@ -7,15 +7,15 @@
 
 #include <QEvent>
 
-#include "app/services/AppServices.h"
-#include "interface/CLanguage.h"
-#include "modelmanager/AIModelManager.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The tip over the preview of an image that has not been through AI inference yet: it says so,
 // offers "Use local AI models only" and a Start button that starts loading the models.
 
-#include "app/services/AppServices.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CCheckBox;
 class CSplitLine;

@@ -1,4 +1,4 @@
-#include "ui/MainWindow/NuvrelTextControl.h"
+#include "src/windows/mainwindow/NuvrelTextControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,29 +10,29 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "Decoder/Attribute/EffectSetting.h"
-#include "app/services/AppServices.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CLineEdit.h"
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextEdit.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ColorButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
-#include "text/ICharFont.h"
-#include "text/StyledText.h"
-#include "ui/CTextSlider.h"
-#include "ui/FontCombox.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/MainWindow/NuvrelProInfo.h"
-#include "ui/UIStyle.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextEdit.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ColorButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "src/base/text/ICharFont.h"
+#include "src/base/text/StyledText.h"
+#include "src/ui/kit/CTextSlider.h"
+#include "src/ui/kit/FontCombox.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/windows/mainwindow/NuvrelProInfo.h"
+#include "src/ui/kit/UIStyle.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 namespace {
 

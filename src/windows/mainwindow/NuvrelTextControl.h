@@ -10,9 +10,9 @@
 #include <QColor>
 #include <QString>
 
-#include "app/services/AppServices.h"
-#include "Decoder/Attribute/TitleData.h"
-#include "ui/MainWindow/NuvrelBaseProWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/model/effectmodel/Attribute/TitleData.h"
+#include "src/windows/mainwindow/NuvrelBaseProWidget.h"
 
 class CCheckBox;
 class CLineEdit;

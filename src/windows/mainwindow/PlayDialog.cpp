@@ -1,4 +1,4 @@
-#include "ui/MainWindow/PlayDialog.h"
+#include "src/windows/mainwindow/PlayDialog.h"
 
 #include <algorithm>
 
@@ -11,16 +11,16 @@
 #include <QMenu>
 #include <QVector>
 
-#include "app/services/AppServices.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/ComponentFunctions.h"
-#include "platform/desktop/CompositingManager.h"
-#include "ui/MainWindow/CPlayerScaleWidget.h"
-#include "ui/MainWindow/NuvrelDecodecWidget.h"
-#include "ui/MainWindow/NuvrelSuperLoadWidget.h"
-#include "ui/MainWindow/NuvrelSuperTipWidget.h"
-#include "ui/UIStyle.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/platform/desktop/CompositingManager.h"
+#include "src/windows/mainwindow/CPlayerScaleWidget.h"
+#include "src/windows/mainwindow/NuvrelDecodecWidget.h"
+#include "src/windows/mainwindow/NuvrelSuperLoadWidget.h"
+#include "src/windows/mainwindow/NuvrelSuperTipWidget.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 

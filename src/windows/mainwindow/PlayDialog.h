@@ -15,10 +15,10 @@
 #include <QRegion>
 #include <QString>
 
-#include "app/services/AppServices.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
-#include "pluginbase/OpenGL/GLController/PopupContent.h"
-#include "ui/MainWindow/PlayRMenuType.h"
+#include "src/app/services/AppServices.h"
+#include "src/ai/effects/VideoAIEffect.h"
+#include "src/effects/controls/PopupContent.h"
+#include "src/windows/mainwindow/PlayRMenuType.h"
 
 class CCheckBox;
 class CPlayerScaleWidget;

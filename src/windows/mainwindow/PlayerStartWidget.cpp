@@ -1,4 +1,4 @@
-#include "ui/MainWindow/PlayerStartWidget.h"
+#include "src/windows/mainwindow/PlayerStartWidget.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -7,10 +7,10 @@
 #include <QPainter>
 #include <QUrl>
 
-#include "app/services/AppServices.h"
-#include "platform/component/ComponentFunctions.h"
-#include "resources/LocalResourceFolder.h"
-#include "ui/DroppedFiles.h"
+#include "src/app/services/AppServices.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/ui/kit/DroppedFiles.h"
 
 PlayerStartWidget::PlayerStartWidget(const AppServices& services, QWidget* parent)
     : UpdateInterfaceWidget(parent), mServices(services) {

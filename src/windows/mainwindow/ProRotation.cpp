@@ -1,8 +1,8 @@
-#include "ui/MainWindow/ProRotation.h"
+#include "src/windows/mainwindow/ProRotation.h"
 
-#include "platform/component/ComponentFunctions.h"
-#include "ui/PorSpinbox.h"
-#include "ui/ProAngleCtn.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/PorSpinbox.h"
+#include "src/ui/kit/ProAngleCtn.h"
 
 ProRotation::ProRotation(QWidget* parent) : UpdateInterfaceWidget(parent) {
     mDial = new ProAngleCtn(this);

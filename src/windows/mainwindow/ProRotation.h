@@ -2,7 +2,7 @@
 // An angle control: a rotation dial and a number box that follow each other; either one's change
 // is reported once as sendAngleChanged.
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class ProAngleCtn;
 class PorSpinbox;

@@ -1,15 +1,15 @@
-#include "ui/MainWindow/SuperInfoDialog.h"
+#include "src/windows/mainwindow/SuperInfoDialog.h"
 
 #include <algorithm>
 
 #include <QFontMetrics>
 
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "ui/MainWindow/SuperStyleInfo.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/windows/mainwindow/SuperStyleInfo.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 constexpr int kEntryHeight = 136;

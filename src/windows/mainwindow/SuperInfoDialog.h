@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-#include "ui/CNuvrelDialog.h"
+#include "src/ui/kit/CNuvrelDialog.h"
 
 class CRoundWidget;
 class CSplitLine;

@@ -1,9 +1,9 @@
-#include "ui/MainWindow/SuperLoadThread.h"
+#include "src/windows/mainwindow/SuperLoadThread.h"
 
-#include "app/services/AppServices.h"
-#include "common/ImageAI/ModelKey.h"
-#include "modelmanager/AIModelManager.h"
-#include "modelmanager/ModelFile.h"
+#include "src/app/services/AppServices.h"
+#include "src/inference/imageai/ModelKey.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/ModelFile.h"
 
 SuperLoadThread::SuperLoadThread(const AppServices& services) : QThread(nullptr), mServices(services) {
     qRegisterMetaType<ModelError>("ModelError");

@@ -12,9 +12,9 @@
 
 #include <QThread>
 
-#include "app/services/AppServices.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
-#include "modelmanager/ModelManager.h"
+#include "src/app/services/AppServices.h"
+#include "src/ai/effects/VideoAIEffect.h"
+#include "src/inference/modelmanager/ModelManager.h"
 
 class SuperLoadThread : public QThread {
     Q_OBJECT

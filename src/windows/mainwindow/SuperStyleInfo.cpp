@@ -1,9 +1,9 @@
-#include "ui/MainWindow/SuperStyleInfo.h"
+#include "src/windows/mainwindow/SuperStyleInfo.h"
 
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/ui/kit/UIStyle.h"
 
 SuperStyleInfo::SuperStyleInfo(const QString texts[3], QWidget* parent) : UpdateInterfaceWidget(parent) {
     for (int i = 0; i < 3; ++i) mTexts[i] = texts[i];

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 class CTextButton;
 class CTextLabel;

@@ -1,4 +1,4 @@
-#include "ui/MainWindow/TransEvenListWidget.h"
+#include "src/windows/mainwindow/TransEvenListWidget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "ui/MainWindow/TrtInfoWidget.h"
+#include "src/windows/mainwindow/TrtInfoWidget.h"
 
 #include <QHoverEvent>
 #include <QMouseEvent>

@@ -5,8 +5,8 @@
 
 #include <QRect>
 
-#include "ui/MainWindow/HardInfoWidget.h"
-#include "update/TensorRTInfo.h"
+#include "src/windows/mainwindow/HardInfoWidget.h"
+#include "src/base/update/TensorRTInfo.h"
 
 class TrtInfoWidget : public HardInfoWidget {
     Q_OBJECT

@@ -16,13 +16,13 @@
 #include <opencv2/imgproc.hpp>
 #include <rapidjson/document.h>
 
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "common/ImageAIEffects/SuperResolutionImageFilter.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/SerializationException.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/ai/effects/SuperResolutionImageFilter.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAIEffects/ConsumingResize.h"
+#include "src/ai/effects/ConsumingResize.h"
 
 namespace {
 

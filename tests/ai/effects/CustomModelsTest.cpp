@@ -17,21 +17,21 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/CustomModelCatalogue.h"
-#include "common/ImageAI/CustomModelCheck.h"
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/ModelSource.h"
-#include "common/ImageAI/OnnxImageGraph.h"
-#include "common/ImageAI/TileLayoutSearch.h"
-#include "common/ImageAI/VideoAICache.h"
-#include "common/ImageAIEffects/SuperResolutionImageFilter.h"
-#include "common/ImageAIEffects/TiledInference.h"
-#include "modelmanager/ConfigModelApplication.h"
-#include "modelmanager/CustomOnnxModelManager.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/JsonConfigurations.h"
+#include "src/inference/imageai/CustomModelCatalogue.h"
+#include "src/inference/imageai/CustomModelCheck.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/ModelSource.h"
+#include "src/inference/imageai/OnnxImageGraph.h"
+#include "src/inference/imageai/TileLayoutSearch.h"
+#include "src/inference/imageai/VideoAICache.h"
+#include "src/ai/effects/SuperResolutionImageFilter.h"
+#include "src/ai/effects/TiledInference.h"
+#include "src/inference/modelmanager/ConfigModelApplication.h"
+#include "src/inference/modelmanager/CustomOnnxModelManager.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAIEffects/HiddenColourFill.h"
+#include "src/ai/effects/HiddenColourFill.h"
 
 namespace {
 

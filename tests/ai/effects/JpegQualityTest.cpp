@@ -12,9 +12,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "common/ImageAIEffects/JpegQuality.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/ai/effects/JpegQuality.h"
+#include "tests/ai/effects/SrTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/ModelPrecision.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/HostServices.h"
-#include "utils/JsonConfigurations.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/ModelPrecision.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAI/DepthToSpaceTail.h"
-#include "common/ImageAI/RowPool.h"
-#include "common/ImageAIEffects/PlaneKernels.h"
-#include "common/ImageAIEffects/TiledInference.h"
+#include "src/inference/imageai/DepthToSpaceTail.h"
+#include "src/inference/imageai/RowPool.h"
+#include "src/ai/effects/PlaneKernels.h"
+#include "src/ai/effects/TiledInference.h"
 
 namespace {
 

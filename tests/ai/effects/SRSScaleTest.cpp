@@ -5,10 +5,10 @@
 #include <functional>
 #include <set>
 
-#include "Decoder/PixelBudget.h"
-#include "common/ImageAIEffects/SRSScale.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/ai/effects/SRSScale.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
 
 namespace {
 

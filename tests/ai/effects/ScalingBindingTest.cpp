@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "common/ImageAIEffects/SuperResolutionZELQAI.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/ai/effects/SuperResolutionZELQAI.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <random>
 
-#include "Decoder/Effect.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
-#include "common/ImageAIEffects/SuperResolutionZELQAI.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/ai/effects/SuperResolutionAIZELQResource.h"
+#include "src/ai/effects/SuperResolutionZELQAI.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <thread>
 
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "player/host/AIProcessingEnabled.h"
-#include "frames/VideoUniversalInfo.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/base/mediahost/AIProcessingEnabled.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/PixelLayoutConverters.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
 
 namespace scaletest {
 

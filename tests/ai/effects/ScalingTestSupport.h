@@ -11,9 +11,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "common/ImageAIEffects/SRScalingPipelineResource.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/ai/effects/SRScalingPipelineResource.h"
 
 namespace scaletest {
 

@@ -12,12 +12,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/ModelPrecision.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "frames/CVFrame.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "src/inference/imageai/ModelPrecision.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/gl/frames/CVFrame.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/PixelLayoutConverters.h"
-#include "common/ImageAIEffects/HiddenColourFill.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
+#include "src/ai/effects/HiddenColourFill.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
 
 namespace srtest {
 

@@ -9,10 +9,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAI/ImageAI.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/HostServices.h"
-#include "utils/JsonConfigurations.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace srtest {
 

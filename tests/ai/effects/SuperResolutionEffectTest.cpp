@@ -5,13 +5,13 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
-#include "common/ImageAIEffects/SuperResolutionZELQAI.h"
-#include "player/host/AIProcessingEnabled.h"
-#include "frames/VideoUniversalInfo.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/ai/effects/SuperResolutionAIZELQResource.h"
+#include "src/ai/effects/SuperResolutionZELQAI.h"
+#include "src/base/mediahost/AIProcessingEnabled.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
 
 namespace {
 

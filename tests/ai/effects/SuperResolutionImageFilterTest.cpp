@@ -6,10 +6,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/VideoAICache.h"
-#include "common/ImageAIEffects/SuperResolutionImageFilter.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "src/inference/imageai/VideoAICache.h"
+#include "src/ai/effects/SuperResolutionImageFilter.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/DepthToSpaceTail.h"
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAI/VideoAICache.h"
-#include "common/ImageAIEffects/TiledInference.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "src/inference/imageai/DepthToSpaceTail.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/VideoAICache.h"
+#include "src/ai/effects/TiledInference.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
 
 namespace {
 

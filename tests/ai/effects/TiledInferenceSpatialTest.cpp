@@ -12,11 +12,11 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/TileSizeSelection.h"
-#include "common/ImageAI/VideoAICache.h"
-#include "common/ImageAIEffects/TiledInference.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "src/inference/imageai/TileSizeSelection.h"
+#include "src/inference/imageai/VideoAICache.h"
+#include "src/ai/effects/TiledInference.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
 
 namespace {
 

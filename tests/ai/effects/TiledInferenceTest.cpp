@@ -20,17 +20,17 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/PixelLayoutConverters.h"
-#include "common/ImageAI/RowPool.h"
-#include "common/ImageAI/TileLayoutSearch.h"
-#include "common/ImageAI/VideoAICache.h"
-#include "common/ImageAIEffects/TiledInference.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
+#include "src/inference/imageai/RowPool.h"
+#include "src/inference/imageai/TileLayoutSearch.h"
+#include "src/inference/imageai/VideoAICache.h"
+#include "src/ai/effects/TiledInference.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
 #include "tests/support/ThreadStates.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/HostServices.h"
-#include "utils/JsonConfigurations.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace {
 

@@ -17,15 +17,15 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "common/ImageAI/TileLayoutSearch.h"
-#include "common/ImageAI/VideoAICache.h"
-#include "common/ImageAI/tilesize_vram_map.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "common/ImageAIEffects/TiledInference.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/inference/imageai/TileLayoutSearch.h"
+#include "src/inference/imageai/VideoAICache.h"
+#include "src/inference/imageai/tilesize_vram_map.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/ai/effects/TiledInference.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAI/TileLayoutSearch.h"
-#include "common/ImageAI/VideoAICache.h"
-#include "common/ImageAI/tilesize_vram_map.h"
-#include "common/ImageAIEffects/TiledInference.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "src/inference/imageai/TileLayoutSearch.h"
+#include "src/inference/imageai/VideoAICache.h"
+#include "src/inference/imageai/tilesize_vram_map.h"
+#include "src/ai/effects/TiledInference.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
 
 namespace {
 

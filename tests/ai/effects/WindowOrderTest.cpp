@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "common/ImageAI/TileLayoutSearch.h"
-#include "common/ImageAI/VideoAICache.h"
-#include "common/ImageAIEffects/TiledInference.h"
-#include "common/ImageAIEffects/WindowFocus.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
+#include "src/inference/imageai/TileLayoutSearch.h"
+#include "src/inference/imageai/VideoAICache.h"
+#include "src/ai/effects/TiledInference.h"
+#include "src/ai/effects/WindowFocus.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
 
 // A preview's focus over a pass of windows laid for the "invert" model's reach (0): the windows in
 // view are begun first, a pan reorders those not yet begun, a stopped focus ends the pass, each

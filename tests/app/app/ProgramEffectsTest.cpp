@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Effect.h"
-#include "Decoder/EffectResourceMakers.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/MediaAttribute.h"
-#include "app/windows/ProgramWiring.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/EffectResourceMakers.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/program/windows/ProgramWiring.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
 
 namespace {
 

@@ -34,8 +34,8 @@
 #include <QTextStream>
 #include <QUrl>
 
-#include "app/hardware/SystemFacts.h"
-#include "platform/process/QuitRequestServer.h"
+#include "src/app/hardware/SystemFacts.h"
+#include "src/platform/process/QuitRequestServer.h"
 #include "tests/support/OwnXvfb.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/NetworkData.h"
-#include "app/PromotionFetcher.h"
-#include "interface/CGlobal.h"
-#include "interface/ConfigWin.h"
-#include "plugins/CNuvrelData.h"
+#include "src/app/app/NetworkData.h"
+#include "src/app/app/PromotionFetcher.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/host/plugins/CNuvrelData.h"
 #include "tests/support/TestHttpServer.h"
 
 QT_BEGIN_NAMESPACE

@@ -8,14 +8,14 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
-#include "interface/CGlobal.h"
-#include "interface/ConfigWin.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextButton.h"
-#include "plugins/CNuvrelData.h"
-#include "ui/LoadProcess/PromotionWidget.h"
-#include "ui/LoadProcess/upLogWidget.h"
-#include "ui/UIStyle.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/app/loadprocess/PromotionWidget.h"
+#include "src/app/loadprocess/upLogWidget.h"
+#include "src/ui/kit/UIStyle.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) {

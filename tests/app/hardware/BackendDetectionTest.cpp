@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "HardwareTestSupport.h"
-#include "app/hardware/BackendDetection.h"
-#include "app/hardware/CpuFeatures.h"
+#include "src/app/hardware/BackendDetection.h"
+#include "src/app/hardware/CpuFeatures.h"
 
 namespace {
 

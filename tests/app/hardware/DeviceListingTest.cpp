@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "HardwareTestSupport.h"
-#include "app/hardware/AdapterQueries.h"
-#include "app/hardware/DeviceListing.h"
-#include "platform/adapters/JsonAdapterSource.h"
-#include "platform/adapters/NoAdapterSource.h"
-#include "platform/adapters/VulkanAdapterSource.h"
-#include "utils/JsonConfigurations.h"
+#include "src/app/hardware/AdapterQueries.h"
+#include "src/app/hardware/DeviceListing.h"
+#include "src/platform/adapters/JsonAdapterSource.h"
+#include "src/platform/adapters/NoAdapterSource.h"
+#include "src/platform/adapters/VulkanAdapterSource.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "HardwareTestSupport.h"
-#include "app/hardware/DeviceProbes.h"
-#include "app/hardware/ProbeProcess.h"
+#include "src/app/hardware/DeviceProbes.h"
+#include "src/app/hardware/ProbeProcess.h"
 
 namespace {
 

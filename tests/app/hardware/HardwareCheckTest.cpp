@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "HardwareTestSupport.h"
-#include "app/hardware/HardwareCheck.h"
-#include "platform/adapters/JsonAdapterSource.h"
+#include "src/app/hardware/HardwareCheck.h"
+#include "src/platform/adapters/JsonAdapterSource.h"
 
 namespace {
 

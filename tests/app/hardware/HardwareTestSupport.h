@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 #include "tests/support/LogCapture.h"
 
 namespace hwtest {

@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "HardwareTestSupport.h"
-#include "app/hardware/AdapterQueries.h"
-#include "app/hardware/DeviceListing.h"
-#include "platform/adapters/VulkanAdapterSource.h"
-#include "platform/adapters/VulkanDeviceCache.h"
-#include "utils/JsonConfigurations.h"
+#include "src/app/hardware/AdapterQueries.h"
+#include "src/app/hardware/DeviceListing.h"
+#include "src/platform/adapters/VulkanAdapterSource.h"
+#include "src/platform/adapters/VulkanDeviceCache.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace {
 

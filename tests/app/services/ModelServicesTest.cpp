@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/hardware/InferenceEnvironment.h"
-#include "app/services/AppModelServices.h"
-#include "common/ImageAI/ImageAI.h"
-#include "modelmanager/AIModelManager.h"
-#include "modelmanager/ModelManager.h"
-#include "platform/log/CLog.h"
-#include "tests/modelmanager/ModelTestSupport.h"
-#include "utils/JsonConfigurations.h"
+#include "src/app/hardware/InferenceEnvironment.h"
+#include "src/app/services/AppModelServices.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/foundation/log/CLog.h"
+#include "tests/inference/modelmanager/ModelTestSupport.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace {
 
@@ -406,10 +406,10 @@ TEST(ModelServices, MissingModelMessage) {
     EXPECT_EQ(f.messages.shown[0].buttons, QStringList{"Close"});
 }
 
-#include "app/hardware/AdapterQueries.h"
-#include "app/hardware/BackendDetection.h"
-#include "app/hardware/DeviceListing.h"
-#include "platform/adapters/NoAdapterSource.h"
+#include "src/app/hardware/AdapterQueries.h"
+#include "src/app/hardware/BackendDetection.h"
+#include "src/app/hardware/DeviceListing.h"
+#include "src/platform/adapters/NoAdapterSource.h"
 
 TEST(ModelServices, DetectionListingAndEnginesOnTheRealProgramFolder) {
     Fixture f;

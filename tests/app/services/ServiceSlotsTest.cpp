@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/services/AppServiceSlots.h"
-#include "app/services/IAppPanels.h"
-#include "plugins/CNuvrelData.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
-#include "resources/ProjectResource.h"
-#include "utils/JsonConfigurations.h"
+#include "src/app/services/AppServiceSlots.h"
+#include "src/app/services/IAppPanels.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/SystemHelpers.h"
-#include "app/services/TrackingLink.h"
-#include "platform/desktop/RecordingDesktopServices.h"
+#include "src/app/services/SystemHelpers.h"
+#include "src/app/services/TrackingLink.h"
+#include "src/platform/desktop/RecordingDesktopServices.h"
 
 namespace fs = std::filesystem;
 

@@ -19,17 +19,17 @@
 #include <functional>
 #include <thread>
 
-#include "app/CNuvrelApp.h"
-#include "app/services/AppServiceSlots.h"
-#include "app/services/FontFamilies.h"
-#include "app/services/IAppPanels.h"
-#include "app/services/SystemHelpers.h"
-#include "interface/CGlobal.h"
-#include "interface/CLanguage.h"
-#include "interface/ConfigWin.h"
-#include "platform/component/ComponentFunctions.h"
-#include "platform/log/CLog.h"
-#include "utils/JsonConfigurations.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/services/AppServiceSlots.h"
+#include "src/app/services/FontFamilies.h"
+#include "src/app/services/IAppPanels.h"
+#include "src/app/services/SystemHelpers.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/foundation/log/CLog.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) {

@@ -15,7 +15,7 @@
 #include <QTranslator>
 #include <QXmlStreamReader>
 
-#include "interface/CLanguage.h"
+#include "src/app/settings/CLanguage.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ QStringList offeredCodes() {
 }
 
 QString cataloguePath(const QString& code) {
-    return sourceRoot() + "/app/translations/GUI_NuvrelUI_" + code + ".ts";
+    return sourceRoot() + "/src/app/app/translations/GUI_NuvrelUI_" + code + ".ts";
 }
 
 class Catalogues : public ::testing::Test {

@@ -9,15 +9,15 @@
 #include <QJsonDocument>
 #include <QTest>
 
-#include "interface/CGlobal.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CLineEdit.h"
-#include "platform/component/CTextButton.h"
-#include "tests/ui/SettingWidget/SettingTestSupport.h"
-#include "ui/SettingWidget/COutNameWidget.h"
-#include "ui/SettingWidget/OutDisNameCtn.h"
-#include "ui/SettingWidget/OutDisNameLab.h"
-#include "ui/SettingWidget/OutDisPreNameWidget.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/CTextButton.h"
+#include "tests/app/settingwindow/SettingTestSupport.h"
+#include "src/app/settingwindow/COutNameWidget.h"
+#include "src/app/settingwindow/OutDisNameCtn.h"
+#include "src/app/settingwindow/OutDisNameLab.h"
+#include "src/app/settingwindow/OutDisPreNameWidget.h"
 
 using namespace settest;
 

@@ -8,13 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/component/CLineEdit.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/desktop/RecordingDesktopServices.h"
-#include "tests/ui/SettingWidget/SettingTestSupport.h"
-#include "ui/SettingWidget/CPathControl.h"
-#include "ui/SettingWidget/SetBaseControl.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/desktop/RecordingDesktopServices.h"
+#include "tests/app/settingwindow/SettingTestSupport.h"
+#include "src/app/settingwindow/CPathControl.h"
+#include "src/app/settingwindow/SetBaseControl.h"
 
 using namespace settest;
 

@@ -8,18 +8,18 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "app/CNuvrelApp.h"
-#include "interface/CGlobal.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CComBox.h"
-#include "platform/component/CLineEdit.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CComBox.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
 #include "tests/support/TestProxiedServer.h"
-#include "tests/ui/SettingWidget/SettingTestSupport.h"
-#include "ui/SettingWidget/ProxySettingDialog.h"
-#include "ui/SettingWidget/SetProxyWidget.h"
-#include "update/UpdateProcess.h"
+#include "tests/app/settingwindow/SettingTestSupport.h"
+#include "src/app/settingwindow/ProxySettingDialog.h"
+#include "src/app/settingwindow/SetProxyWidget.h"
+#include "src/base/update/UpdateProcess.h"
 
 using namespace settest;
 

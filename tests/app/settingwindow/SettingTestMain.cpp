@@ -7,11 +7,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
-#include "interface/CGlobal.h"
-#include "platform/desktop/RecordingDesktopServices.h"
-#include "tests/ui/SettingWidget/SettingTestSupport.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/program/windows/ProgramWiring.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/platform/desktop/RecordingDesktopServices.h"
+#include "tests/app/settingwindow/SettingTestSupport.h"
 
 namespace {
 CNuvrelApp* gApp = nullptr;

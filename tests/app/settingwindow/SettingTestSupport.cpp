@@ -1,4 +1,4 @@
-#include "tests/ui/SettingWidget/SettingTestSupport.h"
+#include "tests/app/settingwindow/SettingTestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -13,13 +13,13 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/CNuvrelApp.h"
-#include "interface/CGlobal.h"
-#include "interface/ConfigWin.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "ui/CMessageBox.h"
-#include "utils/JsonConfigurations.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/ui/kit/CMessageBox.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace settest {
 

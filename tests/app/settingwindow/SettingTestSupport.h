@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/services/AppSettings.h"
-#include "ui/IPreviewPlayer.h"
+#include "src/app/services/AppSettings.h"
+#include "src/ui/kit/IPreviewPlayer.h"
 
 class CJsonConfigurations;
 class Resource;

@@ -10,17 +10,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/CNuvrelApp.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CLineEdit.h"
-#include "tests/ui/SettingWidget/SettingTestSupport.h"
-#include "ui/CScrollArea.h"
-#include "ui/SettingWidget/COutNameWidget.h"
-#include "ui/SettingWidget/NuvrelSetWidget.h"
-#include "ui/SettingWidget/OutDisPreNameWidget.h"
-#include "ui/SettingWidget/SetCustomModelsWidget.h"
-#include "ui/SettingWidget/SetGenWidget.h"
-#include "ui/SettingWidget/SetLeftNode.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CLineEdit.h"
+#include "tests/app/settingwindow/SettingTestSupport.h"
+#include "src/ui/kit/CScrollArea.h"
+#include "src/app/settingwindow/COutNameWidget.h"
+#include "src/app/settingwindow/NuvrelSetWidget.h"
+#include "src/app/settingwindow/OutDisPreNameWidget.h"
+#include "src/app/settingwindow/SetCustomModelsWidget.h"
+#include "src/app/settingwindow/SetGenWidget.h"
+#include "src/app/settingwindow/SetLeftNode.h"
 
 using namespace settest;
 

@@ -19,21 +19,21 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/CNuvrelApp.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/CTextSvgButton.h"
-#include "platform/desktop/DesktopServices.h"
-#include "platform/desktop/RecordingDesktopServices.h"
-#include "probes/DriverProbe/DriverProbe.h"
-#include "tests/ui/SettingWidget/SettingTestSupport.h"
-#include "ui/CMessageBox.h"
-#include "ui/SettingWidget/BugReporter.h"
-#include "ui/SettingWidget/CExifInfoDialog.h"
-#include "ui/SettingWidget/CExifInfoThread.h"
-#include "ui/SettingWidget/DeviceNotDialog.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "src/platform/desktop/DesktopServices.h"
+#include "src/platform/desktop/RecordingDesktopServices.h"
+#include "src/platform/probes/driver/DriverProbe.h"
+#include "tests/app/settingwindow/SettingTestSupport.h"
+#include "src/ui/kit/CMessageBox.h"
+#include "src/app/settingwindow/BugReporter.h"
+#include "src/app/settingwindow/CExifInfoDialog.h"
+#include "src/app/settingwindow/CExifInfoThread.h"
+#include "src/app/settingwindow/DeviceNotDialog.h"
 
 using namespace settest;
 

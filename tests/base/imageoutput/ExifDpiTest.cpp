@@ -2,13 +2,13 @@
 
 #include <exiv2/exiv2.hpp>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/JfifDpiInfo.h"
-#include "ImageOutput/JpegOutput.h"
-#include "ImageOutput/OutputDpi.h"
-#include "ImageOutput/PngDpiInfo.h"
-#include "ImageOutput/PngOutput.h"
-#include "ImageOutput/SourceDpi.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/JfifDpiInfo.h"
+#include "src/base/imageoutput/JpegOutput.h"
+#include "src/base/imageoutput/OutputDpi.h"
+#include "src/base/imageoutput/PngDpiInfo.h"
+#include "src/base/imageoutput/PngOutput.h"
+#include "src/base/imageoutput/SourceDpi.h"
 #include "TestImages.h"
 
 using namespace testimg;

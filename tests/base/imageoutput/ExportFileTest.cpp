@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/ExportFile.h"
-#include "ImageOutput/ExportTarget.h"
-#include "ImageOutput/JpegOutput.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/ExportFile.h"
+#include "src/base/imageoutput/ExportTarget.h"
+#include "src/base/imageoutput/JpegOutput.h"
 #include "TestImages.h"
-#include "utils/DirectroyOperations.h"
+#include "src/foundation/utils/DirectroyOperations.h"
 
 using namespace testimg;
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include <rapidjson/document.h>
 
-#include "ImageOutput/ExportNameInfo.h"
+#include "src/base/imageoutput/ExportNameInfo.h"
 #include "TestImages.h"
 
 using testimg::LogCapture;

@@ -1,4 +1,4 @@
-#include "tests/ImageOutput/IccFixtures.h"
+#include "tests/base/imageoutput/IccFixtures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include <png.h>
-#include "ImageOutput/JpegOutput.h"
+#include "src/base/imageoutput/JpegOutput.h"
 
-#include "ImageOutput/PngOutput.h"
+#include "src/base/imageoutput/PngOutput.h"
 #include "TestImages.h"
 
 using namespace testimg;

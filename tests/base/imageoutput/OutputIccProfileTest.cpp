@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/PictureOutputThread.h"
-#include "ImageOutput/PinnedSource.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/PictureOutputThread.h"
+#include "src/base/imageoutput/PinnedSource.h"
 #include "TestImages.h"
-#include "tests/ImageOutput/IccFixtures.h"
+#include "tests/base/imageoutput/IccFixtures.h"
 #include "tests/support/TracedOpens.h"
 
 using namespace testimg;

@@ -13,8 +13,8 @@
 
 #include <exiv2/exiv2.hpp>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/PictureOutputThread.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/PictureOutputThread.h"
 #include "TestImages.h"
 
 using namespace testimg;

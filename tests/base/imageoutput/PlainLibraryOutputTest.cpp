@@ -26,10 +26,10 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "ImageOutput/JpegOutput.h"
-#include "ImageOutput/OutputStream.h"
-#include "ImageOutput/PictureOutputThread.h"
-#include "ImageOutput/PngOutput.h"
+#include "src/base/imageoutput/JpegOutput.h"
+#include "src/base/imageoutput/OutputStream.h"
+#include "src/base/imageoutput/PictureOutputThread.h"
+#include "src/base/imageoutput/PngOutput.h"
 #include "TestImages.h"
 
 using namespace testimg;

@@ -11,8 +11,8 @@
 #include <png.h>
 #include <exiv2/exiv2.hpp>
 
-#include "ImageOutput/JpegOutput.h"
-#include "platform/log/CLog.h"
+#include "src/base/imageoutput/JpegOutput.h"
+#include "src/foundation/log/CLog.h"
 
 namespace testimg {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "IccFixtures.h"
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/TiffOutput.h"
-#include "ImageOutput/WebpOutput.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/TiffOutput.h"
+#include "src/base/imageoutput/WebpOutput.h"
 #include "TestImages.h"
 
 using namespace testimg;

@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ImageAI/TileSizeSelection.h"
-#include "player/host/MediaHostServices.h"
-#include "plugins/AppPluginManager.h"
-#include "plugins/CNuvrelData.h"
-#include "tests/plugins/DataInstanceGuard.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/Configurations.h"
-#include "utils/HostServices.h"
-#include "utils/PluginHostInterface.h"
+#include "src/inference/imageai/TileSizeSelection.h"
+#include "src/base/mediahost/MediaHostServices.h"
+#include "src/host/plugins/AppPluginManager.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "tests/host/plugins/DataInstanceGuard.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace {
 

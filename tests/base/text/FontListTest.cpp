@@ -3,10 +3,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "tests/text/TextTestSupport.h"
-#include "text/CharFontFT.h"
-#include "text/FontList.h"
-#include "text/ICharFont.h"
+#include "tests/base/text/TextTestSupport.h"
+#include "src/base/text/CharFontFT.h"
+#include "src/base/text/FontList.h"
+#include "src/base/text/ICharFont.h"
 
 using namespace brevanti;
 using texttest::LogCapture;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "text/FontList.h"
-#include "text/StyledText.h"
+#include "src/base/text/FontList.h"
+#include "src/base/text/StyledText.h"
 
 using namespace brevanti;
 

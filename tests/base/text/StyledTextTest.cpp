@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "text/FontList.h"
-#include "text/ICharFont.h"
-#include "text/StyledText.h"
+#include "src/base/text/FontList.h"
+#include "src/base/text/ICharFont.h"
+#include "src/base/text/StyledText.h"
 
 using namespace brevanti;
 

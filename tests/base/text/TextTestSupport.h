@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 #include "tests/support/LogCapture.h"
 
 namespace texttest {

@@ -11,8 +11,8 @@
 #include <QTest>
 
 #include "tests/support/TestHttpServer.h"
-#include "tests/update/DownloadTestSupport.h"
-#include "update/UpdateTaskManager.h"
+#include "tests/base/update/DownloadTestSupport.h"
+#include "src/base/update/UpdateTaskManager.h"
 
 namespace {
 

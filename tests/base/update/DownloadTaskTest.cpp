@@ -21,8 +21,8 @@
 #include <QTimer>
 
 #include "tests/support/TestHttpServer.h"
-#include "tests/update/DownloadTestSupport.h"
-#include "update/DownloadTask.h"
+#include "tests/base/update/DownloadTestSupport.h"
+#include "src/base/update/DownloadTask.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "update/HardwareCheckTask.h"
+#include "src/base/update/HardwareCheckTask.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <QTest>
 
 #include "tests/support/TestHttpServer.h"
-#include "tests/update/DownloadTestSupport.h"
-#include "update/RequestNewVersionInfo.h"
-#include "update/UpdateClientFunctions.h"
-#include "update/UpdateTaskManager.h"
+#include "tests/base/update/DownloadTestSupport.h"
+#include "src/base/update/RequestNewVersionInfo.h"
+#include "src/base/update/UpdateClientFunctions.h"
+#include "src/base/update/UpdateTaskManager.h"
 
 namespace {
 

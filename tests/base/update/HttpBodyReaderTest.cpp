@@ -12,9 +12,9 @@
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/TestHttpsServer.h"
 #include "tests/support/TestProxiedServer.h"
-#include "tests/update/DownloadTestSupport.h"
-#include "update/HttpBodyReader.h"
-#include "update/NetworkReply.h"
+#include "tests/base/update/DownloadTestSupport.h"
+#include "src/base/update/HttpBodyReader.h"
+#include "src/base/update/NetworkReply.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/TestProxiedServer.h"
-#include "tests/update/UpdateTestSupport.h"
-#include "update/UpdateProcess.h"
+#include "tests/base/update/UpdateTestSupport.h"
+#include "src/base/update/UpdateProcess.h"
 
 using namespace updatetest;
 

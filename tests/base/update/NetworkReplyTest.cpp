@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "tests/support/TestHttpServer.h"
-#include "update/NetworkReply.h"
+#include "src/base/update/NetworkReply.h"
 
 namespace {
 

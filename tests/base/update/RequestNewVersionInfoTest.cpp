@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "tests/support/TestHttpServer.h"
-#include "update/RequestNewVersionInfo.h"
+#include "src/base/update/RequestNewVersionInfo.h"
 
 namespace {
 

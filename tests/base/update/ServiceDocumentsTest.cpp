@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "update/DeviceModelUrl.h"
-#include "update/ModelSizeInfo.h"
-#include "update/ModelUpdateInfo.h"
-#include "update/ModuleUrlControl.h"
-#include "update/UpdateLogUrlControl.h"
-#include "utils/BvException.h"
-#include "utils/SerializationException.h"
+#include "src/base/update/DeviceModelUrl.h"
+#include "src/base/update/ModelSizeInfo.h"
+#include "src/base/update/ModelUpdateInfo.h"
+#include "src/base/update/ModuleUrlControl.h"
+#include "src/base/update/UpdateLogUrlControl.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QUuid>
 
 #include "tests/support/TestHttpServer.h"
-#include "tests/update/DownloadTestSupport.h"
-#include "update/UpdateClientFunctions.h"
+#include "tests/base/update/DownloadTestSupport.h"
+#include "src/base/update/UpdateClientFunctions.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "tests/support/TestHttpServer.h"
-#include "tests/update/DownloadTestSupport.h"
-#include "update/UpdateDownloader.h"
+#include "tests/base/update/DownloadTestSupport.h"
+#include "src/base/update/UpdateDownloader.h"
 
 namespace {
 

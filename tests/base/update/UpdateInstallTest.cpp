@@ -12,10 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "tests/update/UpdateTestSupport.h"
-#include "update/UpdateProcess.h"
-#include "utils/BvException.h"
-#include "utils/DirectroyOperations.h"
+#include "tests/base/update/UpdateTestSupport.h"
+#include "src/base/update/UpdateProcess.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/DirectroyOperations.h"
 
 using namespace updatetest;
 

@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "tests/support/TestHttpServer.h"
-#include "tests/update/DownloadTestSupport.h"
-#include "tests/update/UpdateTestSupport.h"
-#include "update/UpdateProcess.h"
+#include "tests/base/update/DownloadTestSupport.h"
+#include "tests/base/update/UpdateTestSupport.h"
+#include "src/base/update/UpdateProcess.h"
 
 using namespace updatetest;
 

@@ -12,13 +12,13 @@
 #include <chrono>
 
 #include "tests/support/TestHttpServer.h"
-#include "tests/update/DownloadTestSupport.h"
-#include "tests/update/UpdateTestSupport.h"
-#include "update/HardwareCheckTask.h"
-#include "update/UpdateClientFunctions.h"
-#include "update/UpdateTask.h"
-#include "update/UpdateTaskManager.h"
-#include "utils/BvException.h"
+#include "tests/base/update/DownloadTestSupport.h"
+#include "tests/base/update/UpdateTestSupport.h"
+#include "src/base/update/HardwareCheckTask.h"
+#include "src/base/update/UpdateClientFunctions.h"
+#include "src/base/update/UpdateTask.h"
+#include "src/base/update/UpdateTaskManager.h"
+#include "src/foundation/utils/BvException.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <QTest>
 
 #include "tests/support/TestHttpServer.h"
-#include "tests/update/DownloadTestSupport.h"
-#include "update/CopyFileTask.h"
-#include "update/DecompressTask.h"
-#include "update/FileDownloadTask.h"
-#include "update/UpdateDownloader.h"
-#include "update/UpdateProcess.h"
-#include "utils/DirectroyOperations.h"
+#include "tests/base/update/DownloadTestSupport.h"
+#include "src/base/update/CopyFileTask.h"
+#include "src/base/update/DecompressTask.h"
+#include "src/base/update/FileDownloadTask.h"
+#include "src/base/update/UpdateDownloader.h"
+#include "src/base/update/UpdateProcess.h"
+#include "src/foundation/utils/DirectroyOperations.h"
 
 namespace {
 

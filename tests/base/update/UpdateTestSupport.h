@@ -15,11 +15,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 #include "tests/support/LogCapture.h"
-#include "utils/lzma/LzmaTask.h"
-#include "utils/lzma/LzmaThread.h"
-#include "utils/lzma/lzmahelper.h"
+#include "src/platform/lzma/LzmaTask.h"
+#include "src/platform/lzma/LzmaThread.h"
+#include "src/platform/lzma/lzmahelper.h"
 
 namespace updatetest {
 

@@ -4,9 +4,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "tests/update/UpdateTestSupport.h"
-#include "update/UpdateProcess.h"
-#include "update/VersionInfoList.h"
+#include "tests/base/update/UpdateTestSupport.h"
+#include "src/base/update/UpdateProcess.h"
+#include "src/base/update/VersionInfoList.h"
 
 using namespace updatetest;
 

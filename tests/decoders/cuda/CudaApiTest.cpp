@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "HardwareApi/CudaApi/CudaApi.h"
-#include "platform/log/CLog.h"
+#include "src/decoders/cuda/CudaApi/CudaApi.h"
+#include "src/foundation/log/CLog.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

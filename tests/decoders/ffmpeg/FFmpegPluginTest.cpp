@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "Decoder/FFmpegDecoder/FFmpegDecoderPlugin.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderPlugin.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
 #include "MediaTestSupport.h"
-#include "common/ImageDecoder/DecoderPluginFunctions.h"
-#include "plugins/items/PluginRegistration.h"
-#include "utils/PluginHostInterface.h"
+#include "src/decoders/image/DecoderPluginFunctions.h"
+#include "src/model/pluginitems/PluginRegistration.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace {
 

@@ -12,13 +12,13 @@ extern "C" {
 
 #include <rapidjson/document.h>
 
-#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegFileHandle.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/FileHandleAccess.h"
-#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
-#include "Decoder/FFmpegDecoder/MP4FileHandle.h"
+#include "src/decoders/ffmpeg/FFmpegAudioStream.h"
+#include "src/decoders/ffmpeg/FFmpegFileHandle.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/FileHandleAccess.h"
+#include "src/decoders/ffmpeg/FormatContextOpener.h"
+#include "src/decoders/ffmpeg/MP4FileHandle.h"
 #include "MediaTestSupport.h"
 
 namespace {

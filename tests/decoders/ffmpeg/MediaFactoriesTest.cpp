@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/EffectResourceMakers.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FFmpegTextStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/TextAttribute.h"
-#include "Decoder/VideoAttribute.h"
-#include "frames/VideoBlockEffect.h"
-#include "Decoder/VideoEffectResource.h"
+#include "src/model/effectmodel/EffectResourceMakers.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegTextStream.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/model/effectmodel/TextAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/model/effectmodel/VideoEffectResource.h"
 #include "MediaTestSupport.h"
 #include "PipelineTestSupport.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "plugins/BuiltinEffectMakers.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/host/plugins/BuiltinEffectMakers.h"
 
 namespace {
 

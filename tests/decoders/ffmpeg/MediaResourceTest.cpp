@@ -8,17 +8,17 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FFmpegTextStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FileSizeKey.h"
-#include "Decoder/HostImage.h"
-#include "Decoder/InvalidResource.h"
-#include "Decoder/PictureRefusal.h"
+#include "src/decoders/ffmpeg/FFmpegAudioStream.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegTextStream.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/model/effectmodel/FileSizeKey.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/effectmodel/InvalidResource.h"
+#include "src/model/effectmodel/PictureRefusal.h"
 #include "MediaTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/SerializationException.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -12,18 +12,18 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/FFmpegDecoder/AVDemuxer.h"
-#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegDemuxer.h"
-#include "Decoder/FFmpegDecoder/FFmpegFileHandle.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/MP4Demuxer.h"
-#include "Decoder/FFmpegDecoder/MP4FileHandle.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/MediaFrame.h"
+#include "src/decoders/ffmpeg/AVDemuxer.h"
+#include "src/decoders/ffmpeg/FFmpegAudioStream.h"
+#include "src/decoders/ffmpeg/FFmpegDemuxer.h"
+#include "src/decoders/ffmpeg/FFmpegFileHandle.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/MP4Demuxer.h"
+#include "src/decoders/ffmpeg/MP4FileHandle.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/MediaFrame.h"
 #include "MediaTestSupport.h"
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 #include "tests/support/LogCapture.h"
 
 namespace pipelinetest {

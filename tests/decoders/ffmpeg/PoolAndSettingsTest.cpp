@@ -8,11 +8,11 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/FitSizeIntoBox.h"
-#include "Decoder/FFmpegDecoder/FrameStack.h"
-#include "Decoder/MediaFrame.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/FitSizeIntoBox.h"
+#include "src/decoders/ffmpeg/FrameStack.h"
+#include "src/model/effectmodel/MediaFrame.h"
 
 TEST(FitSizeIntoBoxTest, FitsByTheLimitingSideAndRoundsUpToEven) {
     struct Case {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegTextStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
-#include "Decoder/FFmpegDecoder/StreamDescription.h"
+#include "src/decoders/ffmpeg/FFmpegAudioStream.h"
+#include "src/decoders/ffmpeg/FFmpegTextStream.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/FormatContextOpener.h"
+#include "src/decoders/ffmpeg/StreamDescription.h"
 #include "MediaTestSupport.h"
 
 namespace {

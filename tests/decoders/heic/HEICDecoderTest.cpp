@@ -9,18 +9,18 @@
 #include <rapidjson/document.h>
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/PixelBudget.h"
-#include "common/ImageDecoder/HEICDecoder/HEICDecoderPlugin.h"
-#include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
-#include "common/ImageDecoder/HEICDecoder/HEICResource.h"
-#include "common/ImageDecoder/HEICDecoder/HEICStream.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "common/ImageDecoder/StillImageStream.h"
-#include "tests/common/ImageDecoder/StillImageTestSupport.h"
-#include "utils/BvException.h"
-#include "utils/Serialization.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/decoders/heic/HEICDecoderPlugin.h"
+#include "src/decoders/heic/HEICDecoding.h"
+#include "src/decoders/heic/HEICResource.h"
+#include "src/decoders/heic/HEICStream.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/decoders/image/StillImageStream.h"
+#include "tests/decoders/image/StillImageTestSupport.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/Serialization.h"
 
 using namespace stilltest;
 

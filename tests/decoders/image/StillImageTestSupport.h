@@ -14,15 +14,15 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/HostImage.h"
-#include "common/ImageDecoder/DecoderPluginFunctions.h"
-#include "common/ImageDecoder/IDecoderPlugin.h"
-#include "platform/log/CLog.h"
-#include "player/host/MediaHostServices.h"
-#include "plugins/items/PluginRegistration.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/decoders/image/DecoderPluginFunctions.h"
+#include "src/decoders/image/IDecoderPlugin.h"
+#include "src/foundation/log/CLog.h"
+#include "src/base/mediahost/MediaHostServices.h"
+#include "src/model/pluginitems/PluginRegistration.h"
 #include "tests/support/LogCapture.h"
-#include "utils/HostServices.h"
-#include "utils/PluginHostInterface.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace stilltest {
 

@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/Resource.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "tests/common/ImageDecoder/StillImageTestSupport.h"
-#include "utils/BvException.h"
-#include "utils/HostServices.h"
-#include "utils/Serialization.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/decoders/opencv/OpenCVDecoderPlugin.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "tests/decoders/image/StillImageTestSupport.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/Serialization.h"
 
 using namespace stilltest;
 

@@ -20,12 +20,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/Resource.h"
-#include "Decoder/VideoStream.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
-#include "tests/common/ImageDecoder/OpenCVDecoder/OpenCVTestSupport.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/decoders/opencv/OpenCVDecoderPlugin.h"
+#include "src/decoders/opencv/OpenCVDecoding.h"
+#include "tests/decoders/opencv/OpenCVTestSupport.h"
 
 using namespace stilltest;
 

@@ -12,16 +12,16 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/PixelBudget.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVStream.h"
-#include "tests/common/ImageDecoder/OpenCVDecoder/OpenCVTestSupport.h"
-#include "tests/common/ImageDecoder/StillImageTestSupport.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/decoders/opencv/OpenCVDecoderPlugin.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/decoders/opencv/OpenCVStream.h"
+#include "tests/decoders/opencv/OpenCVTestSupport.h"
+#include "tests/decoders/image/StillImageTestSupport.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 using namespace stilltest;
 

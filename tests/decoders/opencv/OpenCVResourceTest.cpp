@@ -11,15 +11,15 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/FileSizeKey.h"
-#include "Decoder/PictureRefusal.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVStream.h"
-#include "tests/common/ImageDecoder/OpenCVDecoder/OpenCVTestSupport.h"
-#include "tests/common/ImageDecoder/StillImageTestSupport.h"
-#include "utils/Serialization.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/FileSizeKey.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/decoders/opencv/OpenCVDecoding.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/decoders/opencv/OpenCVStream.h"
+#include "tests/decoders/opencv/OpenCVTestSupport.h"
+#include "tests/decoders/image/StillImageTestSupport.h"
+#include "src/foundation/utils/Serialization.h"
 
 using namespace stilltest;
 

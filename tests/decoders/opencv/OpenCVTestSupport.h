@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "tests/common/ImageDecoder/StillImageTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "tests/decoders/image/StillImageTestSupport.h"
 
 namespace stilltest {
 

@@ -17,10 +17,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoding.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "tests/common/ImageDecoder/OpenCVDecoder/OpenCVTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/decoders/opencv/OpenCVDecoding.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "tests/decoders/opencv/OpenCVTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ImageDecoder/StillImageFile.h"
-#include "utils/FileOperations.h"
+#include "src/decoders/image/StillImageFile.h"
+#include "src/foundation/utils/FileOperations.h"
 
 namespace {
 

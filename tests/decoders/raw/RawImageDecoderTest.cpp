@@ -8,19 +8,19 @@
 #include <rapidjson/document.h>
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/PixelBudget.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "common/ImageDecoder/RawImageDecoder/RawDecoding.h"
-#include "common/ImageDecoder/RawImageDecoder/RawImageDecoderPlugin.h"
-#include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
-#include "common/ImageDecoder/RawImageDecoder/RawImageStream.h"
-#include "common/ImageDecoder/RawImageDecoder/RawThumbnailList.h"
-#include "tests/common/ImageDecoder/StillImageTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/BvException.h"
-#include "utils/Serialization.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/decoders/raw/RawDecoding.h"
+#include "src/decoders/raw/RawImageDecoderPlugin.h"
+#include "src/decoders/raw/RawImageResource.h"
+#include "src/decoders/raw/RawImageStream.h"
+#include "src/decoders/raw/RawThumbnailList.h"
+#include "tests/decoders/image/StillImageTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/Serialization.h"
 
 using namespace stilltest;
 

@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "Decoder/SettingGroup.h"
-#include "frames/VideoFrame.h"
+#include "src/model/effectmodel/SettingGroup.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/ColorValuePair.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/SettingResource.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/look/Background/BlockBGP.h"
-#include "pluginbase/effects/look/Background/BlockBGPResource.h"
-#include "utils/Geometry.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/ColorValuePair.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/SettingResource.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/look/Background/BlockBGP.h"
+#include "src/effects/look/Background/BlockBGPResource.h"
+#include "src/foundation/utils/Geometry.h"
 
 namespace {
 

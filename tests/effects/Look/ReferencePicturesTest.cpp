@@ -10,23 +10,23 @@
 
 #include <gtest/gtest.h>
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "LookExpect.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/ColorValuePair.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/look/Background/BlockBGP.h"
-#include "pluginbase/effects/look/Background/BlockBGPResource.h"
-#include "pluginbase/effects/look/DenoiseAI/DenoiseAI.h"
-#include "pluginbase/effects/look/DenoiseAI/DenoiseAIResource.h"
-#include "pluginbase/effects/LUT/LUTResource.h"
-#include "pluginbase/effects/LUT/VideoLUT.h"
-#include "pluginbase/effects/look/Sharpen/Sharpen.h"
-#include "pluginbase/effects/look/Sharpen/SharpenResource.h"
-#include "pluginbase/effects/look/Vignetter/Vignetter.h"
-#include "pluginbase/effects/look/Vignetter/VignetterResource.h"
-#include "utils/Geometry.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/ColorValuePair.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/effects/look/Background/BlockBGP.h"
+#include "src/effects/look/Background/BlockBGPResource.h"
+#include "src/effects/look/DenoiseAI/DenoiseAI.h"
+#include "src/effects/look/DenoiseAI/DenoiseAIResource.h"
+#include "src/effects/lut/LUTResource.h"
+#include "src/effects/lut/VideoLUT.h"
+#include "src/effects/look/Sharpen/Sharpen.h"
+#include "src/effects/look/Sharpen/SharpenResource.h"
+#include "src/effects/look/Vignetter/Vignetter.h"
+#include "src/effects/look/Vignetter/VignetterResource.h"
+#include "src/foundation/utils/Geometry.h"
 
 using namespace lookexpect;
 namespace fs = std::filesystem;

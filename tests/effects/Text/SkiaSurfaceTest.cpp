@@ -10,16 +10,16 @@
 
 #include <QPainter>
 
-#include "frames/VideoFrame.h"
-#include "platform/canvas/SkiaGLSurface.h"
-#include "platform/canvas/SkiaRasterSurface.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/pluginbase/effects/EffectGLHarness.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/canvas/SkiaGLSurface.h"
+#include "src/platform/canvas/SkiaRasterSurface.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/effects/EffectGLHarness.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/Attribute/BlockAttribute.h"
-#include "pluginbase/effects/mask/MaskChildEffect.h"
-#include "pluginbase/effects/mask/MaskChildRes.h"
-#include "pluginbase/effects/mask/MaskMainEffect.h"
-#include "pluginbase/effects/titles/shape/TextShapeEffect.h"
-#include "pluginbase/effects/titles/sticker/TextStickerEffect.h"
-#include "pluginbase/effects/titles/plugin/TextResource.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute.h"
+#include "src/effects/mask/MaskChildEffect.h"
+#include "src/effects/mask/MaskChildRes.h"
+#include "src/effects/mask/MaskMainEffect.h"
+#include "src/effects/titles/shape/TextShapeEffect.h"
+#include "src/effects/titles/sticker/TextStickerEffect.h"
+#include "src/effects/titles/plugin/TextResource.h"
 
 namespace {
 

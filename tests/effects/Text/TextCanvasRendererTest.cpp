@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "tests/text/layout/LayoutTestSupport.h"
-#include "text/render/TextCanvasRenderer.h"
-#include "text/render/TextCharRecord.h"
-#include "text/render/TextPaintUtils.h"
+#include "tests/base/text/layout/LayoutTestSupport.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
+#include "src/effects/textrender/TextCharRecord.h"
+#include "src/effects/textrender/TextPaintUtils.h"
 
 using namespace texttest;
 

@@ -9,16 +9,16 @@
 #include <QPainter>
 
 #include "TextStyleFixture.h"
-#include "Decoder/Attribute/Angle.h"
-#include "Decoder/Attribute/SettingResource.h"
-#include "Decoder/Attribute/TitleColor.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
-#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
-#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
-#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
-#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
-#include "text/render/TextCanvasRenderer.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/SettingResource.h"
+#include "src/model/effectmodel/Attribute/TitleColor.h"
+#include "src/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "src/effects/titles/TextBaseInfo/TextTurning.h"
+#include "src/effects/titles/TextBkgrd/TextBkgrdEffect.h"
+#include "src/effects/titles/TextBorder/TextBorderEffect.h"
+#include "src/effects/titles/TextChar/TextCharEffect.h"
+#include "src/effects/titles/TextShadow/TextShadowEffect.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
 
 using namespace texteffecttest;
 

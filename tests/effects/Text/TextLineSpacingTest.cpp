@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "TextStyleFixture.h"
-#include "frames/VideoUniversalInfo.h"
-#include "tests/pluginbase/effects/EffectGLHarness.h"
-#include "text/TextDirection.h"
-#include "text/render/TextCanvasRenderer.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "tests/effects/EffectGLHarness.h"
+#include "src/base/text/TextDirection.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
 
 using namespace texteffecttest;
 

@@ -14,17 +14,17 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "TextStyleFixture.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/TitlePattern.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
-#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
-#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
-#include "tests/pluginbase/effects/EffectGLHarness.h"
-#include "text/render/TextCanvasRenderer.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/TitlePattern.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "src/effects/titles/TextBorder/TextBorderEffect.h"
+#include "src/effects/titles/TextChar/TextCharEffect.h"
+#include "src/effects/titles/TextShadow/TextShadowEffect.h"
+#include "tests/effects/EffectGLHarness.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
 
 using namespace texteffecttest;
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TextStyleFixture.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/titles/plugin/TextResItem.h"
+#include "src/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "src/effects/titles/plugin/TextResItem.h"
 
 using namespace texteffecttest;
 

@@ -15,13 +15,13 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "TextStyleFixture.h"
-#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
-#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
-#include "plugins/items/PluginItemSet.h"
-#include "pluginbase/effects/titles/plugin/TextPresetBorder.h"
-#include "pluginbase/effects/titles/plugin/TextPresetItem.h"
-#include "pluginbase/effects/titles/plugin/TextPresetShadow.h"
-#include "pluginbase/effects/titles/plugin/TextPresets.h"
+#include "src/effects/titles/TextBorder/TextBorderEffect.h"
+#include "src/effects/titles/TextShadow/TextShadowEffect.h"
+#include "src/model/pluginitems/PluginItemSet.h"
+#include "src/effects/titles/plugin/TextPresetBorder.h"
+#include "src/effects/titles/plugin/TextPresetItem.h"
+#include "src/effects/titles/plugin/TextPresetShadow.h"
+#include "src/effects/titles/plugin/TextPresets.h"
 
 using namespace texteffecttest;
 

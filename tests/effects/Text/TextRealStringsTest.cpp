@@ -15,12 +15,12 @@
 #include <hb.h>
 
 #include "TextStyleFixture.h"
-#include "Decoder/Attribute/TitleData.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
-#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
-#include "text/StyledText.h"
-#include "text/render/TextCanvasRenderer.h"
+#include "src/model/effectmodel/Attribute/TitleData.h"
+#include "src/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "src/effects/titles/TextBkgrd/TextBkgrdEffect.h"
+#include "src/effects/titles/TextChar/TextCharEffect.h"
+#include "src/base/text/StyledText.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
 
 using namespace texteffecttest;
 

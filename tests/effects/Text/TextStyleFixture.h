@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
-#include "plugins/items/HostServiceRecords.h"
-#include "plugins/items/PluginRegistration.h"
-#include "tests/text/layout/LayoutTestSupport.h"
-#include "pluginbase/effects/titles/plugin/BuildinTextPlugin.h"
-#include "pluginbase/effects/titles/plugin/TextPlugin.h"
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
-#include "pluginbase/effects/titles/plugin/TextResource.h"
-#include "utils/PluginHostInterface.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/effects/titles/TextMain/TextMainEffect.h"
+#include "src/model/pluginitems/HostServiceRecords.h"
+#include "src/model/pluginitems/PluginRegistration.h"
+#include "tests/base/text/layout/LayoutTestSupport.h"
+#include "src/effects/titles/plugin/BuildinTextPlugin.h"
+#include "src/effects/titles/plugin/TextPlugin.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
+#include "src/effects/titles/plugin/TextResource.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace texteffecttest {
 

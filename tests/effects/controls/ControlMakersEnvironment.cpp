@@ -2,7 +2,7 @@
 // the crop and transform effects make their controls as they do in the program.
 #include <gtest/gtest.h>
 
-#include "pluginbase/OpenGL/GLController/RegisterControlMakers.h"
+#include "src/effects/controls/RegisterControlMakers.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
-#include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
-#include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/NormalRect.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
+#include "src/effects/controls/CanChooseBlock.h"
+#include "src/effects/controls/CtrlTolerance.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/controls/NormalRect.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/effects/geometry/Transformer/TransformerResource.h"
 
 using namespace ctltest;
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/VideoAttribute.h"
-#include "frames/VideoEffect.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
+#include "src/gl/frames/VideoEffect.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/effects/controls/GLCtrlBase.h"
 
 namespace ctltest {
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
-#include "Decoder/VideoStream.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/GLCropCtrl.h"
-#include "pluginbase/effects/geometry/Cropper/Cropper.h"
-#include "pluginbase/effects/geometry/Cropper/CropperResource.h"
-#include "utils/CBaseCommand.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/controls/GLCropCtrl.h"
+#include "src/effects/geometry/Cropper/Cropper.h"
+#include "src/effects/geometry/Cropper/CropperResource.h"
+#include "src/foundation/utils/CBaseCommand.h"
 
 using namespace ctltest;
 

@@ -8,12 +8,12 @@
 #include <QImage>
 
 #include "ControllerTestSupport.h"
-#include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
-#include "tests/pluginbase/OpenGL/PainterTestSupport.h"
+#include "src/effects/controls/CtrlPainter.h"
+#include "src/effects/controls/GLController.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/gl/opengl/GLTestSupport.h"
+#include "tests/gl/opengl/PainterTestSupport.h"
 
 using namespace ctltest;
 

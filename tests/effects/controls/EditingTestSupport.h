@@ -11,14 +11,14 @@
 #include <gtest/gtest.h>
 #include <QImage>
 
-#include "frames/VideoFrame.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/pluginbase/effects/EffectGLHarness.h"
-#include "utils/CBaseCommand.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/effects/controls/GLController.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/effects/EffectGLHarness.h"
+#include "src/foundation/utils/CBaseCommand.h"
 
 namespace edittest {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pluginbase/OpenGL/GLController/GuideSnapping.h"
+#include "src/effects/controls/GuideSnapping.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "MaskTestSupport.h"
-#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
-#include "pluginbase/effects/mask/controls/MaskCycle.h"
-#include "pluginbase/effects/mask/controls/MaskDoubleLine.h"
-#include "pluginbase/effects/mask/controls/MaskGeometry.h"
-#include "pluginbase/effects/mask/controls/MaskOneLine.h"
-#include "pluginbase/effects/mask/controls/MaskQuad.h"
+#include "src/effects/mask/controls/GLMaskCtrlDispatch.h"
+#include "src/effects/mask/controls/MaskCycle.h"
+#include "src/effects/mask/controls/MaskDoubleLine.h"
+#include "src/effects/mask/controls/MaskGeometry.h"
+#include "src/effects/mask/controls/MaskOneLine.h"
+#include "src/effects/mask/controls/MaskQuad.h"
 
 using namespace edittest;
 using namespace masktest;

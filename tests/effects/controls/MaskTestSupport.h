@@ -7,16 +7,16 @@
 
 #include "ControllerTestSupport.h"
 #include "EditingTestSupport.h"
-#include "Decoder/Attribute/Angle.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "Decoder/Attribute/PixPos.h"
-#include "Decoder/Attribute/PixSize.h"
-#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
-#include "pluginbase/effects/mask/MaskChildEffect.h"
-#include "pluginbase/effects/mask/MaskChildRes.h"
-#include "pluginbase/effects/mask/MaskMainEffect.h"
-#include "pluginbase/effects/mask/MaskMainRes.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/PixPos.h"
+#include "src/model/effectmodel/Attribute/PixSize.h"
+#include "src/effects/mask/controls/GLMaskCtrl.h"
+#include "src/effects/mask/MaskChildEffect.h"
+#include "src/effects/mask/MaskChildRes.h"
+#include "src/effects/mask/MaskMainEffect.h"
+#include "src/effects/mask/MaskMainRes.h"
 
 namespace masktest {
 

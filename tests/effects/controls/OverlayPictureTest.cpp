@@ -11,19 +11,19 @@
 #include <QImage>
 
 #include "ControllerTestSupport.h"
-#include "Decoder/VideoStream.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/GLCropCtrl.h"
-#include "pluginbase/OpenGL/GLController/GLTransformCtrl.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/geometry/Cropper/Cropper.h"
-#include "pluginbase/effects/geometry/Cropper/CropperResource.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
-#include "tests/pluginbase/OpenGL/PainterTestSupport.h"
-#include "utils/Serialization.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/controls/GLCropCtrl.h"
+#include "src/effects/controls/GLTransformCtrl.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/geometry/Cropper/Cropper.h"
+#include "src/effects/geometry/Cropper/CropperResource.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/effects/geometry/Transformer/TransformerResource.h"
+#include "tests/gl/opengl/GLTestSupport.h"
+#include "tests/gl/opengl/PainterTestSupport.h"
+#include "src/foundation/utils/Serialization.h"
 
 using namespace ctltest;
 

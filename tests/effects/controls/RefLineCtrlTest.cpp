@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/GLCreateRefLine.h"
-#include "pluginbase/OpenGL/GLController/GLRefLineCtrl.h"
-#include "utils/CBaseCommand.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/controls/GLCreateRefLine.h"
+#include "src/effects/controls/GLRefLineCtrl.h"
+#include "src/foundation/utils/CBaseCommand.h"
 
 using namespace ctltest;
 

@@ -10,12 +10,12 @@
 
 #include "ControllerTestSupport.h"
 #include "EditingTestSupport.h"
-#include "pluginbase/effects/titles/controls/TextShapeCtrl.h"
-#include "pluginbase/effects/titles/shape/TextShapeEffect.h"
-#include "plugins/options/PluginOptionsBool.h"
-#include "plugins/options/PluginOptionsPos.h"
-#include "pluginbase/effects/titles/plugin/TextResItem.h"
-#include "pluginbase/effects/titles/plugin/TextResource.h"
+#include "src/effects/titles/controls/TextShapeCtrl.h"
+#include "src/effects/titles/shape/TextShapeEffect.h"
+#include "src/model/pluginoptions/PluginOptionsBool.h"
+#include "src/model/pluginoptions/PluginOptionsPos.h"
+#include "src/effects/titles/plugin/TextResItem.h"
+#include "src/effects/titles/plugin/TextResource.h"
 
 using namespace edittest;
 

@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "EditingTestSupport.h"
-#include "pluginbase/effects/titles/controls/TextTransformCtrl.h"
-#include "pluginbase/effects/geometry/EffectRenderInfo.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
-#include "pluginbase/effects/titles/sticker/TextStickerEffect.h"
-#include "pluginbase/effects/titles/plugin/TextResource.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/effects/titles/controls/TextTransformCtrl.h"
+#include "src/effects/geometry/EffectRenderInfo.h"
+#include "src/effects/titles/TextBaseInfo/TextTurning.h"
+#include "src/effects/titles/sticker/TextStickerEffect.h"
+#include "src/effects/titles/plugin/TextResource.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 using namespace edittest;
 

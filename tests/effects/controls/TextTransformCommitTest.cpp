@@ -8,9 +8,9 @@
 
 #include "ControllerTestSupport.h"
 #include "EditingTestSupport.h"
-#include "pluginbase/effects/titles/controls/TextTransformCtrl.h"
-#include "pluginbase/effects/titles/TextEffectBase/TextEffectBase.h"
-#include "pluginbase/effects/titles/TextEffectBase/TextGeometry.h"
+#include "src/effects/titles/controls/TextTransformCtrl.h"
+#include "src/effects/titles/TextEffectBase/TextEffectBase.h"
+#include "src/effects/titles/TextEffectBase/TextGeometry.h"
 
 using namespace edittest;
 

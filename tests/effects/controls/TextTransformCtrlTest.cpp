@@ -12,18 +12,18 @@
 #include <QTest>
 
 #include "ControllerTestSupport.h"
-#include "Decoder/EffectCopyCmd.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
 #include "EditingTestSupport.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
-#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
-#include "Decoder/Attribute/IAttributeCurve.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
-#include "pluginbase/effects/titles/controls/TextTransformCtrl.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
-#include "tests/pluginbase/effects/Text/TextStyleFixture.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierCurve.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierPoint.h"
+#include "src/model/effectmodel/Attribute/IAttributeCurve.h"
+#include "src/gl/opengl/DeviceCreator.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
+#include "src/effects/titles/controls/TextTransformCtrl.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/effects/titles/TextBaseInfo/TextTurning.h"
+#include "tests/effects/Text/TextStyleFixture.h"
 
 using namespace edittest;
 using namespace texteffecttest;

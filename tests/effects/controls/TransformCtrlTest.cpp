@@ -5,22 +5,22 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
-#include "Decoder/VideoStream.h"
-#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
-#include "Decoder/Attribute/IAttributeCurve.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/GLTransformCtrl.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
-#include "utils/CBaseCommand.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierPoint.h"
+#include "src/model/effectmodel/Attribute/IAttributeCurve.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/controls/GLTransformCtrl.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/effects/geometry/Transformer/TransformerResource.h"
+#include "src/foundation/utils/CBaseCommand.h"
 
 #include <QTest>
 #include <QWheelEvent>
 
-#include "pluginbase/OpenGL/DeviceCreator.h"
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "src/gl/opengl/DeviceCreator.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 
 using namespace ctltest;
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
-#include "pluginbase/OpenGL/GLController/GLControlFactory.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/GLViewportCtrl.h"
+#include "src/effects/controls/GLControlFactory.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/controls/GLViewportCtrl.h"
 
 using namespace ctltest;
 

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/ColorParameter.h"
-#include "frames/VideoFrame.h"
-#include "frames/VideoUniversalInfo.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRenderer.h"
-#include "pluginbase/effects/FFmpegImageRenderer/FFmpegImageRendererResource.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/ColorParameter.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/imagerenderer/FFmpegImageRenderer.h"
+#include "src/effects/imagerenderer/FFmpegImageRendererResource.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 
 namespace {
 

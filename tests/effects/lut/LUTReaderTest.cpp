@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/log/CLog.h"
-#include "pluginbase/effects/LUT/LUTReader.h"
-#include "pluginbase/effects/LUT/OCIOConfig.h"
-#include "plugins/items/HostServiceRecords.h"
-#include "utils/HostServices.h"
-#include "utils/PluginHostInterface.h"
+#include "src/foundation/log/CLog.h"
+#include "src/effects/lut/LUTReader.h"
+#include "src/effects/lut/OCIOConfig.h"
+#include "src/model/pluginitems/HostServiceRecords.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace fs = std::filesystem;
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/egl/EglDisplay.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/effects/LUT/LUTTexture.h"
-#include "plugins/items/HostServiceRecords.h"
-#include "utils/HostServices.h"
-#include "utils/PluginHostInterface.h"
+#include "src/platform/egl/EglDisplay.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/effects/lut/LUTTexture.h"
+#include "src/model/pluginitems/HostServiceRecords.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace fs = std::filesystem;
 

@@ -9,20 +9,20 @@
 #include <map>
 #include <string>
 
-#include "Decoder/MediaAttribute.h"
-#include "frames/VideoFrame.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/geometry/EffectRenderInfo.h"
-#include "pluginbase/effects/LUT/LUTInfo.h"
-#include "pluginbase/effects/LUT/LUTResource.h"
-#include "pluginbase/effects/LUT/VideoLUT.h"
-#include "utils/HostServices.h"
-#include "utils/PluginHostInterface.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/effects/geometry/EffectRenderInfo.h"
+#include "src/effects/lut/LUTInfo.h"
+#include "src/effects/lut/LUTResource.h"
+#include "src/effects/lut/VideoLUT.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/PluginHostInterface.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace fs = std::filesystem;
 

@@ -6,20 +6,20 @@
 #include <rapidjson/document.h>
 #include <unistd.h>
 
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "platform/log/CLog.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/geometry/EffectRenderInfo.h"
-#include "pluginbase/effects/mask/MaskChildEffect.h"
-#include "pluginbase/effects/mask/MaskChildRes.h"
-#include "pluginbase/effects/mask/MaskMainEffect.h"
-#include "pluginbase/effects/mask/MaskMainRes.h"
-#include "tests/pluginbase/effects/EffectGLHarness.h"
-#include "tests/pluginbase/effects/LogLines.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/geometry/EffectRenderInfo.h"
+#include "src/effects/mask/MaskChildEffect.h"
+#include "src/effects/mask/MaskChildRes.h"
+#include "src/effects/mask/MaskMainEffect.h"
+#include "src/effects/mask/MaskMainRes.h"
+#include "tests/effects/EffectGLHarness.h"
+#include "tests/effects/LogLines.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "frames/NCNN/INcnnInstance.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/gl/frames/NCNN/INcnnInstance.h"
+#include "src/gl/opengl/Texture2D.h"
 
 class FakeNcnnInstance : public INcnnInstance {
 public:

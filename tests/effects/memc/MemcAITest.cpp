@@ -4,19 +4,19 @@
 #include <memory>
 #include <thread>
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "FakeNcnnInstance.h"
 #include "LogLines.h"
-#include "Decoder/Attribute/AIEnable.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/Segments.h"
-#include "frames/NCNN/GlobalINcnnInstance.h"
-#include "pluginbase/effects/geometry/EffectRenderInfo.h"
-#include "pluginbase/effects/MEMC/MemcAI.h"
-#include "pluginbase/effects/MEMC/MemcAIResource.h"
-#include "pluginbase/effects/MEMC/MemcModelInstance.h"
-#include "utils/Serialization.h"
+#include "src/model/effectmodel/Attribute/AIEnable.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/Segments.h"
+#include "src/gl/frames/NCNN/GlobalINcnnInstance.h"
+#include "src/effects/geometry/EffectRenderInfo.h"
+#include "src/effects/memc/MemcAI.h"
+#include "src/effects/memc/MemcAIResource.h"
+#include "src/effects/memc/MemcModelInstance.h"
+#include "src/foundation/utils/Serialization.h"
 
 using namespace std::chrono_literals;
 

@@ -7,8 +7,8 @@
 
 #include "FakeNcnnInstance.h"
 #include "LogLines.h"
-#include "frames/NCNN/GlobalINcnnInstance.h"
-#include "pluginbase/effects/MEMC/MemcModelInstance.h"
+#include "src/gl/frames/NCNN/GlobalINcnnInstance.h"
+#include "src/effects/memc/MemcModelInstance.h"
 
 using namespace std::chrono_literals;
 

@@ -5,19 +5,19 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "frames/VideoFrame.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/effects/Split/GLSplitCtrl.h"
-#include "pluginbase/effects/Split/SplitEffect.h"
-#include "pluginbase/effects/Split/SplitResource.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/effects/controls/GLController.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/effects/split/GLSplitCtrl.h"
+#include "src/effects/split/SplitEffect.h"
+#include "src/effects/split/SplitResource.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/engines/EngineTestSupport.h"
+#include "tests/foundation/engine/EngineTestSupport.h"
 
 using namespace enginetest;
 

@@ -1,4 +1,4 @@
-#include "tests/engines/EngineTestSupport.h"
+#include "tests/foundation/engine/EngineTestSupport.h"
 
 #include <dlfcn.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engines/include/IImageAIInference.h"
+#include "src/foundation/engine/include/IImageAIInference.h"
 
 namespace enginetest {
 

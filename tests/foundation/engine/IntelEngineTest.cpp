@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/engines/EngineTestSupport.h"
+#include "tests/foundation/engine/EngineTestSupport.h"
 
 using namespace enginetest;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "tests/engines/EngineTestSupport.h"
+#include "tests/foundation/engine/EngineTestSupport.h"
 
 using namespace enginetest;
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/extension/IExtension.h"
+#include "src/foundation/extension/IExtension.h"
 
 namespace {
 

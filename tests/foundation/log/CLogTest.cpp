@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 
 namespace fs = std::filesystem;
 

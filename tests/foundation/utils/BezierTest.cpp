@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "utils/Bezier.h"
+#include "src/foundation/utils/Bezier.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/log/CLog.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/FileOperations.h"
-#include "utils/JsonConfigurations.h"
+#include "src/foundation/log/CLog.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include <rapidjson/document.h>
 
-#include "tests/utils/FileTestSupport.h"
-#include "utils/JsonConfigurations.h"
-#include "utils/Serialization.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/JsonConfigurations.h"
+#include "src/foundation/utils/Serialization.h"
 
 namespace {
 

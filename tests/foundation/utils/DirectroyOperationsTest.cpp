@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/utils/FileTestSupport.h"
-#include "utils/BvException.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/FileOperations.h"
-#include "utils/StringHelper.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

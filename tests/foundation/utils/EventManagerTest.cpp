@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "utils/BvException.h"
-#include "utils/EventManagerSender.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/EventManagerSender.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/log/CLog.h"
-#include "utils/DynamicLoadingExecption.h"
-#include "utils/ErrnoException.h"
-#include "utils/LastErrorException.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
-#include "utils/StdErrorCodeException.h"
-#include "utils/VersionException.h"
+#include "src/foundation/log/CLog.h"
+#include "src/foundation/utils/DynamicLoadingExecption.h"
+#include "src/foundation/utils/ErrnoException.h"
+#include "src/foundation/utils/LastErrorException.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
+#include "src/foundation/utils/StdErrorCodeException.h"
+#include "src/foundation/utils/VersionException.h"
 
 namespace {
 

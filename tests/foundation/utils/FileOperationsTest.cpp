@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "tests/support/process/SyscallStepper.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/FileOperations.h"
-#include "utils/LastErrorException.h"
-#include "utils/StdErrorCodeException.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/LastErrorException.h"
+#include "src/foundation/utils/StdErrorCodeException.h"
 
 namespace {
 

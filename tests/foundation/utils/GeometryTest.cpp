@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "utils/Geometry.h"
-#include "utils/Line2D.h"
-#include "utils/Mat4.h"
-#include "utils/MvpMatrices.h"
-#include "utils/Viewport.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Line2D.h"
+#include "src/foundation/utils/Mat4.h"
+#include "src/foundation/utils/MvpMatrices.h"
+#include "src/foundation/utils/Viewport.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <rapidjson/document.h>
 
-#include "tests/utils/FileTestSupport.h"
-#include "utils/CBaseCommand.h"
-#include "utils/HostServices.h"
-#include "utils/SerializationException.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/CBaseCommand.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "utils/OpenCVCodecs.h"
+#include "src/foundation/utils/OpenCVCodecs.h"
 
 namespace {
 

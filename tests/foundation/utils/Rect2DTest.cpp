@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "utils/Geometry.h"
-#include "utils/Rect2D.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Rect2D.h"
 
 namespace {
 

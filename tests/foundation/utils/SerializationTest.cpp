@@ -15,10 +15,10 @@
 
 #include <rapidjson/document.h>
 
-#include "tests/utils/FileTestSupport.h"
-#include "utils/FileOperations.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/FileOperations.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

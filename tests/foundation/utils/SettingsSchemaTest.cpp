@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "tests/support/LogCapture.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/JsonConfigurations.h"
-#include "utils/SettingsAccess.h"
-#include "utils/SettingsSchema.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/JsonConfigurations.h"
+#include "src/foundation/utils/SettingsAccess.h"
+#include "src/foundation/utils/SettingsSchema.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "utils/AspectSizes.h"
-#include "utils/Base64.h"
-#include "utils/ColorConversion.h"
-#include "utils/Md5.h"
-#include "utils/RootSolvers.h"
+#include "src/foundation/utils/AspectSizes.h"
+#include "src/foundation/utils/Base64.h"
+#include "src/foundation/utils/ColorConversion.h"
+#include "src/foundation/utils/Md5.h"
+#include "src/foundation/utils/RootSolvers.h"
 
 namespace {
 

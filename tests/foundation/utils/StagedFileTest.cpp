@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "tests/support/process/SyscallStepper.h"
-#include "utils/FileException.h"
-#include "utils/StagedFile.h"
+#include "src/foundation/utils/FileException.h"
+#include "src/foundation/utils/StagedFile.h"
 
 namespace fs = std::filesystem;
 

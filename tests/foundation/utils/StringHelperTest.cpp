@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "utils/PairF.h"
-#include "utils/Rational.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/Rational.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "utils/VersionException.h"
-#include "utils/VersionOperations.h"
+#include "src/foundation/utils/VersionException.h"
+#include "src/foundation/utils/VersionOperations.h"
 
 namespace {
 

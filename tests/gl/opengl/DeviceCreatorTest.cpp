@@ -12,12 +12,12 @@
 #include <QObject>
 
 #include "GLTestSupport.h"
-#include "frames/GLEnvironment.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
-#include "pluginbase/OpenGL/EglGLDevice.h"
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/DeviceCreator.h"
+#include "src/gl/opengl/EglGLDevice.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <QWheelEvent>
 
 #include "GLTestSupport.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/DeviceCreator.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
 
 namespace {
 

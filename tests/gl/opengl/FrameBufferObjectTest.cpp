@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "GLTestSupport.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/Texture2D.h"
 
 namespace {
 

@@ -8,18 +8,18 @@
 #include <QApplication>
 #include <QTest>
 
-#include "Decoder/MediaAttribute.h"
-#include "frames/VideoEffect.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/gl/frames/VideoEffect.h"
 #include "GLTestSupport.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
-#include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
-#include "pluginbase/OpenGL/GLController/GLControlFactory.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/OpenGL/GLController/NormalRect.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/gl/opengl/DeviceCreator.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
+#include "src/effects/controls/CanChooseBlock.h"
+#include "src/effects/controls/GLControlFactory.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/controls/NormalRect.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
 
 namespace {
 

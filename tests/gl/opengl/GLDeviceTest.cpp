@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "GLTestSupport.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/EglGLDevice.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/EglGLDevice.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Texture2D.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 
 #include "GLTestSupport.h"
 #include "PainterTestSupport.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/EglGLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "utils/Geometry.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/EglGLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/foundation/utils/Geometry.h"
 
 using paintertest::MakeHalfFloat;
 using paintertest::MakeRgba8;

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/EglGLDevice.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/OpenGL/TexturePool.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/EglGLDevice.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/gl/opengl/TexturePool.h"
 
 // A global context of the test's own is torn down inside the test, so that what its devices made in GL
 // can be looked for afterwards through a context of the same share group that outlives them. Under

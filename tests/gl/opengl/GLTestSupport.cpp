@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
-#include "pluginbase/OpenGL/DeviceCreator.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/gl/opengl/DeviceCreator.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Texture2D.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log/CLog.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
+#include "src/foundation/log/CLog.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
 #include "tests/support/LogCapture.h"
 
 class Texture2D;

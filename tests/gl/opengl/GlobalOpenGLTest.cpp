@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "GLTestSupport.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/OpenGL/TexturePool.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/gl/opengl/TexturePool.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/ColorParameter.h"
+#include "src/model/effectmodel/ColorParameter.h"
 #include "GLTestSupport.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/InputColorTransform.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/InputColorTransform.h"
 
 namespace {
 

@@ -16,12 +16,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "Decoder/ColorParameter.h"
+#include "src/model/effectmodel/ColorParameter.h"
 #include "GLTestSupport.h"
 #include "PainterTestSupport.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Texture2D.h"
 
 using paintertest::MakeTarget;
 using paintertest::ReadBytes;

@@ -6,9 +6,9 @@
 #include <opencv2/core.hpp>
 
 #include "GLTestSupport.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/OpenCLInfo.h"
-#include "pluginbase/OpenGL/OpenCLRuntime.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/OpenCLInfo.h"
+#include "src/gl/opengl/OpenCLRuntime.h"
 
 namespace {
 

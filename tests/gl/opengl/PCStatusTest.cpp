@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "GLTestSupport.h"
-#include "platform/pcstatus/SecurityQueries.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/WinUserPCStatus.h"
+#include "src/foundation/pcstatus/SecurityQueries.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/WinUserPCStatus.h"
 
 namespace {
 

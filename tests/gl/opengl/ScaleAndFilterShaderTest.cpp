@@ -7,11 +7,11 @@
 
 #include "GLTestSupport.h"
 #include "PainterTestSupport.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "utils/Mat4.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/foundation/utils/Mat4.h"
 
 using paintertest::MakeHalfFloat;
 using paintertest::MakeRgba8;

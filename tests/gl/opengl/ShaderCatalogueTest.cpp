@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "GLTestSupport.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "GLTestSupport.h"
 #include "PainterTestSupport.h"
-#include "platform/canvas/CanvasFont.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/SkiaInfo.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/platform/canvas/CanvasFont.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/SkiaInfo.h"
+#include "src/gl/opengl/Texture2D.h"
 
 using paintertest::MakeTarget;
 using paintertest::ReadBytes;

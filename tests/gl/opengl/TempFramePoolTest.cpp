@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/OpenGL/TexturePool.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
-#include "tests/pluginbase/OpenGL/PainterTestSupport.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/gl/opengl/TexturePool.h"
+#include "tests/gl/opengl/GLTestSupport.h"
+#include "tests/gl/opengl/PainterTestSupport.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 
 #include <QApplication>
 
-#include "ImageOutput/Export/ExportPictures.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "platform/log/CLog.h"
-#include "player/PlayerZELQ.h"
-#include "resources/ProjectResource.h"
-#include "tests/ImageOutput/Export/ExportTestSupport.h"
-#include "tests/player/StoreTestSupport.h"
+#include "src/host/export/ExportPictures.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/foundation/log/CLog.h"
+#include "src/pipeline/player/PlayerZELQ.h"
+#include "src/host/resources/ProjectResource.h"
+#include "tests/host/export/ExportTestSupport.h"
+#include "tests/pipeline/player/StoreTestSupport.h"
 
 int main(int argc, char** argv) {
     if (argc < 5) {

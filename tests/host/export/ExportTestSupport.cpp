@@ -1,4 +1,4 @@
-#include "tests/ImageOutput/Export/ExportTestSupport.h"
+#include "tests/host/export/ExportTestSupport.h"
 
 #include <unistd.h>
 
@@ -14,12 +14,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
 
 namespace exporttest {
 

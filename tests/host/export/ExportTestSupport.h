@@ -10,7 +10,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAI/DeviceMemoryInfo.h"
+#include "src/inference/imageai/DeviceMemoryInfo.h"
 
 class LocalResourceFolder;
 class OpenCVResource;

@@ -21,19 +21,19 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "ImageOutput/Export/ExportPictures.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "frames/CVFrame.h"
-#include "frames/GLEnvironment.h"
-#include "player/ImageAIProcessor.h"
-#include "player/PlayerZELQ.h"
-#include "resources/ProjectResource.h"
-#include "tests/ImageOutput/Export/ExportTestSupport.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/player/StoreTestSupport.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
-#include "tests/pluginbase/effects/Text/TextStyleFixture.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/host/export/ExportPictures.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/pipeline/player/ImageAIProcessor.h"
+#include "src/pipeline/player/PlayerZELQ.h"
+#include "src/host/resources/ProjectResource.h"
+#include "tests/host/export/ExportTestSupport.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/pipeline/player/StoreTestSupport.h"
+#include "tests/gl/opengl/GLTestSupport.h"
+#include "tests/effects/Text/TextStyleFixture.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 using namespace std::chrono_literals;
 using namespace exporttest;

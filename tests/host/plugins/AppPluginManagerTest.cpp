@@ -7,18 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include "player/host/MediaHostServices.h"
-#include "plugins/AppHostServices.h"
-#include "plugins/AppPluginManager.h"
-#include "plugins/ApplicationException.h"
-#include "plugins/CNuvrelData.h"
-#include "plugins/Plugin.h"
-#include "tests/plugins/DataInstanceGuard.h"
-#include "tests/plugins/PluginTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/Configurations.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/HostServices.h"
+#include "src/base/mediahost/MediaHostServices.h"
+#include "src/host/plugins/AppHostServices.h"
+#include "src/host/plugins/AppPluginManager.h"
+#include "src/host/plugins/ApplicationException.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/host/plugins/Plugin.h"
+#include "tests/host/plugins/DataInstanceGuard.h"
+#include "tests/host/plugins/PluginTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/HostServices.h"
 
 using namespace plugintest;
 

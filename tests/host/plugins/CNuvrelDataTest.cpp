@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "plugins/AppPluginManager.h"
-#include "plugins/CNuvrelData.h"
-#include "plugins/Plugin.h"
-#include "tests/plugins/DataInstanceGuard.h"
-#include "tests/plugins/PluginTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/Configurations.h"
+#include "src/host/plugins/AppPluginManager.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/host/plugins/Plugin.h"
+#include "tests/host/plugins/DataInstanceGuard.h"
+#include "tests/host/plugins/PluginTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/Configurations.h"
 
 using namespace plugintest;
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "plugins/CNuvrelData.h"
+#include "src/host/plugins/CNuvrelData.h"
 
 namespace plugintest {
 

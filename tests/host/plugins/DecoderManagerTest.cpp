@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugins/DecoderManager.h"
-#include "tests/plugins/PluginTestSupport.h"
+#include "src/host/plugins/DecoderManager.h"
+#include "tests/host/plugins/PluginTestSupport.h"
 
 using plugintest::FakeDecoder;
 using plugintest::Images;

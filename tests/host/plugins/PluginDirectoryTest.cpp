@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "plugins/Plugin.h"
-#include "plugins/items/PluginLoadingProgress.h"
-#include "plugins/PluginManager.h"
-#include "tests/plugins/PluginTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/DirectroyOperations.h"
+#include "src/host/plugins/Plugin.h"
+#include "src/model/pluginitems/PluginLoadingProgress.h"
+#include "src/host/plugins/PluginManager.h"
+#include "tests/host/plugins/PluginTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/DirectroyOperations.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "plugins/items/PluginItem.h"
-#include "plugins/items/PluginItemGroup.h"
-#include "plugins/items/PluginItemLoader.h"
-#include "plugins/items/PluginItemSet.h"
-#include "plugins/items/PluginItemTab.h"
-#include "plugins/options/PluginResItem.h"
-#include "plugins/options/PluginResItemLoader.h"
-#include "tests/plugins/PluginTestSupport.h"
+#include "src/model/pluginitems/PluginItem.h"
+#include "src/model/pluginitems/PluginItemGroup.h"
+#include "src/model/pluginitems/PluginItemLoader.h"
+#include "src/model/pluginitems/PluginItemSet.h"
+#include "src/model/pluginitems/PluginItemTab.h"
+#include "src/model/pluginoptions/PluginResItem.h"
+#include "src/model/pluginoptions/PluginResItemLoader.h"
+#include "tests/host/plugins/PluginTestSupport.h"
 
 namespace fs = std::filesystem;
 using plugintest::LogCapture;
@@ -264,7 +264,7 @@ TEST(PluginItemFileName, PlainNamesOnly) {
 
 }  // namespace
 
-#include "plugins/items/XPluginItemIndex.h"
+#include "src/model/pluginitems/XPluginItemIndex.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "plugins/items/PluginItem.h"
-#include "plugins/items/PluginItemGroup.h"
-#include "plugins/items/PluginItemLoader.h"
-#include "plugins/items/PluginItemSet.h"
-#include "plugins/items/PluginItemTab.h"
+#include "src/model/pluginitems/PluginItem.h"
+#include "src/model/pluginitems/PluginItemGroup.h"
+#include "src/model/pluginitems/PluginItemLoader.h"
+#include "src/model/pluginitems/PluginItemSet.h"
+#include "src/model/pluginitems/PluginItemTab.h"
 
 namespace fs = std::filesystem;
 

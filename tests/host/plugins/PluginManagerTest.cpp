@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "plugins/Plugin.h"
-#include "plugins/PluginLibrary.h"
-#include "plugins/PluginManager.h"
-#include "plugins/PluginManagerException.h"
-#include "tests/plugins/PluginTestSupport.h"
-#include "utils/DynamicLoading.h"
+#include "src/host/plugins/Plugin.h"
+#include "src/host/plugins/PluginLibrary.h"
+#include "src/host/plugins/PluginManager.h"
+#include "src/host/plugins/PluginManagerException.h"
+#include "tests/host/plugins/PluginTestSupport.h"
+#include "src/foundation/utils/DynamicLoading.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ImageDecoder/IDecoderPlugin.h"
-#include "platform/log/CLog.h"
-#include "plugins/items/ApplicationInitProgress.h"
-#include "plugins/BuiltinPluginLibraries.h"
-#include "plugins/items/PluginLoadingProgress.h"
-#include "plugins/items/PluginRegistration.h"
+#include "src/decoders/image/IDecoderPlugin.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/pluginitems/ApplicationInitProgress.h"
+#include "src/host/plugins/BuiltinPluginLibraries.h"
+#include "src/model/pluginitems/PluginLoadingProgress.h"
+#include "src/model/pluginitems/PluginRegistration.h"
 #include "tests/support/LogCapture.h"
-#include "text/IEffectPlugin.h"
+#include "src/base/text/IEffectPlugin.h"
 
 namespace plugintest {
 

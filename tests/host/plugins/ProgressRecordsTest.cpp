@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "plugins/items/ApplicationInitProgress.h"
-#include "plugins/items/PluginLoadingProgress.h"
-#include "plugins/items/ProgressBase.h"
+#include "src/model/pluginitems/ApplicationInitProgress.h"
+#include "src/model/pluginitems/PluginLoadingProgress.h"
+#include "src/model/pluginitems/ProgressBase.h"
 
 TEST(ProgressRecords, FreshRecordIsEmptyAndNotifiesTrueWithoutCallback) {
     ApplicationInitProgress progress(nullptr, nullptr);
@@ -63,8 +63,8 @@ TEST(ProgressRecords, StatusAndCountsEmptyTheMessageButTheMessageKeepsThem) {
 
 TEST(ProgressRecords, PluginLoadingProgressFillsOnlyTheLibrary) {
     PluginLoadingProgress progress(nullptr, nullptr);
-    progress.SetLibrary("/opt/plugins/a.so");
-    EXPECT_EQ(progress.GetLibrary(), "/opt/plugins/a.so");
+    progress.SetLibrary("/opt/pixelmend/a.so");
+    EXPECT_EQ(progress.GetLibrary(), "/opt/pixelmend/a.so");
     EXPECT_EQ(progress.GetPluginType(), "");
     EXPECT_EQ(progress.GetPluginName(), "");
 }

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/CellEventParams.h"
-#include "resources/CellException.h"
-#include "resources/ExitsEventParams.h"
-#include "resources/VisibleEventParams.h"
-#include "tests/resources/ResourceTestSupport.h"
-#include "utils/EventManagerSender.h"
-#include "utils/Serialization.h"
+#include "src/host/resources/CellEventParams.h"
+#include "src/host/resources/CellException.h"
+#include "src/host/resources/ExitsEventParams.h"
+#include "src/host/resources/VisibleEventParams.h"
+#include "tests/host/resources/ResourceTestSupport.h"
+#include "src/foundation/utils/EventManagerSender.h"
+#include "src/foundation/utils/Serialization.h"
 
 using namespace restest;
 

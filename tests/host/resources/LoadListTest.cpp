@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/LoadList.h"
-#include "tests/resources/ResourceTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/DirectroyOperations.h"
+#include "src/host/resources/LoadList.h"
+#include "tests/host/resources/ResourceTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/DirectroyOperations.h"
 
 using namespace restest;
 

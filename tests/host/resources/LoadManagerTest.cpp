@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/LoadManager.h"
-#include "resources/LoadTask.h"
-#include "resources/PictureOpener.h"
-#include "tests/resources/ResourceTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/host/resources/LoadManager.h"
+#include "src/host/resources/LoadTask.h"
+#include "src/host/resources/PictureOpener.h"
+#include "tests/host/resources/ResourceTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 using namespace restest;
 

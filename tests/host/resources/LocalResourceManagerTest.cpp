@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/ProjectResource.h"
-#include "resources/ResourceException.h"
-#include "tests/resources/ResourceTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/DirectroyOperations.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/host/resources/ResourceException.h"
+#include "tests/host/resources/ResourceTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/DirectroyOperations.h"
 
 using namespace restest;
 using Event = LocalResourceManagerEventParams;

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/FileSizeKey.h"
-#include "resources/LoadList.h"
-#include "resources/ProjectResource.h"
-#include "tests/resources/ResourceTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/DirectroyOperations.h"
+#include "src/model/effectmodel/FileSizeKey.h"
+#include "src/host/resources/LoadList.h"
+#include "src/host/resources/ProjectResource.h"
+#include "tests/host/resources/ResourceTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/DirectroyOperations.h"
 
 using namespace restest;
 using Event = LocalResourceManagerEventParams;

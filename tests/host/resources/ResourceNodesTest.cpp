@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/ProjectResource.h"
-#include "resources/ResourceException.h"
-#include "tests/resources/ResourceTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/EventManagerSender.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
-#include "utils/ValueKey.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/host/resources/ResourceException.h"
+#include "tests/host/resources/ResourceTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/EventManagerSender.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
+#include "src/foundation/utils/ValueKey.h"
 
 using namespace restest;
 

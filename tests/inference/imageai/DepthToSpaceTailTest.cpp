@@ -18,8 +18,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "common/ImageAI/DepthToSpaceTail.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/inference/imageai/DepthToSpaceTail.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/ImageAI/ImageAI.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "common/ImageAI/ImageAI.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/BvException.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/BvException.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <thread>
 
-#include "common/ImageAI/ImageAI.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
 
 #include <fstream>
 #include <sstream>

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "modelmanager/ModelFile.h"
-#include "modelmanager/ModelInfoJson.h"
-#include "platform/log/CLog.h"
+#include "src/inference/modelmanager/ModelFile.h"
+#include "src/inference/modelmanager/ModelInfoJson.h"
+#include "src/foundation/log/CLog.h"
 #include "tests/support/LogCapture.h"
 
 namespace imageaitest {

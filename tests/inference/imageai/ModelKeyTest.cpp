@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "common/ImageAI/InputSizeChooser.h"
-#include "common/ImageAI/ModelSource.h"
-#include "common/ImageAI/ModelText.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "src/inference/imageai/InputSizeChooser.h"
+#include "src/inference/imageai/ModelSource.h"
+#include "src/inference/imageai/ModelText.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
 
 namespace {
 

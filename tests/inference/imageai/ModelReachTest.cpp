@@ -16,9 +16,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAI/PixelLayoutConverters.h"
-#include "common/ImageAI/ReachProbe.h"
-#include "common/ImageAI/tilesize_vram_map.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
+#include "src/inference/imageai/ReachProbe.h"
+#include "src/inference/imageai/tilesize_vram_map.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <omp.h>
 
-#include "common/ImageAI/PixelLayoutConverters.h"
-#include "common/ImageAI/RowPool.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
+#include "src/inference/imageai/RowPool.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/ImageAI/RowPool.h"
+#include "src/inference/imageai/RowPool.h"
 #include "tests/support/ThreadStates.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "common/ImageAI/TileLayoutSearch.h"
-#include "common/ImageAI/TileSizeSelection.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/HostServices.h"
-#include "utils/JsonConfigurations.h"
+#include "src/inference/imageai/TileLayoutSearch.h"
+#include "src/inference/imageai/TileSizeSelection.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <set>
 
-#include "common/ImageAI/TileSizeSelection.h"
-#include "common/ImageAI/tilesize_vram_map.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "src/inference/imageai/TileSizeSelection.h"
+#include "src/inference/imageai/tilesize_vram_map.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
 
 namespace {
 

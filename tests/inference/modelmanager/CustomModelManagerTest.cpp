@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "modelmanager/CustomModelManager.h"
-#include "modelmanager/CustomOnnxModelManager.h"
-#include "modelmanager/CustomTrtModelManager.h"
-#include "modelmanager/ModelFile.h"
-#include "tests/modelmanager/ModelTestSupport.h"
+#include "src/inference/modelmanager/CustomModelManager.h"
+#include "src/inference/modelmanager/CustomOnnxModelManager.h"
+#include "src/inference/modelmanager/CustomTrtModelManager.h"
+#include "src/inference/modelmanager/ModelFile.h"
+#include "tests/inference/modelmanager/ModelTestSupport.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <QSignalSpy>
 
-#include "modelmanager/AIModelManager.h"
-#include "modelmanager/ModelManager.h"
-#include "tests/modelmanager/ModelTestSupport.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "tests/inference/modelmanager/ModelTestSupport.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "modelmanager/ModelFile.h"
-#include "modelmanager/ModelInfoJson.h"
-#include "utils/SerializationException.h"
+#include "src/inference/modelmanager/ModelFile.h"
+#include "src/inference/modelmanager/ModelInfoJson.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <QSignalSpy>
 
-#include "modelmanager/LoadedModelCache.h"
-#include "modelmanager/ModelManager.h"
-#include "modelmanager/RealModelFile.h"
-#include "tests/modelmanager/ModelTestSupport.h"
+#include "src/inference/modelmanager/LoadedModelCache.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/inference/modelmanager/RealModelFile.h"
+#include "tests/inference/modelmanager/ModelTestSupport.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "modelmanager/AIModelManager.h"
-#include "modelmanager/ModelCrcCheck.h"
-#include "modelmanager/ModelManager.h"
-#include "tests/modelmanager/ModelTestSupport.h"
-#include "utils/BvException.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/ModelCrcCheck.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "tests/inference/modelmanager/ModelTestSupport.h"
+#include "src/foundation/utils/BvException.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/modelmanager/ModelTestSupport.h"
+#include "tests/inference/modelmanager/ModelTestSupport.h"
 
 #include <atomic>
 #include <cstdio>
@@ -10,12 +10,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-#include "modelmanager/IModelApplication.h"
-#include "modelmanager/LoadedModelCache.h"
-#include "platform/log/CLog.h"
-#include "utils/JsonConfigurations.h"
-#include "utils/lzma/LzmaTask.h"
-#include "utils/lzma/LzmaThread.h"
+#include "src/inference/modelmanager/IModelApplication.h"
+#include "src/inference/modelmanager/LoadedModelCache.h"
+#include "src/foundation/log/CLog.h"
+#include "src/foundation/utils/JsonConfigurations.h"
+#include "src/platform/lzma/LzmaTask.h"
+#include "src/platform/lzma/LzmaThread.h"
 
 namespace mmtest {
 

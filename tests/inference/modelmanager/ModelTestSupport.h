@@ -11,8 +11,8 @@
 #include <QObject>
 #include <QString>
 
-#include "modelmanager/ConfigModelApplication.h"
-#include "modelmanager/ModelDownloadTask.h"
+#include "src/inference/modelmanager/ConfigModelApplication.h"
+#include "src/inference/modelmanager/ModelDownloadTask.h"
 #include "tests/support/LogCapture.h"
 
 class CJsonConfigurations;

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <thread>
 
-#include "modelmanager/AIModelManager.h"
-#include "modelmanager/BulkModelDownloader.h"
-#include "modelmanager/ModelManager.h"
-#include "modelmanager/RealModelFile.h"
-#include "tests/modelmanager/ModelTestSupport.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/BulkModelDownloader.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/inference/modelmanager/RealModelFile.h"
+#include "tests/inference/modelmanager/ModelTestSupport.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <opencv2/imgproc.hpp>
 #include <rapidjson/document.h>
 
-#include "frames/CVFrame.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "modelmanager/AIModelManager.h"
-#include "modelmanager/ModelManager.h"
-#include "tests/common/ImageAIEffects/ScalingTestSupport.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
-#include "tests/modelmanager/ModelTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
+#include "tests/ai/effects/SrTestSupport.h"
+#include "tests/inference/modelmanager/ModelTestSupport.h"
 
 namespace {
 

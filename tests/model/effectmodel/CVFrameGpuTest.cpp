@@ -19,11 +19,11 @@ extern "C" {
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "frames/VideoFrame.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/gl/opengl/GLTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace {
 

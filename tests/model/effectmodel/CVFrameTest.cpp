@@ -11,10 +11,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/FrameRing.h"
-#include "Decoder/MediaFrame.h"
-#include "platform/log/CLog.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/FrameRing.h"
+#include "src/model/effectmodel/MediaFrame.h"
+#include "src/foundation/log/CLog.h"
 
 namespace {
 

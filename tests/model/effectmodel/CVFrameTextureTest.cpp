@@ -12,11 +12,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/ColorParameter.h"
-#include "Decoder/MediaJson.h"
-#include "tests/Decoder/DecoderTestSupport.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/ColorParameter.h"
+#include "src/model/effectmodel/MediaJson.h"
+#include "tests/model/effectmodel/DecoderTestSupport.h"
+#include "src/foundation/utils/SerializationException.h"
 
 using decodertest::Json;
 using decodertest::LogCapture;

@@ -12,8 +12,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "../utils/FileTestSupport.h"
-#include "Decoder/DebugImage.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/model/effectmodel/DebugImage.h"
 
 namespace {
 

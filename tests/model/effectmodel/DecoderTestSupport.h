@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "Decoder/AudioStream.h"
-#include "Decoder/VideoStream.h"
-#include "platform/log/CLog.h"
+#include "src/model/effectmodel/AudioStream.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/foundation/log/CLog.h"
 #include "tests/support/LogCapture.h"
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 namespace decodertest {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/AttributePresetLoader.h"
-#include "Decoder/EffectCopyCmd.h"
-#include "Decoder/EffectPresetLoader.h"
-#include "Decoder/VideoAttribute.h"
+#include "src/model/effectmodel/AttributePresetLoader.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
+#include "src/model/effectmodel/EffectPresetLoader.h"
+#include "src/model/effectmodel/VideoAttribute.h"
 #include "EffectTestSupport.h"
-#include "platform/log/CLog.h"
-#include "Decoder/Attribute/AttributeEvent.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/effectmodel/Attribute/AttributeEvent.h"
 
 using namespace effecttest;
 

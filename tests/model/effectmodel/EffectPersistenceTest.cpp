@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/VideoAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
 #include "EffectTestSupport.h"
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 using namespace effecttest;
 

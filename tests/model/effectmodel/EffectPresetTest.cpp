@@ -8,15 +8,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "Decoder/EffectPresetLoader.h"
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/VideoAttribute.h"
-#include "Decoder/Attribute/AttributeEvent.h"
-#include "Decoder/Attribute/EffectPreset.h"
-#include "Decoder/Attribute/PresetRange.h"
-#include "plugins/items/PluginItem.h"
-#include "plugins/items/PluginItemSet.h"
-#include "tests/Decoder/EffectTestSupport.h"
+#include "src/model/effectmodel/EffectPresetLoader.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
+#include "src/model/effectmodel/Attribute/AttributeEvent.h"
+#include "src/model/effectmodel/Attribute/EffectPreset.h"
+#include "src/model/effectmodel/Attribute/PresetRange.h"
+#include "src/model/pluginitems/PluginItem.h"
+#include "src/model/pluginitems/PluginItemSet.h"
+#include "tests/model/effectmodel/EffectTestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace effecttest;

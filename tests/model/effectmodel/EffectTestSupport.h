@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Effect.h"
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/SettingGroup.h"
-#include "Decoder/TextStream.h"
-#include "frames/VideoBlockEffect.h"
-#include "Decoder/VideoEffectResource.h"
-#include "Decoder/VideoStream.h"
-#include "Decoder/Attribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "utils/EventManagerSender.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/SettingGroup.h"
+#include "src/model/effectmodel/TextStream.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/model/effectmodel/VideoEffectResource.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/foundation/utils/EventManagerSender.h"
 
 namespace effecttest {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/VideoAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
 #include "EffectTestSupport.h"
-#include "Decoder/Attribute/AIEnable.h"
+#include "src/model/effectmodel/Attribute/AIEnable.h"
 
 using namespace effecttest;
 

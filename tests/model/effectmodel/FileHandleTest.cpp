@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/AudioStream.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/TextStream.h"
-#include "Decoder/VideoStream.h"
-#include "tests/Decoder/DecoderTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/model/effectmodel/AudioStream.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/TextStream.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "tests/model/effectmodel/DecoderTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 using decodertest::PictureStream;
 using decodertest::SoundStream;

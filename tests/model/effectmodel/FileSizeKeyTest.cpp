@@ -5,11 +5,11 @@
 #include <fstream>
 #include <string>
 
-#include "../utils/FileTestSupport.h"
-#include "Decoder/FileSizeKey.h"
-#include "utils/Md5.h"
-#include "utils/StdErrorCodeException.h"
-#include "utils/StringHelper.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/model/effectmodel/FileSizeKey.h"
+#include "src/foundation/utils/Md5.h"
+#include "src/foundation/utils/StdErrorCodeException.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

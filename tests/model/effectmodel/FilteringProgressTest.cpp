@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "frames/FilteringProgress.h"
-#include "frames/VideoEffect.h"
+#include "src/gl/frames/FilteringProgress.h"
+#include "src/gl/frames/VideoEffect.h"
 #include "EffectTestSupport.h"
-#include "common/ImageAI/InputSizeChooser.h"
-#include "frames/VideoUniversalInfo.h"
+#include "src/inference/imageai/InputSizeChooser.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
 
 using namespace effecttest;
 

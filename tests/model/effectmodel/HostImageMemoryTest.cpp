@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Decoder/HostImage.h"
+#include "src/model/effectmodel/HostImage.h"
 
 namespace {
 

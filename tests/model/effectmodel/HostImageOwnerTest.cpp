@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "Decoder/EffectResource.h"
-#include "Decoder/HostImage.h"
+#include "src/model/effectmodel/EffectResource.h"
+#include "src/model/effectmodel/HostImage.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "Decoder/HostImage.h"
-#include "platform/log/CLog.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/foundation/log/CLog.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

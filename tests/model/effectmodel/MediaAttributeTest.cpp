@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/EffectAttribute.h"
-#include "Decoder/TextAttribute.h"
-#include "Decoder/VideoAttribute.h"
+#include "src/model/effectmodel/EffectAttribute.h"
+#include "src/model/effectmodel/TextAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
 #include "EffectTestSupport.h"
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 using namespace effecttest;
 

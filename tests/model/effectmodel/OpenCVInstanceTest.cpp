@@ -13,17 +13,17 @@ extern "C" {
 
 #include <opencv2/core.hpp>
 
-#include "frames/OpenCVInstance.h"
-#include "frames/VideoEffect.h"
-#include "Decoder/VideoEffectResource.h"
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/ResizeTextureToSize.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "src/gl/frames/OpenCVInstance.h"
+#include "src/gl/frames/VideoEffect.h"
+#include "src/model/effectmodel/VideoEffectResource.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/ResizeTextureToSize.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/ImageContent.h"
-#include "Decoder/PictureRefusal.h"
-#include "Decoder/PixelBudget.h"
+#include "src/model/effectmodel/ImageContent.h"
+#include "src/model/effectmodel/PictureRefusal.h"
+#include "src/model/effectmodel/PixelBudget.h"
 
 TEST(PixelBudget, FitsUpToTheBudgetAndRefusesAboveItWithTheSize) {
     EXPECT_TRUE(PixelBudget::Fits(20000, 10000));

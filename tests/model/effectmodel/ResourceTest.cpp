@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/HostImage.h"
-#include "Decoder/Resource.h"
-#include "Decoder/RevodEzoziRaduVavizaResource.h"
-#include "Decoder/VideoStream.h"
-#include "tests/Decoder/DecoderTestSupport.h"
-#include "utils/HostServices.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/RevodEzoziRaduVavizaResource.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "tests/model/effectmodel/DecoderTestSupport.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/SerializationException.h"
 
 using decodertest::Json;
 using decodertest::Write;

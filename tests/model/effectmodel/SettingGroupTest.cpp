@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "Decoder/SettingGroup.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "utils/Serialization.h"
+#include "src/model/effectmodel/SettingGroup.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/foundation/utils/Serialization.h"
 
 namespace {
 

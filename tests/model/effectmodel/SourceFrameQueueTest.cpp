@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "Decoder/MediaFrame.h"
-#include "Decoder/SourceFrameQueue.h"
+#include "src/model/effectmodel/MediaFrame.h"
+#include "src/model/effectmodel/SourceFrameQueue.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/AudioStream.h"
-#include "Decoder/MediaJson.h"
-#include "Decoder/TextStream.h"
-#include "Decoder/VideoStream.h"
-#include "tests/Decoder/DecoderTestSupport.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/AudioStream.h"
+#include "src/model/effectmodel/MediaJson.h"
+#include "src/model/effectmodel/TextStream.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "tests/model/effectmodel/DecoderTestSupport.h"
+#include "src/foundation/utils/SerializationException.h"
 
 using decodertest::Json;
 using decodertest::LogCapture;

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "frames/VideoEffect.h"
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "src/gl/frames/VideoEffect.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/HostImage.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "player/ImageAIProcessor.h"
-#include "player/ImageCacheStore.h"
-#include "frames/VideoUniversalInfo.h"
-#include "tests/player/StoreTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/pipeline/player/ImageAIProcessor.h"
+#include "src/pipeline/player/ImageCacheStore.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "tests/pipeline/player/StoreTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace storetest;

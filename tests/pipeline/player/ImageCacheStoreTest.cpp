@@ -11,13 +11,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/HostImage.h"
-#include "player/ImageCacheStore.h"
-#include "player/MipmapLevels.h"
-#include "tests/player/StoreTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/pipeline/player/ImageCacheStore.h"
+#include "src/pipeline/player/MipmapLevels.h"
+#include "tests/pipeline/player/StoreTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace fs = std::filesystem;
 using namespace storetest;

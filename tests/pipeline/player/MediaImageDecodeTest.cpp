@@ -9,13 +9,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/HostImage.h"
-#include "player/ImageAIProcessor.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/pipeline/player/ImageAIProcessor.h"
+#include "tests/gl/opengl/GLTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "frames/CVFrame.h"
-#include "player/MipmapLevels.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/pipeline/player/MipmapLevels.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "player/ExportResource.h"
-#include "player/MakeFFmpegDecoderSettings.h"
-#include "player/OutputQueue.h"
+#include "src/pipeline/player/ExportResource.h"
+#include "src/pipeline/player/MakeFFmpegDecoderSettings.h"
+#include "src/pipeline/player/OutputQueue.h"
 
 namespace {
 

@@ -21,17 +21,17 @@
 #include <QImage>
 #include <QTest>
 
-#include "common/ImageAIEffects/WindowFocus.h"
-#include "frames/VideoUniversalInfo.h"
-#include "player/ImagePlayer.h"
-#include "player/PlayerZELQ.h"
-#include "player/ScreenRenderer.h"
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
-#include "tests/player/PreviewTestSupport.h"
-#include "tests/player/ShownInWindow.h"
-#include "tests/player/StoreTestSupport.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/ai/effects/WindowFocus.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/pipeline/player/ImagePlayer.h"
+#include "src/pipeline/player/PlayerZELQ.h"
+#include "src/pipeline/player/ScreenRenderer.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
+#include "tests/pipeline/player/PreviewTestSupport.h"
+#include "tests/pipeline/player/ShownInWindow.h"
+#include "tests/pipeline/player/StoreTestSupport.h"
+#include "tests/gl/opengl/GLTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 using namespace previewtest;
 

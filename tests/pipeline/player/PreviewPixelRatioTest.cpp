@@ -23,22 +23,22 @@
 #include <QTest>
 #include <QThread>
 
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "Decoder/AttributeCommand.h"
-#include "Decoder/TextAttribute.h"
-#include "player/ImagePlayer.h"
-#include "player/PlayerZELQ.h"
-#include "player/ScreenRenderer.h"
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/effects/titles/TextEffectBase/TextGeometry.h"
-#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
-#include "tests/player/PreviewTestSupport.h"
-#include "tests/player/StoreTestSupport.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
-#include "tests/pluginbase/effects/Text/TextStyleFixture.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/AttributeCommand.h"
+#include "src/model/effectmodel/TextAttribute.h"
+#include "src/pipeline/player/ImagePlayer.h"
+#include "src/pipeline/player/PlayerZELQ.h"
+#include "src/pipeline/player/ScreenRenderer.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/titles/TextEffectBase/TextGeometry.h"
+#include "src/effects/titles/TextMain/TextMainEffect.h"
+#include "tests/pipeline/player/PreviewTestSupport.h"
+#include "tests/pipeline/player/StoreTestSupport.h"
+#include "tests/gl/opengl/GLTestSupport.h"
+#include "tests/effects/Text/TextStyleFixture.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 using namespace previewtest;
 

@@ -9,15 +9,15 @@
 #include <gtest/gtest.h>
 #include <QWidget>
 
-#include "player/ImagePlayer.h"
-#include "player/PlayerZELQ.h"
-#include "player/ScreenRenderer.h"
-#include "frames/VideoUniversalInfo.h"
-#include "tests/player/PreviewTestSupport.h"
-#include "tests/player/StoreTestSupport.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/StringHelper.h"
+#include "src/pipeline/player/ImagePlayer.h"
+#include "src/pipeline/player/PlayerZELQ.h"
+#include "src/pipeline/player/ScreenRenderer.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "tests/pipeline/player/PreviewTestSupport.h"
+#include "tests/pipeline/player/StoreTestSupport.h"
+#include "tests/gl/opengl/GLTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/StringHelper.h"
 
 using namespace previewtest;
 

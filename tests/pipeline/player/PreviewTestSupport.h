@@ -18,12 +18,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "player/host/AIProcessingEnabled.h"
-#include "utils/Logging.h"
-#include "utils/SecureThread.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/base/mediahost/AIProcessingEnabled.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SecureThread.h"
 
 namespace previewtest {
 

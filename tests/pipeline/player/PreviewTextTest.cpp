@@ -14,16 +14,16 @@
 #include <QDir>
 #include <QImage>
 
-#include "platform/egl/GLApi.h"
-#include "player/ImagePlayer.h"
-#include "player/PlayerZELQ.h"
-#include "player/ScreenRenderer.h"
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
-#include "tests/player/PreviewTestSupport.h"
-#include "tests/player/StoreTestSupport.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
-#include "tests/pluginbase/effects/Text/TextStyleFixture.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/pipeline/player/ImagePlayer.h"
+#include "src/pipeline/player/PlayerZELQ.h"
+#include "src/pipeline/player/ScreenRenderer.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
+#include "tests/pipeline/player/PreviewTestSupport.h"
+#include "tests/pipeline/player/StoreTestSupport.h"
+#include "tests/gl/opengl/GLTestSupport.h"
+#include "tests/effects/Text/TextStyleFixture.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 using namespace previewtest;
 

@@ -3,22 +3,22 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "frames/CVFrame.h"
-#include "frames/VideoFrame.h"
-#include "player/ExportResource.h"
-#include "player/ImageAIProcessor.h"
-#include "player/OutputQueue.h"
-#include "tests/player/StoreTestSupport.h"
-#include "frames/VideoUniversalInfo.h"
-#include "platform/egl/GLApi.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/pipeline/player/ExportResource.h"
+#include "src/pipeline/player/ImageAIProcessor.h"
+#include "src/pipeline/player/OutputQueue.h"
+#include "tests/pipeline/player/StoreTestSupport.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 
 namespace {
 

@@ -13,21 +13,21 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/TextAttribute.h"
-#include "platform/egl/GLApi.h"
-#include "player/ScreenRenderer.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/player/PreviewTestSupport.h"
-#include "tests/player/StoreTestSupport.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/TextAttribute.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/pipeline/player/ScreenRenderer.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/pipeline/player/PreviewTestSupport.h"
+#include "tests/pipeline/player/StoreTestSupport.h"
+#include "tests/gl/opengl/GLTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 using namespace previewtest;
 

@@ -11,15 +11,15 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "Decoder/Effect.h"
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/Resource.h"
-#include "common/ImageAIEffects/VideoAIEffect.h"
-#include "frames/VideoUniversalInfo.h"
-#include "player/host/MediaHostServices.h"
-#include "utils/JsonConfigurations.h"
-#include "utils/PluginHostInterface.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/ai/effects/VideoAIEffect.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/base/mediahost/MediaHostServices.h"
+#include "src/foundation/utils/JsonConfigurations.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace storetest {
 

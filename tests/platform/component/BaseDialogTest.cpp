@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/component/CBaseDialog.h"
+#include "src/platform/component/CBaseDialog.h"
 
 namespace {
 int execWith(CBaseDialog* dialog, std::function<void()> action) {

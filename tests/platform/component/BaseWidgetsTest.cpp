@@ -15,11 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/component/CBaseButton.h"
-#include "platform/component/CBaseSlider.h"
-#include "platform/component/CLineEdit.h"
-#include "platform/component/ComponentFunctions.h"
-#include "platform/component/PSlider.h"
+#include "src/platform/component/CBaseButton.h"
+#include "src/platform/component/CBaseSlider.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/platform/component/PSlider.h"
 
 namespace {
 

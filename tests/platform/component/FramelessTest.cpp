@@ -10,10 +10,10 @@
 
 #include "WaitFor.h"
 #include "WindowSystem.h"
-#include "platform/component/CFramelessWidget.h"
-#include "platform/component/CFramelessWindow.h"
-#include "platform/component/DpiScaling.h"
-#include "platform/component/UpdateInterfaceWidget.h"
+#include "src/platform/component/CFramelessWidget.h"
+#include "src/platform/component/CFramelessWindow.h"
+#include "src/platform/component/DpiScaling.h"
+#include "src/platform/component/UpdateInterfaceWidget.h"
 
 namespace {
 

@@ -16,7 +16,7 @@ extern "C" {
 }
 
 #include "tests/support/MappedLibraries.h"
-#include "utils/ffmpeg/FFmpegLibraries.h"
+#include "src/platform/ffmpeg/FFmpegLibraries.h"
 
 namespace {
 

@@ -15,10 +15,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FormatContextOpener.h"
 #include "tests/support/MappedLibraries.h"
-#include "utils/ffmpeg/FFmpegLibraries.h"
+#include "src/platform/ffmpeg/FFmpegLibraries.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
-#include "utils/MvpMatrices.h"
-#include "utils/gl/MvpUniforms.h"
+#include "src/foundation/utils/MvpMatrices.h"
+#include "src/platform/gl/MvpUniforms.h"
 
 namespace {
 

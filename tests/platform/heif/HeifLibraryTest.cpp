@@ -8,9 +8,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
+#include "src/decoders/heic/HEICDecoding.h"
 #include "tests/support/MappedLibraries.h"
-#include "utils/heif/HeifLibrary.h"
+#include "src/platform/heif/HeifLibrary.h"
 
 namespace {
 

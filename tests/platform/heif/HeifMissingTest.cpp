@@ -8,10 +8,10 @@
 #include <libheif/heif.h>
 #include <opencv2/core.hpp>
 
-#include "common/ImageDecoder/HEICDecoder/HEICDecoding.h"
+#include "src/decoders/heic/HEICDecoding.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MappedLibraries.h"
-#include "utils/heif/HeifLibrary.h"
+#include "src/platform/heif/HeifLibrary.h"
 
 namespace {
 

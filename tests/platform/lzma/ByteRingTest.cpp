@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "utils/lzma/ByteRing.h"
+#include "src/platform/lzma/ByteRing.h"
 
 // A producer writing odd-sized pieces (some larger than the ring) and a consumer reading odd-sized
 // pieces see the same byte sequence, across many wrap-arounds.

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/utils/lzma/PackageTestSupport.h"
-#include "utils/lzma/LzmaException.h"
-#include "utils/lzma/lzmahelper.h"
+#include "tests/platform/lzma/PackageTestSupport.h"
+#include "src/platform/lzma/LzmaException.h"
+#include "src/platform/lzma/lzmahelper.h"
 
 namespace {
 

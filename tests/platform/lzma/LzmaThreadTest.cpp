@@ -11,14 +11,14 @@
 
 #include "PackageTestSupport.h"
 #include "tests/support/process/SyscallStepper.h"
-#include "utils/JsonConfigurations.h"
-#include "utils/lzma/LzmaData.h"
-#include "utils/lzma/LzmaTask.h"
-#include "utils/lzma/LzmaThread.h"
-#include "utils/lzma/PackageCipher.h"
-#include "utils/lzma/PackageWrapKey.h"
-#include "utils/lzma/ResourcePackage.h"
-#include "utils/lzma/lzmahelper.h"
+#include "src/foundation/utils/JsonConfigurations.h"
+#include "src/platform/lzma/LzmaData.h"
+#include "src/platform/lzma/LzmaTask.h"
+#include "src/platform/lzma/LzmaThread.h"
+#include "src/platform/lzma/PackageCipher.h"
+#include "src/platform/lzma/PackageWrapKey.h"
+#include "src/platform/lzma/ResourcePackage.h"
+#include "src/platform/lzma/lzmahelper.h"
 
 namespace fs = std::filesystem;
 using namespace packagetest;

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/MappedLibraries.h"
-#include "utils/lzma/LzmaData.h"
-#include "utils/lzma/LzmaTask.h"
-#include "utils/lzma/LzmaThread.h"
-#include "utils/lzma/PackageCipher.h"
-#include "utils/lzma/PackageWrapKey.h"
+#include "src/platform/lzma/LzmaData.h"
+#include "src/platform/lzma/LzmaTask.h"
+#include "src/platform/lzma/LzmaThread.h"
+#include "src/platform/lzma/PackageCipher.h"
+#include "src/platform/lzma/PackageWrapKey.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <random>
 
-#include "utils/lzma/PackageCipher.h"
-#include "utils/lzma/PackageWrapKey.h"
-#include "utils/lzma/ResourcePackage.h"
-#include "utils/lzma/lzmahelper.h"
+#include "src/platform/lzma/PackageCipher.h"
+#include "src/platform/lzma/PackageWrapKey.h"
+#include "src/platform/lzma/ResourcePackage.h"
+#include "src/platform/lzma/lzmahelper.h"
 
 namespace fs = std::filesystem;
 

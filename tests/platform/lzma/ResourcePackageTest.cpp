@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/utils/lzma/PackageTestSupport.h"
-#include "utils/lzma/PackageCipher.h"
-#include "utils/lzma/PackageWrapKey.h"
-#include "utils/lzma/ResourcePackage.h"
+#include "tests/platform/lzma/PackageTestSupport.h"
+#include "src/platform/lzma/PackageCipher.h"
+#include "src/platform/lzma/PackageWrapKey.h"
+#include "src/platform/lzma/ResourcePackage.h"
 
 using packagetest::RandomBytes;
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/process/ExitGuard.h"
+#include "src/platform/process/ExitGuard.h"
 #include "tests/support/ChildEnd.h"
 
 namespace {

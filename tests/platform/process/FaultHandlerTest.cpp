@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/process/FaultHandler.h"
+#include "src/platform/process/FaultHandler.h"
 #include "tests/support/ChildEnd.h"
-#include "tests/utils/FileTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/process/XConnectionLoss.h"
+#include "src/platform/process/XConnectionLoss.h"
 #include "tests/support/ChildEnd.h"
 #include "tests/support/OwnXvfb.h"
 

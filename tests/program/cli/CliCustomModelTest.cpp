@@ -13,8 +13,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "tests/app/cli/CliProcess.h"
-#include "tests/utils/FileTestSupport.h"
+#include "tests/program/cli/CliProcess.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/cli/CliProcess.h"
-#include "tests/utils/FileTestSupport.h"
+#include "tests/program/cli/CliProcess.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace fs = std::filesystem;
 

@@ -15,15 +15,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cli/CliDecoders.h"
-#include "app/cli/CliEnhancer.h"
-#include "app/cli/CliInputs.h"
-#include "app/cli/CliManifest.h"
-#include "app/cli/CliOptions.h"
-#include "app/cli/CliReporter.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/Configurations.h"
-#include "utils/HostServices.h"
+#include "src/program/cli/CliDecoders.h"
+#include "src/program/cli/CliEnhancer.h"
+#include "src/program/cli/CliInputs.h"
+#include "src/program/cli/CliManifest.h"
+#include "src/program/cli/CliOptions.h"
+#include "src/program/cli/CliReporter.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/HostServices.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "tests/app/cli/CliProcess.h"
+#include "tests/program/cli/CliProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -34,22 +34,22 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Decoder/PixelBudget.h"
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/Export/ExportPictures.h"
-#include "ImageOutput/PinnedSource.h"
-#include "player/PlayerZELQ.h"
-#include "plugins/AppPluginManager.h"
-#include "resources/LocalResourceManager.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "resources/ResourceShortcut.h"
-#include "tests/ImageOutput/Export/ExportTestSupport.h"
-#include "tests/app/cli/CliProcess.h"
-#include "tests/player/StoreTestSupport.h"
-#include "tests/resources/ResourceTestSupport.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/host/export/ExportPictures.h"
+#include "src/base/imageoutput/PinnedSource.h"
+#include "src/pipeline/player/PlayerZELQ.h"
+#include "src/host/plugins/AppPluginManager.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/host/resources/ResourceShortcut.h"
+#include "tests/host/export/ExportTestSupport.h"
+#include "tests/program/cli/CliProcess.h"
+#include "tests/pipeline/player/StoreTestSupport.h"
+#include "tests/host/resources/ResourceTestSupport.h"
 #include "tests/support/TracedOpens.h"
-#include "tests/utils/FileTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -29,10 +29,10 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/cli/CliInputs.h"
-#include "tests/ImageOutput/Export/ExportTestSupport.h"
-#include "tests/app/cli/CliProcess.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/program/cli/CliInputs.h"
+#include "tests/host/export/ExportTestSupport.h"
+#include "tests/program/cli/CliProcess.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

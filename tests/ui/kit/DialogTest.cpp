@@ -11,13 +11,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/component/CBaseDialog.h"
-#include "platform/component/CFramelessWindow.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextLabel.h"
+#include "src/platform/component/CBaseDialog.h"
+#include "src/platform/component/CFramelessWindow.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextLabel.h"
 #include "tests/platform/component/WaitFor.h"
-#include "ui/CNuvrelDialog.h"
-#include "ui/DialogRegistry.h"
+#include "src/ui/kit/CNuvrelDialog.h"
+#include "src/ui/kit/DialogRegistry.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/component/CLineEdit.h"
-#include "platform/component/CSlider.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/CTextSvgButton.h"
-#include "tests/ui/KitTestSupport.h"
-#include "ui/CTextSlider.h"
-#include "ui/ColorAngle.h"
-#include "ui/PorSpinbox.h"
-#include "ui/ProAngleCtn.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/CSlider.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "tests/ui/kit/KitTestSupport.h"
+#include "src/ui/kit/CTextSlider.h"
+#include "src/ui/kit/ColorAngle.h"
+#include "src/ui/kit/PorSpinbox.h"
+#include "src/ui/kit/ProAngleCtn.h"
 
 namespace {
 

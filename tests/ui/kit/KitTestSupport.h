@@ -10,7 +10,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include "ui/KitServices.h"
+#include "src/ui/kit/KitServices.h"
 
 class RecordingServices : public KitServices {
 public:

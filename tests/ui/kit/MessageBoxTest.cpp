@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "ui/CMessageBox.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/ui/kit/CMessageBox.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 

@@ -10,19 +10,19 @@
 #include <QTimer>
 #include <QUrlQuery>
 
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
 #include "tests/platform/component/WaitFor.h"
-#include "tests/ui/KitTestSupport.h"
-#include "ui/AboutDialog.h"
-#include "ui/AppVersion.h"
-#include "ui/CPixmapLabel.h"
-#include "ui/ClearDialog.h"
-#include "ui/DialogRegistry.h"
-#include "ui/KitLinks.h"
-#include "ui/ProIcoHeadWidget.h"
+#include "tests/ui/kit/KitTestSupport.h"
+#include "src/ui/kit/AboutDialog.h"
+#include "src/ui/kit/AppVersion.h"
+#include "src/ui/kit/CPixmapLabel.h"
+#include "src/ui/kit/ClearDialog.h"
+#include "src/ui/kit/DialogRegistry.h"
+#include "src/ui/kit/KitLinks.h"
+#include "src/ui/kit/ProIcoHeadWidget.h"
 
 namespace {
 

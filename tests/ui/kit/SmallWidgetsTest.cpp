@@ -14,22 +14,22 @@
 #include <QTest>
 #include <QUrl>
 
-#include "platform/component/CSvgWidget.h"
-#include "platform/component/CTextLabel.h"
+#include "src/platform/component/CSvgWidget.h"
+#include "src/platform/component/CTextLabel.h"
 #include "tests/platform/component/WaitFor.h"
-#include "tests/ui/KitTestSupport.h"
-#include "text/ICharFont.h"
-#include "ui/CDeviceRamPlot.h"
-#include "ui/CExpSetButton.h"
-#include "ui/CExportButton.h"
-#include "ui/CResModeWidget.h"
-#include "ui/CScrollArea.h"
-#include "ui/CTextScopeBtn.h"
-#include "ui/ComboBoxDelegate.h"
-#include "ui/DroppedFiles.h"
-#include "ui/FontCombox.h"
-#include "ui/ImporActWidget.h"
-#include "ui/RamPlot.h"
+#include "tests/ui/kit/KitTestSupport.h"
+#include "src/base/text/ICharFont.h"
+#include "src/ui/kit/CDeviceRamPlot.h"
+#include "src/ui/kit/CExpSetButton.h"
+#include "src/ui/kit/CExportButton.h"
+#include "src/ui/kit/CResModeWidget.h"
+#include "src/ui/kit/CScrollArea.h"
+#include "src/ui/kit/CTextScopeBtn.h"
+#include "src/ui/kit/ComboBoxDelegate.h"
+#include "src/ui/kit/DroppedFiles.h"
+#include "src/ui/kit/FontCombox.h"
+#include "src/ui/kit/ImporActWidget.h"
+#include "src/ui/kit/RamPlot.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CProgressBar.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/CTextSvgButton.h"
-#include "platform/component/PSlider.h"
-#include "platform/log/CLog.h"
-#include "ui/StyleAttrId.h"
-#include "ui/UIStyle.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CProgressBar.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "src/platform/component/PSlider.h"
+#include "src/foundation/log/CLog.h"
+#include "src/ui/kit/StyleAttrId.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace {
 

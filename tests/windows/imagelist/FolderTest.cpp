@@ -6,14 +6,14 @@
 #include <QPainter>
 #include <QTest>
 
-#include "app/AppWindowState.h"
-#include "app/CNuvrelApp.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/ProjectResource.h"
-#include "ui/ResourceWidget/CFolderAddItem.h"
-#include "ui/ResourceWidget/CFolderItem.h"
-#include "ui/ResourceWidget/CLocalResScene.h"
-#include "ui/ResourceWidget/CResShortcutItem.h"
+#include "src/app/app/AppWindowState.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/windows/imagelist/CFolderAddItem.h"
+#include "src/windows/imagelist/CFolderItem.h"
+#include "src/windows/imagelist/CLocalResScene.h"
+#include "src/windows/imagelist/CResShortcutItem.h"
 
 namespace {
 

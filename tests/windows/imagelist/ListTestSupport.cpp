@@ -1,4 +1,4 @@
-#include "tests/ui/ResourceWidget/ListTestSupport.h"
+#include "tests/windows/imagelist/ListTestSupport.h"
 
 #include <chrono>
 
@@ -6,9 +6,9 @@
 #include <QTest>
 #include <opencv2/imgcodecs.hpp>
 
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVDecoderPlugin.h"
-#include "plugins/BuiltinPluginLibraries.h"
-#include "plugins/CNuvrelData.h"
+#include "src/decoders/opencv/OpenCVDecoderPlugin.h"
+#include "src/host/plugins/BuiltinPluginLibraries.h"
+#include "src/host/plugins/CNuvrelData.h"
 
 namespace listtest {
 

@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/log/CLog.h"
-#include "tests/ui/ResourceWidget/ListTestSupport.h"
-#include "ui/ResourceWidget/LocalFileWatcher.h"
+#include "src/foundation/log/CLog.h"
+#include "tests/windows/imagelist/ListTestSupport.h"
+#include "src/windows/imagelist/LocalFileWatcher.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

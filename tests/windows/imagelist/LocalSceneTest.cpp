@@ -22,18 +22,18 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/AppWindowState.h"
-#include "app/CNuvrelApp.h"
-#include "platform/desktop/RecordingDesktopServices.h"
-#include "plugins/CNuvrelData.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
-#include "tests/ui/ResourceWidget/ListTestSupport.h"
-#include "ui/CMessageBox.h"
-#include "ui/ResourceWidget/CFolderItem.h"
-#include "ui/ResourceWidget/CLocalResScene.h"
-#include "ui/ResourceWidget/CResShortcutItem.h"
-#include "ui/ResourceWidget/LocalFileWatcher.h"
+#include "src/app/app/AppWindowState.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/platform/desktop/RecordingDesktopServices.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "tests/windows/imagelist/ListTestSupport.h"
+#include "src/ui/kit/CMessageBox.h"
+#include "src/windows/imagelist/CFolderItem.h"
+#include "src/windows/imagelist/CLocalResScene.h"
+#include "src/windows/imagelist/CResShortcutItem.h"
+#include "src/windows/imagelist/LocalFileWatcher.h"
 
 namespace {
 

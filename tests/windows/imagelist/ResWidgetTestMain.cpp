@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
-#include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/program/windows/ProgramWiring.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

@@ -5,9 +5,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/ResourceWidget/CPopWidget.h"
-#include "ui/ResourceWidget/CResSlider.h"
-#include "ui/ResourceWidget/ResHorMoveButton.h"
+#include "src/windows/imagelist/CPopWidget.h"
+#include "src/windows/imagelist/CResSlider.h"
+#include "src/windows/imagelist/ResHorMoveButton.h"
 
 namespace {
 

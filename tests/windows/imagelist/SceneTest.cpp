@@ -12,15 +12,15 @@
 #include <QSlider>
 #include <QTest>
 
-#include "app/AppWindowState.h"
-#include "app/CNuvrelApp.h"
-#include "plugins/CNuvrelData.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
-#include "resources/ProjectResource.h"
-#include "ui/ResourceWidget/CResShortcutItem.h"
-#include "ui/ResourceWidget/CResourceScene.h"
-#include "ui/ResourceWidget/CSrcMimeData.h"
+#include "src/app/app/AppWindowState.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/windows/imagelist/CResShortcutItem.h"
+#include "src/windows/imagelist/CResourceScene.h"
+#include "src/windows/imagelist/CSrcMimeData.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include "Decoder/HostImage.h"
-#include "tests/ui/ResourceWidget/ListTestSupport.h"
-#include "ui/ResourceWidget/ThumbnailMaker.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "tests/windows/imagelist/ListTestSupport.h"
+#include "src/windows/imagelist/ThumbnailMaker.h"
 
 TEST(ThumbnailMaker, RotationSwapsTheBoxAndTheResultFits) {
     EXPECT_EQ(ThumbnailMaker::scaleBox(QSize(400, 300), 90), QSize(300, 400));

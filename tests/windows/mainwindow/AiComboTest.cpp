@@ -8,18 +8,18 @@
 #include <QWheelEvent>
 
 #include "PanelTestSupport.h"
-#include "app/CNuvrelApp.h"
-#include "common/ImageAIEffects/SRSScale.h"
-#include "common/ImageAIEffects/SRScalingPipeline.h"
-#include "interface/CGlobal.h"
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/ComponentFunctions.h"
-#include "ui/MainWindow/CSuperAiCombox.h"
-#include "ui/MainWindow/CSuperAiItem.h"
-#include "ui/MainWindow/CSuperEdit.h"
-#include "ui/MainWindow/SuperInfoDialog.h"
-#include "ui/MainWindow/SuperStyleInfo.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/ai/effects/SRSScale.h"
+#include "src/ai/effects/SRScalingPipeline.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/ComponentFunctions.h"
+#include "src/windows/mainwindow/CSuperAiCombox.h"
+#include "src/windows/mainwindow/CSuperAiItem.h"
+#include "src/windows/mainwindow/CSuperEdit.h"
+#include "src/windows/mainwindow/SuperInfoDialog.h"
+#include "src/windows/mainwindow/SuperStyleInfo.h"
 
 using namespace paneltest;
 

@@ -11,18 +11,18 @@
 #include <QTest>
 
 #include "PanelTestSupport.h"
-#include "app/CNuvrelApp.h"
-#include "app/services/AppModelServices.h"
-#include "interface/CGlobal.h"
-#include "interface/ConfigWin.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "ui/CScrollArea.h"
-#include "ui/MainWindow/CSuperAiCombox.h"
-#include "ui/MainWindow/NuvrelProInfo.h"
-#include "ui/MainWindow/NuvrelSuperAiControl.h"
-#include "ui/SettingWidget/NuvrelSetWidget.h"
-#include "ui/SettingWidget/SetCustomModelsWidget.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/services/AppModelServices.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/ui/kit/CScrollArea.h"
+#include "src/windows/mainwindow/CSuperAiCombox.h"
+#include "src/windows/mainwindow/NuvrelProInfo.h"
+#include "src/windows/mainwindow/NuvrelSuperAiControl.h"
+#include "src/app/settingwindow/NuvrelSetWidget.h"
+#include "src/app/settingwindow/SetCustomModelsWidget.h"
 
 using namespace paneltest;
 

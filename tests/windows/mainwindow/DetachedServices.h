@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/services/AppServices.h"
-#include "interface/CGlobal.h"
-#include "ui/MainWindow/CExpProcessWidget.h"
+#include "src/app/services/AppServices.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/windows/mainwindow/CExpProcessWidget.h"
 
 class DetachedEvents : public AppEvents {
 public:

@@ -7,13 +7,13 @@
 #include <QTest>
 
 #include "PanelTestSupport.h"
-#include "interface/CGlobal.h"
-#include "platform/component/CTextButton.h"
-#include "ui/MainWindow/BaseInfoWidget.h"
-#include "ui/MainWindow/GpuInfoWidget.h"
-#include "ui/MainWindow/HardInfoWidget.h"
-#include "ui/MainWindow/HardwareCheckWidget.h"
-#include "ui/MainWindow/TrtInfoWidget.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/windows/mainwindow/BaseInfoWidget.h"
+#include "src/windows/mainwindow/GpuInfoWidget.h"
+#include "src/windows/mainwindow/HardInfoWidget.h"
+#include "src/windows/mainwindow/HardwareCheckWidget.h"
+#include "src/windows/mainwindow/TrtInfoWidget.h"
 
 using namespace paneltest;
 

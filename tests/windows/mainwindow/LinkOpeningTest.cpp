@@ -20,17 +20,17 @@
 #include <QUrl>
 
 #include "PanelTestSupport.h"
-#include "app/CNuvrelApp.h"
-#include "app/services/AppServiceSlots.h"
-#include "app/services/TrackingLink.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/desktop/DesktopServices.h"
-#include "ui/AboutDialog.h"
-#include "ui/CMessageBox.h"
-#include "ui/KitLinks.h"
-#include "ui/MainWindow/MainHeadWidget.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/services/AppServiceSlots.h"
+#include "src/app/services/TrackingLink.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/desktop/DesktopServices.h"
+#include "src/ui/kit/AboutDialog.h"
+#include "src/ui/kit/CMessageBox.h"
+#include "src/ui/kit/KitLinks.h"
+#include "src/windows/mainwindow/MainHeadWidget.h"
 
 using namespace paneltest;
 

@@ -13,14 +13,14 @@
 
 #include "EffectTestSupport.h"
 #include "PanelTestSupport.h"
-#include "app/CNuvrelApp.h"
-#include "platform/component/CRoundWidget.h"
-#include "player/ImagePlayer.h"
-#include "player/PlayerZELQ.h"
-#include "player/ScreenRenderer.h"
-#include "ui/MainWindow/ImageNavigator.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/MainWindow/NuvrelProWidget.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/pipeline/player/ImagePlayer.h"
+#include "src/pipeline/player/PlayerZELQ.h"
+#include "src/pipeline/player/ScreenRenderer.h"
+#include "src/windows/mainwindow/ImageNavigator.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/windows/mainwindow/NuvrelProWidget.h"
 
 using namespace paneltest;
 

@@ -11,14 +11,14 @@
 #include <QSignalSpy>
 #include <QThread>
 
-#include "Decoder/EffectAttribute.h"
+#include "src/model/effectmodel/EffectAttribute.h"
 #include "EffectTestSupport.h"
 #include "PanelTestSupport.h"
-#include "interface/CGlobal.h"
-#include "platform/component/CRoundWidget.h"
-#include "platform/component/CSplitLine.h"
-#include "ui/MainWindow/NuvrelBaseProWidget.h"
-#include "ui/MainWindow/NuvrelProInfo.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/platform/component/CRoundWidget.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/windows/mainwindow/NuvrelBaseProWidget.h"
+#include "src/windows/mainwindow/NuvrelProInfo.h"
 
 using namespace paneltest;
 

@@ -14,20 +14,20 @@
 #include <QTimer>
 
 #include <chrono>
-#include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
-#include "app/services/AppModelServices.h"
-#include "interface/CGlobal.h"
-#include "interface/ConfigWin.h"
-#include "modelmanager/AIModelManager.h"
-#include "modelmanager/ModelManager.h"
-#include "platform/desktop/DesktopServices.h"
-#include "platform/desktop/RecordingDesktopServices.h"
-#include "plugins/CNuvrelData.h"
-#include "resources/LocalResourceManager.h"
-#include "ui/LoadProcess/LoadProcessManager.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/UIStyle.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/program/windows/ProgramWiring.h"
+#include "src/app/services/AppModelServices.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/ModelManager.h"
+#include "src/platform/desktop/DesktopServices.h"
+#include "src/platform/desktop/RecordingDesktopServices.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/app/loadprocess/LoadProcessManager.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace paneltest {
 

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "PanelTestSupport.h"
-#include "app/CNuvrelApp.h"
-#include "interface/CGlobal.h"
-#include "interface/ConfigWin.h"
-#include "ui/MainWindow/MainWindow.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "utils/Configurations.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/windows/mainwindow/MainWindow.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/foundation/utils/Configurations.h"
 
 using namespace paneltest;
 

@@ -12,15 +12,15 @@
 #include <QUrl>
 
 #include "PanelTestSupport.h"
-#include "app/CNuvrelApp.h"
-#include "platform/component/CTextLabel.h"
-#include "resources/Cell.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "ui/CMessageBox.h"
-#include "ui/MainWindow/PlayerStartWidget.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/host/resources/Cell.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/ui/kit/CMessageBox.h"
+#include "src/windows/mainwindow/PlayerStartWidget.h"
 
 using namespace paneltest;
 

@@ -28,19 +28,19 @@
 #include <functional>
 
 #include "PanelTestSupport.h"
-#include "app/CNuvrelApp.h"
-#include "interface/CGlobal.h"
-#include "interface/CLanguage.h"
-#include "interface/ConfigWin.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "platform/component/CTextSvgButton.h"
-#include "ui/MainWindow/HardwareCheckWidget.h"
-#include "ui/MainWindow/MainHeadWidget.h"
-#include "ui/MainWindow/MainWindow.h"
-#include "ui/MainWindow/NuvelExpProWidget.h"
-#include "ui/MainWindow/NuvrelProWidget.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "src/windows/mainwindow/HardwareCheckWidget.h"
+#include "src/windows/mainwindow/MainHeadWidget.h"
+#include "src/windows/mainwindow/MainWindow.h"
+#include "src/windows/mainwindow/NuvelExpProWidget.h"
+#include "src/windows/mainwindow/NuvrelProWidget.h"
 
 using namespace paneltest;
 

@@ -5,7 +5,7 @@
 #include <QByteArray>
 
 #include "PanelTestSupport.h"
-#include "player/IPlayerZELQ.h"
+#include "src/pipeline/player/IPlayerZELQ.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

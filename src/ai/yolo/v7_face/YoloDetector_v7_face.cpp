@@ -1,11 +1,11 @@
-#include "common/ImageAIEffects/YoloDetect/v7_face/YoloDetector_v7_face.h"
+#include "src/ai/yolo/v7_face/YoloDetector_v7_face.h"
 
 #include <algorithm>
 
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAIEffects/YoloDetect/YoloRunSteps.h"
-#include "common/ImageAIEffects/YoloDetect/Yolov7FaceItem.h"
-#include "utils/Logging.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/ai/yolo/YoloRunSteps.h"
+#include "src/ai/yolo/Yolov7FaceItem.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace yolov7_face {
 

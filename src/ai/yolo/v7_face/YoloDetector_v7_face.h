@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "common/ImageAIEffects/YoloDetect/IYoloDetector.h"
-#include "common/ImageAIEffects/YoloDetect/YoloMiddleObject.h"
-#include "common/ImageAIEffects/YoloDetect/v7_face/Yolov7FaceObject.h"
+#include "src/ai/yolo/IYoloDetector.h"
+#include "src/ai/yolo/YoloMiddleObject.h"
+#include "src/ai/yolo/v7_face/Yolov7FaceObject.h"
 
 class ImageAI;
 class ModelSource;

@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/YoloDetect/v8_oiv7/Oiv7ClassTables.h"
+#include "src/ai/yolo/v8_oiv7/Oiv7ClassTables.h"
 
 namespace yolov8_oiv7 {
 

@@ -1,4 +1,4 @@
-#include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"
+#include "src/ai/yolo/v8_oiv7/YoloDetector_v8_oiv7.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 
 #include <omp.h>
 
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAIEffects/YoloDetect/YoloRunSteps.h"
-#include "common/ImageAIEffects/YoloDetect/v8_oiv7/Oiv7ClassTables.h"
-#include "utils/Logging.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/ai/yolo/YoloRunSteps.h"
+#include "src/ai/yolo/v8_oiv7/Oiv7ClassTables.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace yolov8_oiv7 {
 

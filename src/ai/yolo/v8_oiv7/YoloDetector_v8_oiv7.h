@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ImageAIEffects/YoloDetect/IYoloDetector.h"
-#include "common/ImageAIEffects/YoloDetect/YoloMiddleObject.h"
-#include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloObject.h"
+#include "src/ai/yolo/IYoloDetector.h"
+#include "src/ai/yolo/YoloMiddleObject.h"
+#include "src/ai/yolo/v8_oiv7/YoloObject.h"
 
 class ImageAI;
 class ModelSource;

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/program/windows/ProgramWiring.h"
 
 int main(int argc, char** argv) {
     // Sizes are scaled by the widget library itself.

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "utils/module/ModuleBoundary.h"
+#include "src/foundation/module/ModuleBoundary.h"
 
 // The Exiv2 differences between 0.27 (Debian) and 0.28 stay in this file.
 #if EXIV2_TEST_VERSION(0, 28, 0)

@@ -1,4 +1,4 @@
-#include "update/private/CUpdateMgrPrivate.h"
+#include "src/base/update/private/CUpdateMgrPrivate.h"
 
 #include <string>
 #include <vector>
@@ -6,11 +6,11 @@
 #include <QCoreApplication>
 #include <QUrl>
 
-#include "update/BannerImage.h"
-#include "update/IUpdateApplication.h"
-#include "update/private/HttpDownloader.h"
-#include "update/private/JsonAnalyser.h"
-#include "utils/Logging.h"
+#include "src/base/update/BannerImage.h"
+#include "src/base/update/IUpdateApplication.h"
+#include "src/base/update/private/HttpDownloader.h"
+#include "src/base/update/private/JsonAnalyser.h"
+#include "src/foundation/utils/Logging.h"
 
 CUpdateMgrPrivate::CUpdateMgrPrivate(QObject* parent) : QObject(parent) {
     mSecondaryInfos.append(&mNewsInfo);

@@ -12,10 +12,10 @@
 #include <QObject>
 #include <QString>
 
-#include "update/UpdateError.h"
-#include "update/UpdateInfo.h"
-#include "update/VersionInfo.h"
-#include "update/private/NewsInfo.h"
+#include "src/base/update/UpdateError.h"
+#include "src/base/update/UpdateInfo.h"
+#include "src/base/update/VersionInfo.h"
+#include "src/base/update/private/NewsInfo.h"
 
 class JsonAnalyser;
 

@@ -1,4 +1,4 @@
-#include "update/private/DownloadRequest.h"
+#include "src/base/update/private/DownloadRequest.h"
 
 DownloadRequest::DownloadRequest(const QUrl& url, QObject* receiver, const char* slot, const QString& note,
                                  void* userdata1, void* userdata2, bool useCache)

@@ -1,11 +1,11 @@
-#include "update/private/HttpDownloader.h"
+#include "src/base/update/private/HttpDownloader.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "update/HttpBodyReader.h"
-#include "update/NetworkReply.h"
-#include "utils/Logging.h"
+#include "src/base/update/HttpBodyReader.h"
+#include "src/base/update/NetworkReply.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

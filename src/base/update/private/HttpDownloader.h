@@ -15,8 +15,8 @@
 #include <QObject>
 #include <QString>
 
-#include "update/TransferLimits.h"
-#include "update/private/DownloadRequest.h"
+#include "src/base/update/TransferLimits.h"
+#include "src/base/update/private/DownloadRequest.h"
 
 class HttpBodyReader;
 

@@ -1,4 +1,4 @@
-#include "update/private/JsonAnalyser.h"
+#include "src/base/update/private/JsonAnalyser.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +9,10 @@
 #include <QSaveFile>
 #include <QUrl>
 
-#include "update/IUpdateApplication.h"
-#include "update/UpdateError.h"
-#include "update/VersionInfo.h"
-#include "utils/Logging.h"
+#include "src/base/update/IUpdateApplication.h"
+#include "src/base/update/UpdateError.h"
+#include "src/base/update/VersionInfo.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

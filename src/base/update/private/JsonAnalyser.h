@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QString>
 
-#include "update/private/NewsInfo.h"
+#include "src/base/update/private/NewsInfo.h"
 
 class UpdateError;
 class VersionInfo;

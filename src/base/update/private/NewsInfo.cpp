@@ -1,4 +1,4 @@
-#include "update/private/NewsInfo.h"
+#include "src/base/update/private/NewsInfo.h"
 
 NewsInfo& NewsInfo::operator=(const NewsInfo& other) {
     if (this == &other) return *this;

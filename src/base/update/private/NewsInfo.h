@@ -5,8 +5,8 @@
 #include <QList>
 #include <QString>
 
-#include "update/UpdateInfo.h"
-#include "update/private/NewsItem.h"
+#include "src/base/update/UpdateInfo.h"
+#include "src/base/update/private/NewsItem.h"
 
 class NewsInfo : public UpdateInfo {
 public:

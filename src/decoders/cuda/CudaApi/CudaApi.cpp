@@ -1,12 +1,12 @@
-#include "HardwareApi/CudaApi/CudaApi.h"
+#include "src/decoders/cuda/CudaApi/CudaApi.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
-#include "frames/GLEnvironment.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/Audio/AudioDecoder.h"
+#include "src/decoders/ffmpeg/Audio/AudioDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -6,12 +6,12 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/Audio/FFmpegAudioFrame.h"
-#include "Decoder/FFmpegDecoder/FileHandleAccess.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/Stream.h"
-#include "utils/Logging.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/Audio/FFmpegAudioFrame.h"
+#include "src/decoders/ffmpeg/FileHandleAccess.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/Stream.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Decoder/FFmpegDecoder/AVDecoder.h"
+#include "src/decoders/ffmpeg/AVDecoder.h"
 
 class AudioDecoder : public AVDecoder {
 public:

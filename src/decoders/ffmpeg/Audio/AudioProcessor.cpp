@@ -1,8 +1,8 @@
-#include "Decoder/FFmpegDecoder/Audio/AudioProcessor.h"
+#include "src/decoders/ffmpeg/Audio/AudioProcessor.h"
 
-#include "Decoder/FFmpegDecoder/Audio/AudioDecoder.h"
-#include "Decoder/FFmpegDecoder/Audio/AudioReverseProcessor.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/Audio/AudioDecoder.h"
+#include "src/decoders/ffmpeg/Audio/AudioReverseProcessor.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
 
 AudioProcessor::AudioProcessor() = default;
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Decoder/FFmpegDecoder/MediaProcessor.h"
+#include "src/decoders/ffmpeg/MediaProcessor.h"
 
 class AudioReverseProcessor;
 

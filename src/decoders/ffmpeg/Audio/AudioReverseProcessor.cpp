@@ -1,6 +1,6 @@
-#include "Decoder/FFmpegDecoder/Audio/AudioReverseProcessor.h"
+#include "src/decoders/ffmpeg/Audio/AudioReverseProcessor.h"
 
-#include "Decoder/MediaFrame.h"
+#include "src/model/effectmodel/MediaFrame.h"
 
 AudioReverseProcessor::AudioReverseProcessor() : AVProcessor("AudioReverseProcessor") {}
 

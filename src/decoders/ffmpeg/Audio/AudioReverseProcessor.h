@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "Decoder/FFmpegDecoder/AVProcessor.h"
-#include "Decoder/FFmpegDecoder/FrameStack.h"
+#include "src/decoders/ffmpeg/AVProcessor.h"
+#include "src/decoders/ffmpeg/FrameStack.h"
 
 extern "C" {
 #include <libavutil/avutil.h>

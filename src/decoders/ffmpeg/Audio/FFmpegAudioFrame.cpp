@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/Audio/FFmpegAudioFrame.h"
+#include "src/decoders/ffmpeg/Audio/FFmpegAudioFrame.h"
 
 FFmpegAudioFrame::~FFmpegAudioFrame() = default;
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "Decoder/AudioFrame.h"
-#include "Decoder/FFmpegDecoder/FFmpegFrame.h"
+#include "src/model/effectmodel/AudioFrame.h"
+#include "src/decoders/ffmpeg/FFmpegFrame.h"
 
 class FFmpegAudioFrame : public AudioFrame, public FFmpegFrame {
 public:

@@ -1,8 +1,8 @@
-#include "Decoder/FFmpegDecoder/Video/CudaTexture.h"
+#include "src/decoders/ffmpeg/Video/CudaTexture.h"
 
-#include "Decoder/FFmpegDecoder/Video/VideoDecoderCUDA.h"
-#include "HardwareApi/CudaApi/CudaApi.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoderCUDA.h"
+#include "src/decoders/cuda/CudaApi/CudaApi.h"
+#include "src/gl/opengl/Texture2D.h"
 
 void CudaTexture::Recycle(uint64_t forLease) {
     if (VideoDecoderCUDA* owner = ownerDecoder) owner->GiveBackTexture(shared_from_this(), forLease);

@@ -1,6 +1,6 @@
-#include "Decoder/FFmpegDecoder/Video/CudaVideoData.h"
+#include "src/decoders/ffmpeg/Video/CudaVideoData.h"
 
-#include "Decoder/FFmpegDecoder/Video/CudaTexture.h"
+#include "src/decoders/ffmpeg/Video/CudaTexture.h"
 
 CudaVideoData::CudaVideoData(std::shared_ptr<CudaTexture> texture, uint64_t lease)
     : texture(std::move(texture)), lease(lease) {}

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Decoder/FFmpegDecoder/FFmpegVideoData.h"
+#include "src/decoders/ffmpeg/FFmpegVideoData.h"
 
 struct CudaTexture;
 

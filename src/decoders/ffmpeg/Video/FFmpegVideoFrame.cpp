@@ -1,13 +1,13 @@
-#include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
+#include "src/decoders/ffmpeg/Video/FFmpegVideoFrame.h"
 
 extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "Decoder/ColorParameter.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoData.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/Texture2D.h"
+#include "src/model/effectmodel/ColorParameter.h"
+#include "src/decoders/ffmpeg/FFmpegVideoData.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/Texture2D.h"
 
 FFmpegVideoFrame::FFmpegVideoFrame() : VideoFrame() {
     width = 0;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "Decoder/FFmpegDecoder/FFmpegFrame.h"
-#include "frames/VideoFrame.h"
+#include "src/decoders/ffmpeg/FFmpegFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 
 class ColorParameter;
 class FFmpegVideoData;

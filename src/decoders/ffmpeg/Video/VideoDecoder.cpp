@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoder.h"
 
 #include <limits>
 
@@ -9,18 +9,18 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "Decoder/ColorParameter.h"
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/FileHandleAccess.h"
-#include "Decoder/FFmpegDecoder/MP4FileHandle.h"
-#include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/PixelBudget.h"
-#include "Decoder/VideoStream.h"
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/ColorParameter.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/FileHandleAccess.h"
+#include "src/decoders/ffmpeg/MP4FileHandle.h"
+#include "src/decoders/ffmpeg/Video/FFmpegVideoFrame.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/PixelBudget.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -12,8 +12,8 @@ extern "C" {
 #include <libavutil/hwcontext.h>
 }
 
-#include "Decoder/FFmpegDecoder/AVDecoder.h"
-#include "Decoder/FFmpegDecoder/AVDemuxer.h"
+#include "src/decoders/ffmpeg/AVDecoder.h"
+#include "src/decoders/ffmpeg/AVDemuxer.h"
 
 struct AVBSFContext;
 class FFmpegVideoStream;

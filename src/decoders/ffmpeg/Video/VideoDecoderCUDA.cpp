@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/Video/VideoDecoderCUDA.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoderCUDA.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,24 +11,24 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include "Decoder/ColorParameter.h"
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/FitSizeIntoBox.h"
-#include "Decoder/FFmpegDecoder/Video/CudaTexture.h"
-#include "Decoder/FFmpegDecoder/Video/CudaVideoData.h"
-#include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/VideoStream.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/ColorParameter.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/FitSizeIntoBox.h"
+#include "src/decoders/ffmpeg/Video/CudaTexture.h"
+#include "src/decoders/ffmpeg/Video/CudaVideoData.h"
+#include "src/decoders/ffmpeg/Video/FFmpegVideoFrame.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/foundation/utils/Logging.h"
 
 // A driver call whose failure is logged with the call's text; true on success.
 #define PM_CUDA_OK(call, text) CudaApi::Check((call), (text), __FILE_NAME__, __LINE__)

@@ -13,9 +13,9 @@
 #include <set>
 #include <vector>
 
-#include "Decoder/FFmpegDecoder/Video/CuDecoder.h"
-#include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
-#include "HardwareApi/CudaApi/CudaApi.h"
+#include "src/decoders/ffmpeg/Video/CuDecoder.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoder.h"
+#include "src/decoders/cuda/CudaApi/CudaApi.h"
 
 class CudaVideoData;
 class Texture2D;

@@ -1,10 +1,10 @@
-#include "Decoder/FFmpegDecoder/Video/VideoDecoderDXVA.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoderDXVA.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
 
 VideoDecoderDXVA::VideoDecoderDXVA(GLDevice* device) : VideoDecoder(device) {}
 

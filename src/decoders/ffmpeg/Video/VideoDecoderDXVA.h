@@ -3,7 +3,7 @@
 // pictures are copied to host memory like any hardware frame. Where FFmpeg offers no DXVA2 device
 // (every platform but Windows) the open falls back to software in the same call.
 
-#include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoder.h"
 
 class VideoDecoderDXVA : public VideoDecoder {
 public:

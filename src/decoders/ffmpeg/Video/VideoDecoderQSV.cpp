@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/Video/VideoDecoderQSV.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoderQSV.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -6,10 +6,10 @@ extern "C" {
 #include <libavutil/hwcontext.h>
 }
 
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/FileHandleAccess.h"
-#include "utils/Logging.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/FileHandleAccess.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

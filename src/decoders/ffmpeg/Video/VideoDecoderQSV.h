@@ -2,7 +2,7 @@
 // Video decoding through Intel Quick Sync by FFmpeg's "*_qsv" decoders. Without an Intel GPU the
 // device creation fails and the open falls back to software in the same call.
 
-#include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoder.h"
 
 class VideoDecoderQSV : public VideoDecoder {
 public:

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/color/ColorEditor/BlendColor.h"
+#include "src/effects/color/ColorEditor/BlendColor.h"
 
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 BlendColor::~BlendColor() = default;
 

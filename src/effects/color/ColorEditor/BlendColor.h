@@ -6,7 +6,7 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class BlendColor : public CustomSettingData {
 public:

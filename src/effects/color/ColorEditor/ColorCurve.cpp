@@ -1,6 +1,6 @@
-#include "pluginbase/effects/color/ColorEditor/ColorCurve.h"
+#include "src/effects/color/ColorEditor/ColorCurve.h"
 
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 ColorCurve::~ColorCurve() = default;
 

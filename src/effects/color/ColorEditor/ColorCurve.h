@@ -9,8 +9,8 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/CustomSettingData.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class ColorCurve : public CustomSettingData {
 public:

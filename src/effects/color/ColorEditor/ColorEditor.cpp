@@ -1,14 +1,14 @@
-#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
+#include "src/effects/color/ColorEditor/ColorEditor.h"
 
 #include <string>
 
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/color/ColorEditor/BlendColor.h"
-#include "pluginbase/effects/color/ColorEditor/ColorWheel.h"
-#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
-#include "utils/ColorConversion.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/effects/color/ColorEditor/BlendColor.h"
+#include "src/effects/color/ColorEditor/ColorWheel.h"
+#include "src/effects/color/ColorEditor/HSLColors.h"
+#include "src/foundation/utils/ColorConversion.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <vector>
 
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "pluginbase/effects/color/ColorEditor/IColorEditor.h"
-#include "utils/TimeKey.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/effects/color/ColorEditor/IColorEditor.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class GLDevice;
 class GLPainter;

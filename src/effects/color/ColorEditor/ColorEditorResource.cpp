@@ -1,7 +1,7 @@
-#include "pluginbase/effects/color/ColorEditor/ColorEditorResource.h"
+#include "src/effects/color/ColorEditor/ColorEditorResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/color/ColorEditor/ColorEditor.h"
 
 ColorEditorResource::ColorEditorResource() : RevodEzoziRaduVavizaResource("ColorEditor") {}
 

@@ -1,11 +1,11 @@
-#include "pluginbase/effects/color/ColorEditor/ColorWheel.h"
+#include "src/effects/color/ColorEditor/ColorWheel.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 namespace {
 

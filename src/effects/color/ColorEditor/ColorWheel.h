@@ -5,7 +5,7 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class ColorWheel : public CustomSettingData {
 public:

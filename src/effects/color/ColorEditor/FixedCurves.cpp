@@ -1,10 +1,10 @@
-#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
+#include "src/effects/color/ColorEditor/FixedCurves.h"
 
 #include <exception>
 #include <mutex>
 #include <shared_mutex>
 
-#include "utils/Logging.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

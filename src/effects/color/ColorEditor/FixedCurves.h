@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/effects/color/ColorEditor/SmoothBezierCurve.h"
+#include "src/effects/color/ColorEditor/SmoothBezierCurve.h"
 
 class FixedCurves {
 public:

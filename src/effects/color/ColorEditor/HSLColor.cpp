@@ -1,4 +1,4 @@
-#include "pluginbase/effects/color/ColorEditor/HSLColor.h"
+#include "src/effects/color/ColorEditor/HSLColor.h"
 
 bool HSLColor::operator==(const HSLColor& o) const {
     return hue == o.hue && hueRange == o.hueRange && hueLeftGradientRange == o.hueLeftGradientRange &&

@@ -1,10 +1,10 @@
-#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
+#include "src/effects/color/ColorEditor/HSLColors.h"
 
 #include <array>
 #include <utility>
 
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 namespace {
 

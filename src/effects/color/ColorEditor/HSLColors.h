@@ -6,8 +6,8 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/CustomSettingData.h"
-#include "pluginbase/effects/color/ColorEditor/HSLColor.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
+#include "src/effects/color/ColorEditor/HSLColor.h"
 
 class HSLColors : public CustomSettingData {
 public:

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "frames/VideoBlockEffect.h"
-#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
-#include "pluginbase/effects/color/ColorEditor/HSLColor.h"
-#include "pluginbase/effects/color/ColorEditor/SmoothBezierCurve.h"
-#include "utils/ValueKey.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/effects/color/ColorEditor/FixedCurves.h"
+#include "src/effects/color/ColorEditor/HSLColor.h"
+#include "src/effects/color/ColorEditor/SmoothBezierCurve.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class BlendColor;
 class ColorWheel;

@@ -1,17 +1,17 @@
-#include "pluginbase/effects/color/ColorEditor/SmoothBezierCurve.h"
+#include "src/effects/color/ColorEditor/SmoothBezierCurve.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
-#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "utils/Geometry.h"
-#include "utils/Logging.h"
-#include "utils/TimeKey.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierCurve.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierPoint.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/TimeKey.h"
 
 SmoothBezierCurve::SmoothBezierCurve() : SmoothBezierCurve(ValueKey(0.0), ValueKey(1.0), false) {}
 

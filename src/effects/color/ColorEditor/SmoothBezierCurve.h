@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "pluginbase/effects/color/ColorEditor/ColorCurve.h"
+#include "src/effects/color/ColorEditor/ColorCurve.h"
 
 class BezierCurve;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "frames/VideoBlockEffect.h"
+#include "src/gl/frames/VideoBlockEffect.h"
 
 class IMultiColor : public VideoBlockEffect {
 public:

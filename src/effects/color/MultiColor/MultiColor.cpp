@@ -1,19 +1,19 @@
-#include "pluginbase/effects/color/MultiColor/MultiColor.h"
+#include "src/effects/color/MultiColor/MultiColor.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "frames/VideoFrame.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/color/ColorEditor/ColorEditorResource.h"
-#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/color/ColorEditor/ColorEditor.h"
+#include "src/effects/color/ColorEditor/ColorEditorResource.h"
+#include "src/effects/geometry/FrameTimeForSetting.h"
 
 MultiColor::MultiColor(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                        std::shared_ptr<Resource> resource, MediaAttribute* owner)

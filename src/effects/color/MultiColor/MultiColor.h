@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "pluginbase/effects/color/MultiColor/IMultiColor.h"
-#include "utils/TimeKey.h"
+#include "src/effects/color/MultiColor/IMultiColor.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class MultiColor : public IMultiColor {
 public:

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/color/MultiColor/MultiColorResource.h"
+#include "src/effects/color/MultiColor/MultiColorResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/color/MultiColor/MultiColor.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/color/MultiColor/MultiColor.h"
 
 MultiColorResource::MultiColorResource() : RevodEzoziRaduVavizaResource("MultiColor") {}
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Decoder/RevodEzoziRaduVavizaResource.h"
+#include "src/model/effectmodel/RevodEzoziRaduVavizaResource.h"
 
 class MultiColorResource : public RevodEzoziRaduVavizaResource {
 public:

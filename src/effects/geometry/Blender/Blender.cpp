@@ -1,14 +1,14 @@
-#include "pluginbase/effects/geometry/Blender/Blender.h"
+#include "src/effects/geometry/Blender/Blender.h"
 
-#include "frames/VideoFrame.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/geometry/FrameTimeForSetting.h"
 
 Blender::Blender(const TimeKey& fileTimeDuration, const TimeKey& playDuration,
                  std::shared_ptr<Resource> resource, Effect* parent)

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "pluginbase/effects/geometry/Blender/IBlender.h"
-#include "utils/TimeKey.h"
+#include "src/effects/geometry/Blender/IBlender.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class Blender : public IBlender {
 public:

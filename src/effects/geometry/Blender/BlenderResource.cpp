@@ -1,7 +1,7 @@
-#include "pluginbase/effects/geometry/Blender/BlenderResource.h"
+#include "src/effects/geometry/Blender/BlenderResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/geometry/Blender/Blender.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/geometry/Blender/Blender.h"
 
 BlenderResource::BlenderResource() : RevodEzoziRaduVavizaResource("Blender") {}
 

@@ -1,4 +1,4 @@
-#include "pluginbase/effects/geometry/Cropper/CropRatioSetting.h"
+#include "src/effects/geometry/Cropper/CropRatioSetting.h"
 
 #include <iterator>
 #include <string>

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/geometry/Cropper/CropRatio.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/effects/geometry/Cropper/CropRatio.h"
 
 class CropRatioSetting : public SimpleDynamicSetting<CropRatio> {
 public:

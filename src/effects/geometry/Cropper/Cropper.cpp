@@ -1,10 +1,10 @@
-#include "pluginbase/effects/geometry/Cropper/Cropper.h"
+#include "src/effects/geometry/Cropper/Cropper.h"
 
-#include "frames/ControlMakers.h"
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/VideoStream.h"
-#include "pluginbase/effects/geometry/Cropper/CropRatioSetting.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/ControlMakers.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/effects/geometry/Cropper/CropRatioSetting.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

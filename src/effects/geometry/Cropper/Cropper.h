@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/effects/geometry/Cropper/CropperRect.h"
-#include "pluginbase/effects/geometry/Cropper/ICropper.h"
-#include "utils/PairF.h"
+#include "src/effects/geometry/Cropper/CropperRect.h"
+#include "src/effects/geometry/Cropper/ICropper.h"
+#include "src/foundation/utils/PairF.h"
 
 class CropRatioSetting;
 class VideoFrame;

@@ -1,12 +1,12 @@
-#include "pluginbase/effects/geometry/Cropper/CropperRect.h"
+#include "src/effects/geometry/Cropper/CropperRect.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "utils/Geometry.h"
-#include "utils/Line2D.h"
-#include "utils/Logging.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Line2D.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "utils/MouseShape.h"
-#include "utils/MvpMatrices.h"
-#include "utils/PairF.h"
-#include "utils/Rect2D.h"
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/MouseShape.h"
+#include "src/foundation/utils/MvpMatrices.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/Rect2D.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class CropperRect : public Rect2D {
 public:

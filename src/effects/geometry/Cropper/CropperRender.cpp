@@ -2,20 +2,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Decoder/MediaFrame.h"
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "frames/GLEnvironment.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/geometry/Cropper/Cropper.h"
-#include "pluginbase/effects/geometry/DevicePainter.h"
-#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
-#include "utils/Geometry.h"
+#include "src/model/effectmodel/MediaFrame.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/frames/GLEnvironment.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/geometry/Cropper/Cropper.h"
+#include "src/effects/geometry/DevicePainter.h"
+#include "src/effects/geometry/FrameTimeForSetting.h"
+#include "src/foundation/utils/Geometry.h"
 
 namespace {
 

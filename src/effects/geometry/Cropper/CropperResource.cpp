@@ -1,7 +1,7 @@
-#include "pluginbase/effects/geometry/Cropper/CropperResource.h"
+#include "src/effects/geometry/Cropper/CropperResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/geometry/Cropper/Cropper.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/geometry/Cropper/Cropper.h"
 
 CropperResource::CropperResource() : RevodEzoziRaduVavizaResource("Cropper") {}
 

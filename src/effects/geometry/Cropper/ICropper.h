@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "frames/VideoBlockEffect.h"
-#include "Decoder/Attribute/Angle.h"
-#include "pluginbase/effects/geometry/Cropper/CropRatio.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/effects/geometry/Cropper/CropRatio.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class MediaFrame;
 class UniversalInfo;

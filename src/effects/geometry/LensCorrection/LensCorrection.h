@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "pluginbase/effects/geometry/LensCorrection/ILensCorrection.h"
-#include "utils/TimeKey.h"
+#include "src/effects/geometry/LensCorrection/ILensCorrection.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class LensCorrection : public ILensCorrection {
 public:

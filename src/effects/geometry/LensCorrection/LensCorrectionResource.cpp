@@ -1,7 +1,7 @@
-#include "pluginbase/effects/geometry/LensCorrection/LensCorrectionResource.h"
+#include "src/effects/geometry/LensCorrection/LensCorrectionResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/geometry/LensCorrection/LensCorrection.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/geometry/LensCorrection/LensCorrection.h"
 
 LensCorrectionResource::LensCorrectionResource() : RevodEzoziRaduVavizaResource("LensCorrection") {}
 

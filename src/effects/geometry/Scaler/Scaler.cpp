@@ -1,6 +1,6 @@
-#include "pluginbase/effects/geometry/Scaler/Scaler.h"
+#include "src/effects/geometry/Scaler/Scaler.h"
 
-#include "pluginbase/OpenGL/ScaleFilterRule.h"
+#include "src/gl/opengl/ScaleFilterRule.h"
 
 Scaler::Scaler(std::shared_ptr<Resource> resource, MediaAttribute* owner)
     : VideoBlockEffect(std::move(resource), owner) {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "frames/VideoBlockEffect.h"
+#include "src/gl/frames/VideoBlockEffect.h"
 
 class Scaler : public VideoBlockEffect {
 public:

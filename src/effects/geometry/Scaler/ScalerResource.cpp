@@ -1,6 +1,6 @@
-#include "pluginbase/effects/geometry/Scaler/ScalerResource.h"
+#include "src/effects/geometry/Scaler/ScalerResource.h"
 
-#include "pluginbase/effects/geometry/Scaler/Scaler.h"
+#include "src/effects/geometry/Scaler/Scaler.h"
 
 ScalerResource::ScalerResource() : RevodEzoziRaduVavizaResource("Scaler") {}
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "frames/VideoBlockEffect.h"
-#include "Decoder/Attribute/StabMotions.h"
-#include "Decoder/Attribute/StabTrimRatios.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/model/effectmodel/Attribute/StabMotions.h"
+#include "src/model/effectmodel/Attribute/StabTrimRatios.h"
 
 class IStabilization : public VideoBlockEffect {
 public:

@@ -1,18 +1,18 @@
-#include "pluginbase/effects/geometry/Stabilization/Stabilization.h"
+#include "src/effects/geometry/Stabilization/Stabilization.h"
 
 #include <cmath>
 
-#include "frames/VideoFrame.h"
-#include "Decoder/VideoStream.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/InputColorTransform.h"
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/InputColorTransform.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

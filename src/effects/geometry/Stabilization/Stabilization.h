@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "pluginbase/effects/geometry/Stabilization/IStabilization.h"
-#include "utils/TimeKey.h"
+#include "src/effects/geometry/Stabilization/IStabilization.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class Stabilization : public IStabilization {
 public:

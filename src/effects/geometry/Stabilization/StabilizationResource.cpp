@@ -1,7 +1,7 @@
-#include "pluginbase/effects/geometry/Stabilization/StabilizationResource.h"
+#include "src/effects/geometry/Stabilization/StabilizationResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/geometry/Stabilization/Stabilization.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/geometry/Stabilization/Stabilization.h"
 
 StabilizationResource::StabilizationResource() : RevodEzoziRaduVavizaResource("Stabilization") {}
 

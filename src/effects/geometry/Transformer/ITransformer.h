@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "frames/VideoBlockEffect.h"
-#include "utils/PairF.h"
-#include "utils/Rect2DInfo.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/Rect2DInfo.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class EffectCopyCmd;
 

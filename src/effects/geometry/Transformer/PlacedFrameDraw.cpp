@@ -1,10 +1,10 @@
-#include "pluginbase/effects/geometry/Transformer/PlacedFrameDraw.h"
+#include "src/effects/geometry/Transformer/PlacedFrameDraw.h"
 
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "utils/CanvasInfo.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/foundation/utils/CanvasInfo.h"
 
 bool DrawPlacedFrame(GLDevice* device, Texture2D* source, Texture2D* target, int width, int height,
                      const PairF& centre, const PairF& size, const ValueKey& degrees, const ValueKey& ratio) {

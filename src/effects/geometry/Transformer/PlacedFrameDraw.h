@@ -4,8 +4,8 @@
 // program chosen by the scaler's rule. Kept apart from the transformer because the device's headers
 // and the rectangle geometry both name a MouseShape.
 
-#include "utils/PairF.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class GLDevice;
 class Texture2D;

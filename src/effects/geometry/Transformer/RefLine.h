@@ -3,7 +3,7 @@
 // 1 a vertical line at x = position) and a position in canvas fractions (-1 for a new line). The
 // reference-line controller keeps them; the transformer's drags snap to them and keep the ones hit.
 
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 struct RefLine {
     int red = 0;

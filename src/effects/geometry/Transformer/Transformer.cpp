@@ -1,20 +1,20 @@
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
 
 #include <cmath>
 
-#include "frames/ControlMakers.h"
-#include "Decoder/MediaAttribute.h"
-#include "frames/VideoFrame.h"
-#include "Decoder/VideoStream.h"
-#include "Decoder/Attribute/CurveDynamicPointF.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/geometry/EffectRenderInfo.h"
-#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
-#include "pluginbase/effects/geometry/Transformer/PlacedFrameDraw.h"
-#include "utils/Configurations.h"
-#include "utils/Geometry.h"
-#include "utils/HostServices.h"
+#include "src/gl/frames/ControlMakers.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/model/effectmodel/Attribute/CurveDynamicPointF.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/geometry/EffectRenderInfo.h"
+#include "src/effects/geometry/FrameTimeForSetting.h"
+#include "src/effects/geometry/Transformer/PlacedFrameDraw.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/HostServices.h"
 
 Transformer::Transformer(const TimeKey& curveDefaultDuration, const TimeKey& playDuration,
                          std::shared_ptr<Resource> resource, MediaAttribute* owner)

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/effects/geometry/Transformer/ITransformer.h"
-#include "pluginbase/effects/geometry/Transformer/RefLine.h"
-#include "utils/CanvasInfo.h"
-#include "utils/HandleOptions.h"
-#include "utils/MvpMatrices.h"
-#include "utils/RectPoint.h"
+#include "src/effects/geometry/Transformer/ITransformer.h"
+#include "src/effects/geometry/Transformer/RefLine.h"
+#include "src/foundation/utils/CanvasInfo.h"
+#include "src/foundation/utils/HandleOptions.h"
+#include "src/foundation/utils/MvpMatrices.h"
+#include "src/foundation/utils/RectPoint.h"
 
 class Transformer : public ITransformer {
 public:

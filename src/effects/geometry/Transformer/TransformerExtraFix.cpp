@@ -1,11 +1,11 @@
 // Numeric edits of the transformer's placement between BeginExtraSettingsFix and EndExtraSettingsFix.
 #include <cmath>
 
-#include "Decoder/EffectCopyCmd.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "utils/Geometry.h"
-#include "utils/Line2D.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Line2D.h"
+#include "src/foundation/utils/Logging.h"
 
 void Transformer::BeginExtraSettingsFix(const PairF& canvasSize, const TimeKey& time,
                                         const std::string& name) {

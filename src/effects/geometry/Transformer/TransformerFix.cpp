@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/VideoStream.h"
-#include "Decoder/Attribute/CurveDynamicSetting.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "utils/Geometry.h"
-#include "utils/Line2D.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/model/effectmodel/Attribute/CurveDynamicSetting.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Line2D.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Handle positions, hit tests and containment of the transformer's frame.
 #include <cmath>
 
-#include "Decoder/Attribute/CurveDynamicSetting.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
-#include "utils/Geometry.h"
+#include "src/model/effectmodel/Attribute/CurveDynamicSetting.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
+#include "src/foundation/utils/Geometry.h"
 
 namespace {
 

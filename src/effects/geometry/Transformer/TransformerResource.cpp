@@ -1,7 +1,7 @@
-#include "pluginbase/effects/geometry/Transformer/TransformerResource.h"
+#include "src/effects/geometry/Transformer/TransformerResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/geometry/Transformer/Transformer.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/geometry/Transformer/Transformer.h"
 
 TransformerResource::TransformerResource() : RevodEzoziRaduVavizaResource("Transformer") {}
 

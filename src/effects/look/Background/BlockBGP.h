@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "pluginbase/effects/look/Background/IBlockBGP.h"
-#include "utils/TimeKey.h"
+#include "src/effects/look/Background/IBlockBGP.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class VideoUniversalInfo;
 

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/look/Background/BlockBGPResource.h"
+#include "src/effects/look/Background/BlockBGPResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/look/Background/BlockBGP.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/look/Background/BlockBGP.h"
 
 BlockBGPResource::BlockBGPResource() : RevodEzoziRaduVavizaResource("BlockBGP") {}
 

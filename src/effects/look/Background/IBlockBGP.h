@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "frames/VideoBlockEffect.h"
+#include "src/gl/frames/VideoBlockEffect.h"
 
 class ColorValuePair;
 class SettingResource;

@@ -1,8 +1,8 @@
-#include "pluginbase/effects/look/DenoiseAI/DenoiseAI.h"
+#include "src/effects/look/DenoiseAI/DenoiseAI.h"
 
-#include "platform/egl/GLApi.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "pluginbase/effects/geometry/FullFramePass.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/effects/geometry/FullFramePass.h"
 
 DenoiseAI::DenoiseAI(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                      std::shared_ptr<Resource> resource, MediaAttribute* owner)

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "pluginbase/effects/look/DenoiseAI/IDenoiseAI.h"
-#include "utils/TimeKey.h"
+#include "src/effects/look/DenoiseAI/IDenoiseAI.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class DenoiseAI : public IDenoiseAI {
 public:

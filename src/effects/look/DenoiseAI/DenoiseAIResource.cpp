@@ -1,7 +1,7 @@
-#include "pluginbase/effects/look/DenoiseAI/DenoiseAIResource.h"
+#include "src/effects/look/DenoiseAI/DenoiseAIResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/look/DenoiseAI/DenoiseAI.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/look/DenoiseAI/DenoiseAI.h"
 
 DenoiseAIResource::DenoiseAIResource() : RevodEzoziRaduVavizaResource("DenoiseAI") {}
 

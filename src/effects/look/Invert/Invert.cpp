@@ -1,11 +1,11 @@
-#include "pluginbase/effects/look/Invert/Invert.h"
+#include "src/effects/look/Invert/Invert.h"
 
-#include "platform/egl/GLApi.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
-#include "pluginbase/effects/geometry/FullFramePass.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
+#include "src/effects/geometry/FrameTimeForSetting.h"
+#include "src/effects/geometry/FullFramePass.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // The smallest complete picture effect, and the example of docs/adding-an-effect.md: it turns each
 // colour channel c into 1 - c, mixed with the original by its "InvertAmount" (0..100, default 100).
 // Alpha is kept; fully transparent pixels are left as they are. One pass with a shader of its own.
-// Its resource is BlockEffectResource<Invert>, registered in plugins/BuiltinEffectMakers.cpp.
+// Its resource is BlockEffectResource<Invert>, registered in src/host/plugins/BuiltinEffectMakers.cpp.
 
 #include <memory>
 
-#include "frames/VideoBlockEffect.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class Invert : public VideoBlockEffect {
 public:

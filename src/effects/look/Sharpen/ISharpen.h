@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "frames/VideoBlockEffect.h"
-#include "utils/ValueKey.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class ISharpen : public VideoBlockEffect {
 public:

@@ -1,9 +1,9 @@
-#include "pluginbase/effects/look/Sharpen/Sharpen.h"
+#include "src/effects/look/Sharpen/Sharpen.h"
 
-#include "platform/egl/GLApi.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/geometry/FrameTimeForSetting.h"
-#include "pluginbase/effects/geometry/FullFramePass.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/effects/geometry/FrameTimeForSetting.h"
+#include "src/effects/geometry/FullFramePass.h"
 
 Sharpen::Sharpen(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                  std::shared_ptr<Resource> resource, MediaAttribute* owner)

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "pluginbase/effects/look/Sharpen/ISharpen.h"
-#include "utils/TimeKey.h"
+#include "src/effects/look/Sharpen/ISharpen.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class Sharpen : public ISharpen {
 public:

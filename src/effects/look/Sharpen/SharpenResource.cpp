@@ -1,7 +1,7 @@
-#include "pluginbase/effects/look/Sharpen/SharpenResource.h"
+#include "src/effects/look/Sharpen/SharpenResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/look/Sharpen/Sharpen.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/look/Sharpen/Sharpen.h"
 
 SharpenResource::SharpenResource() : RevodEzoziRaduVavizaResource("Sharpen") {}
 

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/look/VideoSettings/VideoSettings.h"
+#include "src/effects/look/VideoSettings/VideoSettings.h"
 
-#include "Decoder/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
 
 VideoSettings::VideoSettings(const TimeKey& speedCurveDuration, const TimeKey& playDuration,
                              std::shared_ptr<Resource> resource, MediaAttribute* owner)

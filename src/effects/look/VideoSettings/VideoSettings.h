@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "pluginbase/effects/look/VideoSettings/IVideoSettings.h"
-#include "utils/TimeKey.h"
+#include "src/effects/look/VideoSettings/IVideoSettings.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class VideoSettings : public IVideoSettings {
 public:

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/look/VideoSettings/VideoSettingsResource.h"
+#include "src/effects/look/VideoSettings/VideoSettingsResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/look/VideoSettings/VideoSettings.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/look/VideoSettings/VideoSettings.h"
 
 VideoSettingsResource::VideoSettingsResource() : RevodEzoziRaduVavizaResource("VideoSettings") {}
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "pluginbase/effects/look/Vignetter/IVignetter.h"
-#include "utils/TimeKey.h"
+#include "src/effects/look/Vignetter/IVignetter.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class Vignetter : public IVignetter {
 public:

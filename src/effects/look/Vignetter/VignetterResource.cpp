@@ -1,7 +1,7 @@
-#include "pluginbase/effects/look/Vignetter/VignetterResource.h"
+#include "src/effects/look/Vignetter/VignetterResource.h"
 
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/look/Vignetter/Vignetter.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/look/Vignetter/Vignetter.h"
 
 VignetterResource::VignetterResource() : RevodEzoziRaduVavizaResource("Vignetter") {}
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "utils/module/ModuleBoundary.h"
+#include "src/foundation/module/ModuleBoundary.h"
 
 namespace OCIO = OCIO_NAMESPACE;
 

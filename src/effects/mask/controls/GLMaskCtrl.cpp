@@ -1,18 +1,18 @@
-#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
+#include "src/effects/mask/controls/GLMaskCtrl.h"
 
 #include <cmath>
 
-#include "Decoder/EffectCopyCmd.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
-#include "pluginbase/effects/mask/controls/GLMaskCtrlEmpty.h"
-#include "pluginbase/effects/mask/controls/MaskCycle.h"
-#include "pluginbase/effects/mask/controls/MaskDoubleLine.h"
-#include "pluginbase/effects/mask/controls/MaskOneLine.h"
-#include "pluginbase/effects/mask/controls/MaskQuad.h"
-#include "pluginbase/effects/mask/MaskBlockEffect.h"
-#include "pluginbase/effects/mask/MaskChildEffect.h"
-#include "pluginbase/effects/mask/MaskMainEffect.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/mask/controls/GLMaskCtrlDispatch.h"
+#include "src/effects/mask/controls/GLMaskCtrlEmpty.h"
+#include "src/effects/mask/controls/MaskCycle.h"
+#include "src/effects/mask/controls/MaskDoubleLine.h"
+#include "src/effects/mask/controls/MaskOneLine.h"
+#include "src/effects/mask/controls/MaskQuad.h"
+#include "src/effects/mask/MaskBlockEffect.h"
+#include "src/effects/mask/MaskChildEffect.h"
+#include "src/effects/mask/MaskMainEffect.h"
 
 namespace {
 

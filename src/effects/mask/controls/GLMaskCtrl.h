@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "pluginbase/OpenGL/GLController/FloatPoint.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
+#include "src/effects/controls/FloatPoint.h"
+#include "src/effects/controls/GLCtrlBase.h"
 
 class GLMaskCtrlDispatch;
 class MaskChildEffect;

@@ -1,16 +1,16 @@
-#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
+#include "src/effects/mask/controls/GLMaskCtrlDispatch.h"
 
 #include <algorithm>
 
-#include "Decoder/Attribute/Angle.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "Decoder/Attribute/PixPos.h"
-#include "Decoder/Attribute/PixSize.h"
-#include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
-#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
-#include "pluginbase/effects/mask/controls/MaskGeometry.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/effects/mask/MaskChildEffect.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/PixPos.h"
+#include "src/model/effectmodel/Attribute/PixSize.h"
+#include "src/effects/controls/CtrlTolerance.h"
+#include "src/effects/mask/controls/GLMaskCtrl.h"
+#include "src/effects/mask/controls/MaskGeometry.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/effects/mask/MaskChildEffect.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <memory>
 #include <vector>
 
-#include "pluginbase/OpenGL/ColorRGBA.h"
-#include "pluginbase/OpenGL/GLController/ControllerHint.h"
-#include "pluginbase/OpenGL/GLController/FloatPoint.h"
-#include "utils/MouseShape.h"
-#include "utils/PairF.h"
-#include "utils/TimeKey.h"
+#include "src/gl/opengl/ColorRGBA.h"
+#include "src/effects/controls/ControllerHint.h"
+#include "src/effects/controls/FloatPoint.h"
+#include "src/foundation/utils/MouseShape.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class GLMaskCtrl;
 class MaskChildEffect;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
+#include "src/effects/mask/controls/GLMaskCtrlDispatch.h"
 
 // The handler without a shape (no active mask): hits nothing, draws nothing, hints nothing.
 class GLMaskCtrlEmpty final : public GLMaskCtrlDispatch {

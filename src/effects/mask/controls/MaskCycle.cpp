@@ -1,14 +1,14 @@
-#include "pluginbase/effects/mask/controls/MaskCycle.h"
+#include "src/effects/mask/controls/MaskCycle.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
-#include "pluginbase/OpenGL/GLController/GuideSnapping.h"
-#include "pluginbase/effects/mask/controls/MaskGeometry.h"
-#include "pluginbase/effects/mask/MaskChildEffect.h"
-#include "utils/HandleOptions.h"
+#include "src/effects/controls/CtrlPainter.h"
+#include "src/effects/mask/controls/GLMaskCtrl.h"
+#include "src/effects/controls/GuideSnapping.h"
+#include "src/effects/mask/controls/MaskGeometry.h"
+#include "src/effects/mask/MaskChildEffect.h"
+#include "src/foundation/utils/HandleOptions.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
-#include "pluginbase/effects/mask/controls/MaskShape.h"
+#include "src/effects/mask/controls/GLMaskCtrlDispatch.h"
+#include "src/effects/mask/controls/MaskShape.h"
 
 // The handler of a circle mask: a centre and a diameter (stored in hundredths of the canvas height),
 // resized from four sides and four corners about its fixed centre.

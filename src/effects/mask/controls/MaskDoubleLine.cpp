@@ -1,11 +1,11 @@
-#include "pluginbase/effects/mask/controls/MaskDoubleLine.h"
+#include "src/effects/mask/controls/MaskDoubleLine.h"
 
 #include <cmath>
 
-#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
-#include "pluginbase/OpenGL/GLController/GuideSnapping.h"
-#include "pluginbase/effects/mask/controls/MaskGeometry.h"
-#include "pluginbase/effects/mask/MaskChildEffect.h"
+#include "src/effects/mask/controls/GLMaskCtrl.h"
+#include "src/effects/controls/GuideSnapping.h"
+#include "src/effects/mask/controls/MaskGeometry.h"
+#include "src/effects/mask/MaskChildEffect.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
-#include "pluginbase/effects/mask/controls/MaskShape.h"
+#include "src/effects/mask/controls/GLMaskCtrlDispatch.h"
+#include "src/effects/mask/controls/MaskShape.h"
 
 // The handler of a band mask between two parallel lines: its centre, width (in canvas widths) and
 // angle; either line is moved alone while the other stays.

@@ -1,4 +1,4 @@
-#include "pluginbase/effects/mask/controls/MaskGeometry.h"
+#include "src/effects/mask/controls/MaskGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "pluginbase/OpenGL/GLController/FloatPoint.h"
-#include "utils/Mat4.h"
+#include "src/effects/controls/FloatPoint.h"
+#include "src/foundation/utils/Mat4.h"
 
 float MirrorAngle(float degrees);
 // The direction of p seen from c: 0 towards -x, 90 towards +y, 180 towards +x, 270 towards -y,

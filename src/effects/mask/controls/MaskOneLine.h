@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
-#include "pluginbase/effects/mask/controls/MaskShape.h"
+#include "src/effects/mask/controls/GLMaskCtrlDispatch.h"
+#include "src/effects/mask/controls/MaskShape.h"
 
 // The handler of a straight-line mask across the canvas: a point of the line (moved) and its angle
 // (turned by the handle beside the point).

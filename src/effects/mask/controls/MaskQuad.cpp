@@ -1,16 +1,16 @@
-#include "pluginbase/effects/mask/controls/MaskQuad.h"
+#include "src/effects/mask/controls/MaskQuad.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/effects/mask/controls/GLMaskCtrl.h"
-#include "pluginbase/OpenGL/GLController/GuideSnapping.h"
-#include "pluginbase/effects/mask/controls/MaskGeometry.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/effects/mask/MaskChildEffect.h"
-#include "utils/Geometry.h"
-#include "utils/HandleOptions.h"
+#include "src/effects/controls/CtrlPainter.h"
+#include "src/effects/mask/controls/GLMaskCtrl.h"
+#include "src/effects/controls/GuideSnapping.h"
+#include "src/effects/mask/controls/MaskGeometry.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/effects/mask/MaskChildEffect.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/HandleOptions.h"
 
 namespace {
 

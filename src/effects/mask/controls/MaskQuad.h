@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "pluginbase/effects/mask/controls/GLMaskCtrlDispatch.h"
-#include "pluginbase/effects/mask/controls/MaskShape.h"
+#include "src/effects/mask/controls/GLMaskCtrlDispatch.h"
+#include "src/effects/mask/controls/MaskShape.h"
 
 // The handler of a rotatable rectangle mask, optionally with its inscribed oval: centre, size (kept
 // aspect), angle and scale. Handles H0 (rotate), H1 (centre), H2-H5 (sides), H6-H9 (corners).

@@ -1,21 +1,21 @@
-#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "src/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
 
 #include <cmath>
 #include <exception>
 
-#include "platform/log/CLog.h"
-#include "Decoder/Attribute/CurveDynamicPointF.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/Segments.h"
-#include "Decoder/Attribute/SettingResource.h"
-#include "Decoder/Attribute/TitleColor.h"
-#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
-#include "plugins/options/PluginOptionsTitle.h"
-#include "plugins/options/PluginOptionsTitleAttr.h"
-#include "plugins/options/PluginOptionsTitleColors.h"
-#include "text/FontList.h"
-#include "text/StyledText.h"
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/effectmodel/Attribute/CurveDynamicPointF.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/Segments.h"
+#include "src/model/effectmodel/Attribute/SettingResource.h"
+#include "src/model/effectmodel/Attribute/TitleColor.h"
+#include "src/effects/titles/TextMain/TextMainEffect.h"
+#include "src/model/pluginoptions/PluginOptionsTitle.h"
+#include "src/model/pluginoptions/PluginOptionsTitleAttr.h"
+#include "src/model/pluginoptions/PluginOptionsTitleColors.h"
+#include "src/base/text/FontList.h"
+#include "src/base/text/StyledText.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
 
 namespace {
 

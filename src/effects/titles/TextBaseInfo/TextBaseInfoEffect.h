@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/Attribute/Scale.h"
-#include "Decoder/Attribute/TitleData.h"
-#include "Decoder/Attribute/TitleDirection.h"
-#include "pluginbase/effects/titles/TextChild/TextHolderEffect.h"
-#include "text/TextPresetAttris.h"
-#include "utils/PairF.h"
+#include "src/model/effectmodel/Attribute/Scale.h"
+#include "src/model/effectmodel/Attribute/TitleData.h"
+#include "src/model/effectmodel/Attribute/TitleDirection.h"
+#include "src/effects/titles/TextChild/TextHolderEffect.h"
+#include "src/base/text/TextPresetAttris.h"
+#include "src/foundation/utils/PairF.h"
 
 class PluginOptionsTitle;
 class PluginOptionsTitleAttr;

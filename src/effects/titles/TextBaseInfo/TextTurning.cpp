@@ -1,4 +1,4 @@
-#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
+#include "src/effects/titles/TextBaseInfo/TextTurning.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 // The turning rules the title's placement and the text controllers share: turn(p, c, a) moves p
 // about c by -a degrees in frame coordinates as stored, and the rotation matrices about a point.
 
-#include "utils/Mat4.h"
-#include "utils/PairF.h"
+#include "src/foundation/utils/Mat4.h"
+#include "src/foundation/utils/PairF.h"
 
 // The direction from p to q in degrees, 0 to 360, as atan2(p.y - q.y, q.x - p.x): exactly 90 or 270
 // for equal x (270 when p.y <= q.y), exactly 0 or 180 for equal y (0 when p.x < q.x), otherwise

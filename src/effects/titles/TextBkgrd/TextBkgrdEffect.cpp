@@ -1,4 +1,4 @@
-#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
+#include "src/effects/titles/TextBkgrd/TextBkgrdEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,15 +6,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "Decoder/Attribute/Angle.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/SettingResource.h"
-#include "plugins/options/PluginOptionsTitleBkgrd.h"
-#include "text/StyledText.h"
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
-#include "text/render/TextCanvasRenderer.h"
-#include "text/render/TextCharRecord.h"
-#include "text/render/TextPaintUtils.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/SettingResource.h"
+#include "src/model/pluginoptions/PluginOptionsTitleBkgrd.h"
+#include "src/base/text/StyledText.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
+#include "src/effects/textrender/TextCharRecord.h"
+#include "src/effects/textrender/TextPaintUtils.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <QImage>
 #include <QRectF>
 
-#include "Decoder/Attribute/Offset.h"
-#include "Decoder/Attribute/Scale.h"
-#include "Decoder/Attribute/TitleColor.h"
-#include "Decoder/Attribute/TitlePattern.h"
-#include "pluginbase/effects/titles/TextChild/TextHolderEffect.h"
+#include "src/model/effectmodel/Attribute/Offset.h"
+#include "src/model/effectmodel/Attribute/Scale.h"
+#include "src/model/effectmodel/Attribute/TitleColor.h"
+#include "src/model/effectmodel/Attribute/TitlePattern.h"
+#include "src/effects/titles/TextChild/TextHolderEffect.h"
 
 struct TextBkgrdParams {
     TitlePattern pattern;

@@ -1,15 +1,15 @@
-#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
+#include "src/effects/titles/TextBorder/TextBorderEffect.h"
 
 #include <QPainter>
 
-#include "Decoder/Attribute/ColorValue.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "plugins/options/PluginOptionsTitleBorder.h"
-#include "text/StyledText.h"
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
-#include "text/render/TextCanvasRenderer.h"
-#include "text/render/TextCharRecord.h"
-#include "text/render/TextPaintUtils.h"
+#include "src/model/effectmodel/Attribute/ColorValue.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/pluginoptions/PluginOptionsTitleBorder.h"
+#include "src/base/text/StyledText.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
+#include "src/effects/textrender/TextCharRecord.h"
+#include "src/effects/textrender/TextPaintUtils.h"
 
 namespace {
 

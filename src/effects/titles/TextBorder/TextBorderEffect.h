@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "pluginbase/effects/titles/TextChild/TextChildEffect.h"
+#include "src/effects/titles/TextChild/TextChildEffect.h"
 
 struct TextBorderRecord {
     float offsetX = 0;

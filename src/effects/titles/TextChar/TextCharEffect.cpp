@@ -1,12 +1,12 @@
-#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
+#include "src/effects/titles/TextChar/TextCharEffect.h"
 
 #include <QPainter>
 
-#include "Decoder/Attribute/TitleData.h"
-#include "plugins/options/PluginOptionsTitleColors.h"
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
-#include "text/render/TextCanvasRenderer.h"
-#include "text/render/TextPaintUtils.h"
+#include "src/model/effectmodel/Attribute/TitleData.h"
+#include "src/model/pluginoptions/PluginOptionsTitleColors.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
+#include "src/effects/textrender/TextPaintUtils.h"
 
 TextCharEffect::TextCharEffect(std::shared_ptr<Resource> resource, Effect* parent)
     : TextChildEffect(std::move(resource), parent) {}

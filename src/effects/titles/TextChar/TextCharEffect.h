@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/Attribute/TitlePattern.h"
-#include "pluginbase/effects/titles/TextChild/TextChildEffect.h"
-#include "text/TextPresetAttris.h"
-#include "text/render/TextCharRecord.h"
+#include "src/model/effectmodel/Attribute/TitlePattern.h"
+#include "src/effects/titles/TextChild/TextChildEffect.h"
+#include "src/base/text/TextPresetAttris.h"
+#include "src/effects/textrender/TextCharRecord.h"
 
 class TextCharEffect : public TextChildEffect {
 public:

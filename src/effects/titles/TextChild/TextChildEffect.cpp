@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/TextChild/TextChildEffect.h"
+#include "src/effects/titles/TextChild/TextChildEffect.h"
 
-#include "platform/log/CLog.h"
+#include "src/foundation/log/CLog.h"
 
 TextChildEffect::TextChildEffect(std::shared_ptr<Resource> resource, Effect* parent)
     : Effect(std::move(resource), parent) {}

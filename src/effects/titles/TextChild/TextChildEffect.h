@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/Effect.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "pluginbase/effects/titles/TextChild/TextDrawContext.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/effects/titles/TextChild/TextDrawContext.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class PluginOptions;
 class TitleData;

@@ -2,7 +2,7 @@
 // What one draw of a text layer receives: the frame time, the title's canvas renderer and the
 // canvas of the frame (or of a thumbnail).
 
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class QPainter;
 class TextCanvasRenderer;

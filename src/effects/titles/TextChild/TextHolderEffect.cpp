@@ -1,3 +1,3 @@
-#include "pluginbase/effects/titles/TextChild/TextHolderEffect.h"
+#include "src/effects/titles/TextChild/TextHolderEffect.h"
 
 TextHolderEffect::~TextHolderEffect() = default;

@@ -1,7 +1,7 @@
-#include "pluginbase/effects/titles/TextEffectBase/TextEffectBase.h"
+#include "src/effects/titles/TextEffectBase/TextEffectBase.h"
 
-#include "Decoder/Attribute/AttributeEvent.h"
-#include "utils/EventManagerSender.h"
+#include "src/model/effectmodel/Attribute/AttributeEvent.h"
+#include "src/foundation/utils/EventManagerSender.h"
 
 TextEffectBase::TextEffectBase(std::shared_ptr<Resource> resource, MediaAttribute* owner)
     : VideoBlockEffect(std::move(resource), owner) {}

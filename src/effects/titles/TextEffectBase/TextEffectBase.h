@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "frames/VideoBlockEffect.h"
-#include "pluginbase/effects/titles/TextEffectBase/TextGeometry.h"
+#include "src/gl/frames/VideoBlockEffect.h"
+#include "src/effects/titles/TextEffectBase/TextGeometry.h"
 
 class AttributeCurve;
 class EffectCopyCmd;

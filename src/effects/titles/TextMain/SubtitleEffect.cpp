@@ -1,4 +1,4 @@
-#include "pluginbase/effects/titles/TextMain/SubtitleEffect.h"
+#include "src/effects/titles/TextMain/SubtitleEffect.h"
 
 SubtitleEffect::SubtitleEffect(std::shared_ptr<Resource> media, std::shared_ptr<Resource> textResource,
                                MediaAttribute* owner, const TimeKey& duration)

@@ -2,7 +2,7 @@
 // The title of a media resource's subtitle stream: a text main effect that also keeps the media
 // resource; it draws what its Text child holds.
 
-#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
+#include "src/effects/titles/TextMain/TextMainEffect.h"
 
 class SubtitleEffect : public TextMainEffect {
 public:

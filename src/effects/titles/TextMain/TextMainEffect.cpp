@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
+#include "src/effects/titles/TextMain/TextMainEffect.h"
 
-#include "pluginbase/effects/titles/controls/TextTransformCtrl.h"
+#include "src/effects/titles/controls/TextTransformCtrl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,28 +8,28 @@
 
 #include <QPainter>
 
-#include "Decoder/Resource.h"
-#include "frames/VideoFrame.h"
-#include "platform/canvas/SkiaGLSurface.h"
-#include "platform/canvas/SkiaRasterSurface.h"
-#include "platform/log/CLog.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/CurveDynamicPointF.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
-#include "pluginbase/effects/titles/TextChild/TextChildEffect.h"
-#include "plugins/options/PluginOptions.h"
-#include "plugins/options/PluginOptionsTitle.h"
-#include "plugins/options/PluginOptionsTitleAttr.h"
-#include "plugins/options/PluginOptionsTitleColors.h"
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
-#include "pluginbase/effects/titles/plugin/TextResItem.h"
-#include "pluginbase/effects/titles/plugin/TextResource.h"
-#include "text/render/TextCanvasRenderer.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/canvas/SkiaGLSurface.h"
+#include "src/platform/canvas/SkiaRasterSurface.h"
+#include "src/foundation/log/CLog.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/CurveDynamicPointF.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "src/effects/titles/TextBkgrd/TextBkgrdEffect.h"
+#include "src/effects/titles/TextChild/TextChildEffect.h"
+#include "src/model/pluginoptions/PluginOptions.h"
+#include "src/model/pluginoptions/PluginOptionsTitle.h"
+#include "src/model/pluginoptions/PluginOptionsTitleAttr.h"
+#include "src/model/pluginoptions/PluginOptionsTitleColors.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
+#include "src/effects/titles/plugin/TextResItem.h"
+#include "src/effects/titles/plugin/TextResource.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
 
 namespace {
 

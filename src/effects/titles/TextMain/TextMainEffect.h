@@ -11,8 +11,8 @@
 #include <mutex>
 #include <string>
 
-#include "pluginbase/effects/titles/TextEffectBase/TextEffectBase.h"
-#include "utils/PairF.h"
+#include "src/effects/titles/TextEffectBase/TextEffectBase.h"
+#include "src/foundation/utils/PairF.h"
 
 class SkiaGLSurface;
 class TextBaseInfoEffect;

@@ -1,4 +1,4 @@
-#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
+#include "src/effects/titles/TextShadow/TextShadowEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,15 +6,15 @@
 
 #include <QPainter>
 
-#include "Decoder/Attribute/Angle.h"
-#include "Decoder/Attribute/ColorValue.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "plugins/options/PluginOptionsTitleShadow.h"
-#include "text/StyledText.h"
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
-#include "text/render/TextCanvasRenderer.h"
-#include "text/render/TextCharRecord.h"
-#include "text/render/TextPaintUtils.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/ColorValue.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/pluginoptions/PluginOptionsTitleShadow.h"
+#include "src/base/text/StyledText.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
+#include "src/effects/textrender/TextCanvasRenderer.h"
+#include "src/effects/textrender/TextCharRecord.h"
+#include "src/effects/textrender/TextPaintUtils.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/Attribute/Offset.h"
-#include "pluginbase/effects/titles/TextChild/TextChildEffect.h"
+#include "src/model/effectmodel/Attribute/Offset.h"
+#include "src/effects/titles/TextChild/TextChildEffect.h"
 
 struct TextShadowRecord {
     float offsetX = 0;

@@ -1,12 +1,12 @@
-#include "pluginbase/effects/titles/controls/TextCtrlFrame.h"
+#include "src/effects/titles/controls/TextCtrlFrame.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pluginbase/OpenGL/GLController/CtrlTolerance.h"
-#include "pluginbase/OpenGL/GLController/GLController.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
+#include "src/effects/controls/CtrlTolerance.h"
+#include "src/effects/controls/GLController.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/titles/TextBaseInfo/TextTurning.h"
 
 void TextCtrlFrame::Update(GLCtrlBase& control, bool absolute, bool blockMapping) {
     PairF position(ValueKey(0.5), ValueKey(0.5));

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "pluginbase/OpenGL/GLController/FloatPoint.h"
-#include "utils/Mat4.h"
-#include "utils/PairF.h"
+#include "src/effects/controls/FloatPoint.h"
+#include "src/foundation/utils/Mat4.h"
+#include "src/foundation/utils/PairF.h"
 
 class GLCtrlBase;
 

@@ -1,15 +1,15 @@
-#include "pluginbase/effects/titles/controls/TextShapeCtrl.h"
+#include "src/effects/titles/controls/TextShapeCtrl.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Decoder/EffectCopyCmd.h"
-#include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/OpenGL/GLController/GuideSnapping.h"
-#include "pluginbase/effects/mask/controls/MaskGeometry.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
-#include "pluginbase/effects/titles/shape/TextShapeEffect.h"
-#include "utils/ColorConversion.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
+#include "src/effects/controls/CtrlPainter.h"
+#include "src/effects/controls/GuideSnapping.h"
+#include "src/effects/mask/controls/MaskGeometry.h"
+#include "src/effects/titles/TextBaseInfo/TextTurning.h"
+#include "src/effects/titles/shape/TextShapeEffect.h"
+#include "src/foundation/utils/ColorConversion.h"
 
 namespace {
 

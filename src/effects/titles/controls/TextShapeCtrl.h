@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "pluginbase/OpenGL/GLController/CanChooseBlock.h"
-#include "pluginbase/OpenGL/GLController/ControllerHint.h"
-#include "pluginbase/OpenGL/GLController/FloatPoint.h"
-#include "pluginbase/OpenGL/GLController/GLCtrlBase.h"
-#include "pluginbase/effects/titles/controls/TextCtrlFrame.h"
+#include "src/effects/controls/CanChooseBlock.h"
+#include "src/effects/controls/ControllerHint.h"
+#include "src/effects/controls/FloatPoint.h"
+#include "src/effects/controls/GLCtrlBase.h"
+#include "src/effects/titles/controls/TextCtrlFrame.h"
 
 class TextShapeEffect;
 

@@ -1,19 +1,19 @@
-#include "pluginbase/effects/titles/controls/TextTransformCtrl.h"
+#include "src/effects/titles/controls/TextTransformCtrl.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Decoder/EffectCopyCmd.h"
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
-#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
-#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
-#include "Decoder/Attribute/IAttributeCurve.h"
-#include "pluginbase/OpenGL/GLController/CtrlPainter.h"
-#include "pluginbase/OpenGL/GLController/GuideSnapping.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/effects/titles/TextBaseInfo/TextTurning.h"
-#include "pluginbase/effects/titles/TextEffectBase/TextEffectBase.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierCurve.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierPoint.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "src/model/effectmodel/Attribute/IAttributeCurve.h"
+#include "src/effects/controls/CtrlPainter.h"
+#include "src/effects/controls/GuideSnapping.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/effects/titles/TextBaseInfo/TextTurning.h"
+#include "src/effects/titles/TextEffectBase/TextEffectBase.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
-#include "pluginbase/effects/titles/plugin/BuildinTextPlugin.h"
+#include "src/effects/titles/plugin/BuildinTextPlugin.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/log/CLog.h"
-#include "plugins/items/HostServiceRecords.h"
-#include "plugins/items/PluginItemSet.h"
-#include "plugins/items/PluginRegistration.h"
-#include "text/FontList.h"
-#include "pluginbase/effects/titles/plugin/TextPlugin.h"
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
-#include "pluginbase/effects/titles/plugin/TextPresets.h"
-#include "pluginbase/effects/titles/plugin/TextResItem.h"
-#include "pluginbase/effects/titles/plugin/TextResItemLoader.h"
-#include "utils/PluginHostInterface.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/pluginitems/HostServiceRecords.h"
+#include "src/model/pluginitems/PluginItemSet.h"
+#include "src/model/pluginitems/PluginRegistration.h"
+#include "src/base/text/FontList.h"
+#include "src/effects/titles/plugin/TextPlugin.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
+#include "src/effects/titles/plugin/TextPresets.h"
+#include "src/effects/titles/plugin/TextResItem.h"
+#include "src/effects/titles/plugin/TextResItemLoader.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/plugin/TextAttrRes.h"
+#include "src/effects/titles/plugin/TextAttrRes.h"
 
-#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "src/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
 
 TextAttrRes::~TextAttrRes() = default;
 

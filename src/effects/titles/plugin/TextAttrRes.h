@@ -1,8 +1,8 @@
 #pragma once
 // The child resource of a title's Layout child (direction, alignment, spacing).
 
-#include "pluginbase/effects/titles/plugin/TextChildResource.h"
-#include "pluginbase/effects/titles/plugin/TextPlaceholderRes.h"
+#include "src/effects/titles/plugin/TextChildResource.h"
+#include "src/effects/titles/plugin/TextPlaceholderRes.h"
 
 class TextAttrRes : public TextChildResource, public TextPlaceholderRes {
 public:

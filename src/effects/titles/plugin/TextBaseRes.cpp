@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/plugin/TextBaseRes.h"
+#include "src/effects/titles/plugin/TextBaseRes.h"
 
-#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "src/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
 
 TextBaseRes::~TextBaseRes() = default;
 

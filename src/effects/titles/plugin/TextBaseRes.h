@@ -1,8 +1,8 @@
 #pragma once
 // The child resource of a title's Text child (its characters).
 
-#include "pluginbase/effects/titles/plugin/TextChildResource.h"
-#include "pluginbase/effects/titles/plugin/TextPlaceholderRes.h"
+#include "src/effects/titles/plugin/TextChildResource.h"
+#include "src/effects/titles/plugin/TextPlaceholderRes.h"
 
 class TextBaseRes : public TextChildResource, public TextPlaceholderRes {
 public:

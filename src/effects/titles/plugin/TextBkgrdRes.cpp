@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/plugin/TextBkgrdRes.h"
+#include "src/effects/titles/plugin/TextBkgrdRes.h"
 
-#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
+#include "src/effects/titles/TextBkgrd/TextBkgrdEffect.h"
 
 TextBkgrdRes::~TextBkgrdRes() = default;
 

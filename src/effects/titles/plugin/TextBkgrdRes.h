@@ -1,7 +1,7 @@
 #pragma once
 // The child resource of a title's background plate.
 
-#include "pluginbase/effects/titles/plugin/TextChildResource.h"
+#include "src/effects/titles/plugin/TextChildResource.h"
 
 class TextBkgrdRes : public TextChildResource {
 public:

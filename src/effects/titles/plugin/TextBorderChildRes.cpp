@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/plugin/TextBorderChildRes.h"
+#include "src/effects/titles/plugin/TextBorderChildRes.h"
 
-#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
+#include "src/effects/titles/TextBorder/TextBorderEffect.h"
 
 TextBorderChildRes::~TextBorderChildRes() = default;
 

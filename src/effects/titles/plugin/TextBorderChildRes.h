@@ -1,7 +1,7 @@
 #pragma once
 // The child resource of a title's borders.
 
-#include "pluginbase/effects/titles/plugin/TextChildResource.h"
+#include "src/effects/titles/plugin/TextChildResource.h"
 
 class TextBorderChildRes : public TextChildResource {
 public:

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/plugin/TextCharChildRes.h"
+#include "src/effects/titles/plugin/TextCharChildRes.h"
 
-#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
+#include "src/effects/titles/TextChar/TextCharEffect.h"
 
 TextCharChildRes::~TextCharChildRes() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The child resource of a title's colour layers.
 
-#include "pluginbase/effects/titles/plugin/TextChildResource.h"
+#include "src/effects/titles/plugin/TextChildResource.h"
 
 class TextCharChildRes : public TextChildResource {
 public:

@@ -1,4 +1,4 @@
-#include "pluginbase/effects/titles/plugin/TextChildResource.h"
+#include "src/effects/titles/plugin/TextChildResource.h"
 
 TextChildResource::TextChildResource() = default;
 TextChildResource::~TextChildResource() = default;

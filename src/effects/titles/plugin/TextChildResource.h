@@ -2,7 +2,7 @@
 // Base of the seven resources whose effects are the children of a title. Loading stores nothing;
 // each kind makes its child effect with itself as resource and no parent yet.
 
-#include "Decoder/EffectResource.h"
+#include "src/model/effectmodel/EffectResource.h"
 
 class TextChildResource : public EffectResource {
 public:

@@ -1,4 +1,4 @@
-#include "pluginbase/effects/titles/plugin/TextFileNames.h"
+#include "src/effects/titles/plugin/TextFileNames.h"
 
 #include <cctype>
 

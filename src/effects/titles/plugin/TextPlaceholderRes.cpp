@@ -1,3 +1,3 @@
-#include "pluginbase/effects/titles/plugin/TextPlaceholderRes.h"
+#include "src/effects/titles/plugin/TextPlaceholderRes.h"
 
 TextPlaceholderRes::~TextPlaceholderRes() = default;

@@ -1,11 +1,11 @@
-#include "pluginbase/effects/titles/plugin/TextPlugin.h"
+#include "src/effects/titles/plugin/TextPlugin.h"
 
-#include "Decoder/HostImage.h"
-#include "plugins/items/PluginItemGroup.h"
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
-#include "pluginbase/effects/titles/plugin/TextResItem.h"
-#include "pluginbase/effects/titles/plugin/TextResource.h"
-#include "utils/FileOperations.h"
+#include "src/model/effectmodel/HostImage.h"
+#include "src/model/pluginitems/PluginItemGroup.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
+#include "src/effects/titles/plugin/TextResItem.h"
+#include "src/effects/titles/plugin/TextResource.h"
+#include "src/foundation/utils/FileOperations.h"
 
 TextPlugin::TextPlugin(std::string pluginName, TextResItem* styleItem)
     : name(std::move(pluginName)), item(styleItem) {}

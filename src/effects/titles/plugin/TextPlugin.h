@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text/IEffectPlugin.h"
+#include "src/base/text/IEffectPlugin.h"
 
 class TextResItem;
 

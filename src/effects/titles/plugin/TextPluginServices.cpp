@@ -1,20 +1,20 @@
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
 
 #include <mutex>
 
-#include "platform/log/CLog.h"
-#include "plugins/items/PluginItemSet.h"
-#include "pluginbase/effects/titles/plugin/TextAttrRes.h"
-#include "pluginbase/effects/titles/plugin/TextBaseRes.h"
-#include "pluginbase/effects/titles/plugin/TextBkgrdRes.h"
-#include "pluginbase/effects/titles/plugin/TextBorderChildRes.h"
-#include "pluginbase/effects/titles/plugin/TextCharChildRes.h"
-#include "pluginbase/effects/titles/plugin/TextResItem.h"
-#include "pluginbase/effects/titles/plugin/TextResource.h"
-#include "pluginbase/effects/titles/plugin/TextShadowChildRes.h"
-#include "pluginbase/effects/titles/plugin/TextTransRes.h"
-#include "utils/Configurations.h"
-#include "utils/PluginHostInterface.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/pluginitems/PluginItemSet.h"
+#include "src/effects/titles/plugin/TextAttrRes.h"
+#include "src/effects/titles/plugin/TextBaseRes.h"
+#include "src/effects/titles/plugin/TextBkgrdRes.h"
+#include "src/effects/titles/plugin/TextBorderChildRes.h"
+#include "src/effects/titles/plugin/TextCharChildRes.h"
+#include "src/effects/titles/plugin/TextResItem.h"
+#include "src/effects/titles/plugin/TextResource.h"
+#include "src/effects/titles/plugin/TextShadowChildRes.h"
+#include "src/effects/titles/plugin/TextTransRes.h"
+#include "src/foundation/utils/Configurations.h"
+#include "src/foundation/utils/PluginHostInterface.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/plugin/TextPresetBkgrd.h"
+#include "src/effects/titles/plugin/TextPresetBkgrd.h"
 
-#include "pluginbase/effects/titles/plugin/TextFileNames.h"
+#include "src/effects/titles/plugin/TextFileNames.h"
 
 using namespace presetjson;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The plate of a text preset. Its image is stored as a bare file name beside the preset.
 
-#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
-#include "pluginbase/effects/titles/plugin/TextPresetObject.h"
+#include "src/effects/titles/TextBkgrd/TextBkgrdEffect.h"
+#include "src/effects/titles/plugin/TextPresetObject.h"
 
 class TextPresetBkgrd : public TextPresetObject {
 public:

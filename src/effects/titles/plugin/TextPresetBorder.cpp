@@ -1,4 +1,4 @@
-#include "pluginbase/effects/titles/plugin/TextPresetBorder.h"
+#include "src/effects/titles/plugin/TextPresetBorder.h"
 
 using namespace presetjson;
 

@@ -1,8 +1,8 @@
 #pragma once
 // One border of a text preset; written with "ID" 2.
 
-#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
-#include "pluginbase/effects/titles/plugin/TextPresetObject.h"
+#include "src/effects/titles/TextBorder/TextBorderEffect.h"
+#include "src/effects/titles/plugin/TextPresetObject.h"
 
 class TextPresetBorder : public TextPresetObject {
 public:

@@ -1,8 +1,8 @@
-#include "pluginbase/effects/titles/plugin/TextPresetChars.h"
+#include "src/effects/titles/plugin/TextPresetChars.h"
 
 #include <exception>
 
-#include "text/StyledText.h"
+#include "src/base/text/StyledText.h"
 
 bool TextPresetChars::Read(const rapidjson::Value& json) {
     if (!json.IsString()) return false;

@@ -1,8 +1,8 @@
 #pragma once
 // The styled characters of a text preset, stored as one styled-text string.
 
-#include "text/StyledChar.h"
-#include "pluginbase/effects/titles/plugin/TextPresetObject.h"
+#include "src/base/text/StyledChar.h"
+#include "src/effects/titles/plugin/TextPresetObject.h"
 
 class TextPresetChars : public TextPresetObject {
 public:

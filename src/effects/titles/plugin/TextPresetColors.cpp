@@ -1,4 +1,4 @@
-#include "pluginbase/effects/titles/plugin/TextPresetColors.h"
+#include "src/effects/titles/plugin/TextPresetColors.h"
 
 using namespace presetjson;
 

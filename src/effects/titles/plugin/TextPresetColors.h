@@ -2,8 +2,8 @@
 // The fill of a text preset's characters (base colours, direction, alignment) or of one extra
 // colour layer; written with "ID" 1.
 
-#include "text/TextPresetAttris.h"
-#include "pluginbase/effects/titles/plugin/TextPresetObject.h"
+#include "src/base/text/TextPresetAttris.h"
+#include "src/effects/titles/plugin/TextPresetObject.h"
 
 class TextPresetColors : public TextPresetObject {
 public:

@@ -1,13 +1,13 @@
-#include "pluginbase/effects/titles/plugin/TextPresetItem.h"
+#include "src/effects/titles/plugin/TextPresetItem.h"
 
 #include <strings.h>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/log/CLog.h"
-#include "pluginbase/effects/titles/plugin/TextFileNames.h"
-#include "pluginbase/effects/titles/plugin/TextPresetBorder.h"
-#include "pluginbase/effects/titles/plugin/TextPresetShadow.h"
+#include "src/foundation/log/CLog.h"
+#include "src/effects/titles/plugin/TextFileNames.h"
+#include "src/effects/titles/plugin/TextPresetBorder.h"
+#include "src/effects/titles/plugin/TextPresetShadow.h"
 
 TextPresetItem::TextPresetItem() = default;
 TextPresetItem::~TextPresetItem() = default;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Attribute/AttributePreset.h"
-#include "pluginbase/effects/titles/plugin/TextPresetBkgrd.h"
-#include "pluginbase/effects/titles/plugin/TextPresetChars.h"
-#include "pluginbase/effects/titles/plugin/TextPresetColors.h"
+#include "src/model/effectmodel/Attribute/AttributePreset.h"
+#include "src/effects/titles/plugin/TextPresetBkgrd.h"
+#include "src/effects/titles/plugin/TextPresetChars.h"
+#include "src/effects/titles/plugin/TextPresetColors.h"
 
 class TextPresetItem : public AttributePreset {
 public:

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/plugin/TextPresetItemLoader.h"
+#include "src/effects/titles/plugin/TextPresetItemLoader.h"
 
-#include "pluginbase/effects/titles/plugin/TextPresetItem.h"
+#include "src/effects/titles/plugin/TextPresetItem.h"
 
 TextPresetItemLoader::~TextPresetItemLoader() = default;
 std::shared_ptr<PluginItem> TextPresetItemLoader::NewItem() {

@@ -1,7 +1,7 @@
 #pragma once
 // Loads text presets from the "textpresets" folders.
 
-#include "plugins/items/PluginItemLoader.h"
+#include "src/model/pluginitems/PluginItemLoader.h"
 
 class TextPresetItemLoader : public PluginItemLoader {
 public:

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "pluginbase/effects/titles/plugin/TextPresetObject.h"
+#include "src/effects/titles/plugin/TextPresetObject.h"
 
 namespace presetjson {
 

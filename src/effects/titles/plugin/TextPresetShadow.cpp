@@ -1,4 +1,4 @@
-#include "pluginbase/effects/titles/plugin/TextPresetShadow.h"
+#include "src/effects/titles/plugin/TextPresetShadow.h"
 
 using namespace presetjson;
 

@@ -2,8 +2,8 @@
 // One shadow of a text preset; written with its type under "type" and "ID" 3. Reading takes
 // "type", or "stype" as older presets name it.
 
-#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
-#include "pluginbase/effects/titles/plugin/TextPresetObject.h"
+#include "src/effects/titles/TextShadow/TextShadowEffect.h"
+#include "src/effects/titles/plugin/TextPresetObject.h"
 
 class TextPresetShadow : public TextPresetObject {
 public:

@@ -1,22 +1,22 @@
-#include "pluginbase/effects/titles/plugin/TextPresets.h"
+#include "src/effects/titles/plugin/TextPresets.h"
 
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
-#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
-#include "pluginbase/effects/titles/TextBkgrd/TextBkgrdEffect.h"
-#include "pluginbase/effects/titles/TextBorder/TextBorderEffect.h"
-#include "pluginbase/effects/titles/TextChar/TextCharEffect.h"
-#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
-#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
-#include "plugins/items/PluginItemSet.h"
-#include "text/StyledText.h"
-#include "pluginbase/effects/titles/plugin/TextPresetBorder.h"
-#include "pluginbase/effects/titles/plugin/TextPresetItem.h"
-#include "pluginbase/effects/titles/plugin/TextPresetItemLoader.h"
-#include "pluginbase/effects/titles/plugin/TextPresetShadow.h"
-#include "utils/StringHelper.h"
+#include "src/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "src/effects/titles/TextBkgrd/TextBkgrdEffect.h"
+#include "src/effects/titles/TextBorder/TextBorderEffect.h"
+#include "src/effects/titles/TextChar/TextCharEffect.h"
+#include "src/effects/titles/TextMain/TextMainEffect.h"
+#include "src/effects/titles/TextShadow/TextShadowEffect.h"
+#include "src/model/pluginitems/PluginItemSet.h"
+#include "src/base/text/StyledText.h"
+#include "src/effects/titles/plugin/TextPresetBorder.h"
+#include "src/effects/titles/plugin/TextPresetItem.h"
+#include "src/effects/titles/plugin/TextPresetItemLoader.h"
+#include "src/effects/titles/plugin/TextPresetShadow.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

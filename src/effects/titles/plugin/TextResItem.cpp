@@ -1,3 +1,3 @@
-#include "pluginbase/effects/titles/plugin/TextResItem.h"
+#include "src/effects/titles/plugin/TextResItem.h"
 
 TextResItem::~TextResItem() = default;

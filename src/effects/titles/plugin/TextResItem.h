@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugins/options/PluginResItem.h"
+#include "src/model/pluginoptions/PluginResItem.h"
 
 class TextResItem : public PluginResItem {
 public:

@@ -1,11 +1,11 @@
-#include "pluginbase/effects/titles/plugin/TextResItemLoader.h"
+#include "src/effects/titles/plugin/TextResItemLoader.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/log/CLog.h"
-#include "pluginbase/effects/titles/plugin/TextFileNames.h"
-#include "pluginbase/effects/titles/plugin/TextResItem.h"
+#include "src/foundation/log/CLog.h"
+#include "src/effects/titles/plugin/TextFileNames.h"
+#include "src/effects/titles/plugin/TextResItem.h"
 
 TextResItemLoader::~TextResItemLoader() = default;
 

@@ -2,7 +2,7 @@
 // Reads text style items: the resource item keys, then "style_file" (a plain file name), "donghua"
 // and "category" ("text", "sticker" or "shape", any case; another word drops the item).
 
-#include "plugins/options/PluginResItemLoader.h"
+#include "src/model/pluginoptions/PluginResItemLoader.h"
 
 class TextResItemLoader : public PluginResItemLoader {
 public:

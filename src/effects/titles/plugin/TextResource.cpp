@@ -1,14 +1,14 @@
-#include "pluginbase/effects/titles/plugin/TextResource.h"
+#include "src/effects/titles/plugin/TextResource.h"
 
-#include "Decoder/TextAttribute.h"
-#include "Decoder/VideoAttribute.h"
-#include "Decoder/Attribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/titles/TextMain/TextMainEffect.h"
-#include "pluginbase/effects/mask/MaskMainRes.h"
-#include "pluginbase/effects/titles/shape/TextShapeEffect.h"
-#include "pluginbase/effects/titles/sticker/TextStickerEffect.h"
-#include "pluginbase/effects/titles/plugin/TextFileNames.h"
+#include "src/model/effectmodel/TextAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/titles/TextMain/TextMainEffect.h"
+#include "src/effects/mask/MaskMainRes.h"
+#include "src/effects/titles/shape/TextShapeEffect.h"
+#include "src/effects/titles/sticker/TextStickerEffect.h"
+#include "src/effects/titles/plugin/TextFileNames.h"
 
 TextResource::TextResource() {
     SetDuration(TimeKey(5000.0));

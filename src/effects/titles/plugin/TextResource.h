@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Decoder/VideoEffectResource.h"
+#include "src/model/effectmodel/VideoEffectResource.h"
 
 class TextResource : public VideoEffectResource {
 public:

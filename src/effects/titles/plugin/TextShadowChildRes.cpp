@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/plugin/TextShadowChildRes.h"
+#include "src/effects/titles/plugin/TextShadowChildRes.h"
 
-#include "pluginbase/effects/titles/TextShadow/TextShadowEffect.h"
+#include "src/effects/titles/TextShadow/TextShadowEffect.h"
 
 TextShadowChildRes::~TextShadowChildRes() = default;
 

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/plugin/TextTransRes.h"
+#include "src/effects/titles/plugin/TextTransRes.h"
 
-#include "pluginbase/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
+#include "src/effects/titles/TextBaseInfo/TextBaseInfoEffect.h"
 
 TextTransRes::~TextTransRes() = default;
 

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/shape/TextShapeEffect.h"
+#include "src/effects/titles/shape/TextShapeEffect.h"
 
-#include "pluginbase/effects/titles/controls/TextShapeCtrl.h"
+#include "src/effects/titles/controls/TextShapeCtrl.h"
 
 #include <strings.h>
 #include <algorithm>
@@ -12,27 +12,27 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/VideoFrame.h"
-#include "platform/canvas/SkiaGLSurface.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/Angle.h"
-#include "Decoder/Attribute/ColorValue.h"
-#include "Decoder/Attribute/Easing.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "Decoder/Attribute/PixPos.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "plugins/options/PluginOptionsBool.h"
-#include "plugins/options/PluginOptionsPos.h"
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
-#include "pluginbase/effects/titles/plugin/TextResItem.h"
-#include "pluginbase/effects/titles/plugin/TextResource.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/canvas/SkiaGLSurface.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/ColorValue.h"
+#include "src/model/effectmodel/Attribute/Easing.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/PixPos.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/model/pluginoptions/PluginOptionsBool.h"
+#include "src/model/pluginoptions/PluginOptionsPos.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
+#include "src/effects/titles/plugin/TextResItem.h"
+#include "src/effects/titles/plugin/TextResource.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "pluginbase/effects/titles/TextEffectBase/TextEffectBase.h"
-#include "pluginbase/effects/titles/shape/ShapeState.h"
-#include "utils/PairF.h"
-#include "utils/TimeKey.h"
+#include "src/effects/titles/TextEffectBase/TextEffectBase.h"
+#include "src/effects/titles/shape/ShapeState.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class QPainter;
 class SkiaGLSurface;

@@ -1,6 +1,6 @@
-#include "pluginbase/effects/titles/sticker/TextStickerEffect.h"
+#include "src/effects/titles/sticker/TextStickerEffect.h"
 
-#include "pluginbase/effects/titles/controls/TextTransformCtrl.h"
+#include "src/effects/titles/controls/TextTransformCtrl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,22 +12,22 @@
 #include <QPainter>
 #include <QTransform>
 
-#include "frames/VideoFrame.h"
-#include "platform/canvas/SkiaGLSurface.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/Angle.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "Decoder/Attribute/PixPos.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/ImagePixelFormat.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/titles/plugin/TextPluginServices.h"
-#include "pluginbase/effects/titles/plugin/TextResource.h"
-#include "utils/Logging.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/canvas/SkiaGLSurface.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/PixPos.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/ImagePixelFormat.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/titles/plugin/TextPluginServices.h"
+#include "src/effects/titles/plugin/TextResource.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

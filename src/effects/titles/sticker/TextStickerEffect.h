@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
-#include "pluginbase/effects/titles/TextEffectBase/TextEffectBase.h"
-#include "pluginbase/effects/titles/sticker/StickerState.h"
-#include "utils/PairF.h"
-#include "utils/TimeKey.h"
+#include "src/effects/titles/TextEffectBase/TextEffectBase.h"
+#include "src/effects/titles/sticker/StickerState.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class FrameBufferObject;
 class SkiaGLSurface;

@@ -1,8 +1,8 @@
-#include "frames/NCNN/GlobalINcnnInstance.h"
+#include "src/gl/frames/NCNN/GlobalINcnnInstance.h"
 
 #include <mutex>
 
-#include "frames/NCNN/NcnnInstance.h"
+#include "src/gl/frames/NCNN/NcnnInstance.h"
 
 namespace {
 

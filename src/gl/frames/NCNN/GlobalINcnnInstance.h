@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "frames/NCNN/INcnnInstance.h"
+#include "src/gl/frames/NCNN/INcnnInstance.h"
 
 // The binding: the process's NcnnInstance, made on the first call (thread-safe), unless one was
 // installed before.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/extension/IExtension.h"
+#include "src/foundation/extension/IExtension.h"
 
 class TempFramePool;
 class Texture2D;

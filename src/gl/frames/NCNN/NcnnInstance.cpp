@@ -1,4 +1,4 @@
-#include "frames/NCNN/NcnnInstance.h"
+#include "src/gl/frames/NCNN/NcnnInstance.h"
 
 // The loader is opened by name at run time and every call goes through our own dispatch table.
 #define VK_NO_PROTOTYPES
@@ -14,19 +14,19 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "utils/BvException.h"
-#include "utils/DirectroyOperations.h"
-#include "utils/DynamicLoading.h"
-#include "utils/DynamicLoadingExecption.h"
-#include "utils/Logging.h"
-#include "utils/OpenCVCodecs.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/foundation/utils/BvException.h"
+#include "src/foundation/utils/DirectroyOperations.h"
+#include "src/foundation/utils/DynamicLoading.h"
+#include "src/foundation/utils/DynamicLoadingExecption.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/OpenCVCodecs.h"
 
 namespace {
 

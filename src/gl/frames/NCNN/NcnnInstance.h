@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "frames/NCNN/INcnnInstance.h"
+#include "src/gl/frames/NCNN/INcnnInstance.h"
 
 class DynamicLoading;
 class GLPainter;

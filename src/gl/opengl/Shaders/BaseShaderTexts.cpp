@@ -1,6 +1,6 @@
 // Vertex sources, the simple fragment sources, the drawing primitives, the blend and the mask blend.
 
-#include "pluginbase/OpenGL/Shaders/ShaderTexts.h"
+#include "src/gl/opengl/Shaders/ShaderTexts.h"
 
 namespace shadertexts {
 

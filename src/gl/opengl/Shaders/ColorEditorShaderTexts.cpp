@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pluginbase/OpenGL/Shaders/ShaderTexts.h"
+#include "src/gl/opengl/Shaders/ShaderTexts.h"
 
 namespace shadertexts {
 

@@ -2,7 +2,7 @@
 // non-local-means denoising, unsharp-mask sharpening, the vignette and the block background. Each converts
 // HDR colours around its work.
 
-#include "pluginbase/OpenGL/Shaders/ShaderTexts.h"
+#include "src/gl/opengl/Shaders/ShaderTexts.h"
 
 namespace shadertexts {
 

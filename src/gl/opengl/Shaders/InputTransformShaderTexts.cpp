@@ -1,7 +1,7 @@
 // The input colour transform: any decoded texture to RGBA with matrix, range, transfer, tone mapping
 // and gamut mapping. The uniform values come from the painter's input transform.
 
-#include "pluginbase/OpenGL/Shaders/ShaderTexts.h"
+#include "src/gl/opengl/Shaders/ShaderTexts.h"
 
 namespace shadertexts {
 

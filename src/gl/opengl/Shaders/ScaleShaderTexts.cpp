@@ -1,6 +1,6 @@
 // The scale sources: a texture resampled through the inverse of its placement with one of eight filters.
 
-#include "pluginbase/OpenGL/Shaders/ShaderTexts.h"
+#include "src/gl/opengl/Shaders/ShaderTexts.h"
 
 namespace shadertexts {
 

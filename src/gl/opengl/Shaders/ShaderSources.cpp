@@ -1,10 +1,10 @@
-#include "pluginbase/OpenGL/Shaders/ShaderSources.h"
+#include "src/gl/opengl/Shaders/ShaderSources.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "pluginbase/OpenGL/Shaders/ShaderTexts.h"
+#include "src/gl/opengl/Shaders/ShaderTexts.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "engines/DirectMlEngine/DirectMlEngine.h"
+#include "src/inference/engines/directml/DirectMlEngine.h"
 
-#include "engines/DirectMlEngine/DirectMlModule.h"
+#include "src/inference/engines/directml/DirectMlModule.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <onnxruntime_cxx_api.h>
 
-#include "engines/common/EngineBase.h"
-#include "platform/d3d12/D3D12Device.h"
+#include "src/foundation/enginecommon/EngineBase.h"
+#include "src/foundation/d3d12/D3D12Device.h"
 
 class DirectMlEngine : public EngineBase {
 public:

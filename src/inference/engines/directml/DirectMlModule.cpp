@@ -1,9 +1,9 @@
-#include "engines/DirectMlEngine/DirectMlModule.h"
+#include "src/inference/engines/directml/DirectMlModule.h"
 
 #include <onnxruntime_cxx_api.h>
 
-#include "engines/DirectMlEngine/DirectMlEngine.h"
-#include "engines/include/IImageAIInference.h"
+#include "src/inference/engines/directml/DirectMlEngine.h"
+#include "src/foundation/engine/include/IImageAIInference.h"
 
 namespace {
 

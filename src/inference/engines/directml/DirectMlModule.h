@@ -4,7 +4,7 @@
 
 #include <onnxruntime_c_api.h>
 
-#include "platform/d3d12/D3D12Device.h"
+#include "src/foundation/d3d12/D3D12Device.h"
 
 // The ONNX Runtime API version every call of this library goes through.
 constexpr uint32_t kOrtApiVersion = 18;

@@ -1,4 +1,4 @@
-#include "engines/IntelEngine/IntelEngine.h"
+#include "src/inference/engines/intel/IntelEngine.h"
 
 #include <cstring>
 #include <stdexcept>

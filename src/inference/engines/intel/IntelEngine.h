@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engines/common/EngineBase.h"
-#include "platform/openvino/OpenVino.h"
+#include "src/foundation/enginecommon/EngineBase.h"
+#include "src/foundation/openvino/OpenVino.h"
 
 class IntelEngine : public EngineBase {
 public:

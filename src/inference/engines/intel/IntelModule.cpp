@@ -1,7 +1,7 @@
 // The two exports of the OpenVINO engine library; it needs no other start-up.
 
-#include "engines/IntelEngine/IntelEngine.h"
-#include "engines/include/IImageAIInference.h"
+#include "src/inference/engines/intel/IntelEngine.h"
+#include "src/foundation/engine/include/IImageAIInference.h"
 
 extern "C" IImageAIInference* InitModule() {
     return new IntelEngine();

@@ -1,6 +1,6 @@
-#include "Decoder/Attribute/AIEnable.h"
+#include "src/model/effectmodel/Attribute/AIEnable.h"
 
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 AIEnable::~AIEnable() = default;
 

@@ -1,6 +1,6 @@
-#include "Decoder/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
 
-#include "utils/SerializationException.h"
+#include "src/foundation/utils/SerializationException.h"
 
 Angle::~Angle() = default;
 

@@ -2,7 +2,7 @@
 // An angle in degrees, written as a bare JSON number. Compared and combined in single precision;
 // scaling by a double is done in double and rounded once.
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class Angle : public CustomSettingData {
 public:

@@ -1,8 +1,8 @@
-#include "Decoder/Attribute/AttributeEvent.h"
+#include "src/model/effectmodel/Attribute/AttributeEvent.h"
 
-#include "Decoder/Effect.h"
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/Attribute/EffectSettingBase.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/Attribute/EffectSettingBase.h"
 
 AttributeEvent::~AttributeEvent() = default;
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "utils/EventParams.h"
+#include "src/foundation/utils/EventParams.h"
 
 class Effect;
 

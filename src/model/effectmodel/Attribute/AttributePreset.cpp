@@ -1,9 +1,9 @@
-#include "Decoder/Attribute/AttributePreset.h"
+#include "src/model/effectmodel/Attribute/AttributePreset.h"
 
 #include <utility>
 
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

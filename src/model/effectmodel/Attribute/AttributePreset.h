@@ -7,8 +7,8 @@
 
 #include <rapidjson/document.h>
 
-#include "plugins/items/PluginItem.h"
-#include "utils/TimeKey.h"
+#include "src/model/pluginitems/PluginItem.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class AttributePreset : public PluginItem {
 public:

@@ -1,4 +1,4 @@
 #pragma once
 // The timeline block lives in the block folder; this path stays for the code that includes it.
 
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"

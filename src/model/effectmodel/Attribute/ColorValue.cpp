@@ -1,8 +1,8 @@
-#include "Decoder/Attribute/ColorValue.h"
+#include "src/model/effectmodel/Attribute/ColorValue.h"
 
 #include <algorithm>
 
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 namespace {
 

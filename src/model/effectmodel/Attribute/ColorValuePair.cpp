@@ -1,6 +1,6 @@
-#include "Decoder/Attribute/ColorValuePair.h"
+#include "src/model/effectmodel/Attribute/ColorValuePair.h"
 
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 ColorValuePair::~ColorValuePair() = default;
 

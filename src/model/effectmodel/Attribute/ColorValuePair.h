@@ -2,9 +2,9 @@
 // Two colours and a rotation for a colour gradient. When `changingGradual` is false users take
 // `start` for both ends. Has no ordering: it is never less than another pair.
 
-#include "Decoder/Attribute/ColorValue.h"
-#include "Decoder/Attribute/CustomSettingData.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Attribute/ColorValue.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class ColorValuePair : public CustomSettingData {
 public:

@@ -1,6 +1,6 @@
-#include "Decoder/Attribute/CurveDynamicPointF.h"
+#include "src/model/effectmodel/Attribute/CurveDynamicPointF.h"
 
-#include "Decoder/Attribute/PositionCurve.h"
+#include "src/model/effectmodel/Attribute/PositionCurve.h"
 
 template class CurveDynamicSetting<PairF>;
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "Decoder/Attribute/CurveDynamicSetting.h"
-#include "utils/PairF.h"
+#include "src/model/effectmodel/Attribute/CurveDynamicSetting.h"
+#include "src/foundation/utils/PairF.h"
 
 class CurveDynamicPointF : public CurveDynamicSetting<PairF> {
 public:

@@ -14,9 +14,9 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/IAttributeCurve.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/IAttributeCurve.h"
+#include "src/foundation/utils/SerializationException.h"
 
 template <typename T>
 class CurveDynamicSetting : public DynamicSetting<T> {

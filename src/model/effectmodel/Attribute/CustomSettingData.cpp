@@ -1,4 +1,4 @@
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 CustomSettingData::~CustomSettingData() = default;
 

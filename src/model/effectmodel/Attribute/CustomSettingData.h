@@ -4,7 +4,7 @@
 
 #include <rapidjson/document.h>
 
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 class CustomSettingData : public SerializationBase {
 public:

@@ -2,7 +2,7 @@
 // One cut or trim of a timeline block in one time domain: the kept range [start, end], and
 // whether keyframe times are to be moved so that the cut start becomes 0.
 
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 struct CutInfo {
     TimeKey offset;

@@ -1,4 +1,4 @@
-#include "Decoder/Attribute/Easing.h"
+#include "src/model/effectmodel/Attribute/Easing.h"
 
 #include <cmath>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // stored in setting, preset and curve JSON, so their numbers never change. Every function here is
 // pure and allocation-free.
 
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 namespace easing {
 

@@ -1,7 +1,7 @@
-#include "Decoder/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
 
-#include "Decoder/Attribute/TitleColor.h"
-#include "Decoder/Attribute/TitlePattern.h"
+#include "src/model/effectmodel/Attribute/TitleColor.h"
+#include "src/model/effectmodel/Attribute/TitlePattern.h"
 
 // The keyframed members the effects use, built once here so that every operation of each of them
 // is compiled whether or not an effect calls it yet.

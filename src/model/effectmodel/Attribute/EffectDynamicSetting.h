@@ -19,17 +19,17 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/Angle.h"
-#include "Decoder/Attribute/ColorValue.h"
-#include "Decoder/Attribute/ColorValuePair.h"
-#include "Decoder/Attribute/Easing.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "Decoder/Attribute/KeyframeData.h"
-#include "Decoder/Attribute/KeyframeMap.h"
-#include "Decoder/Attribute/PixPos.h"
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/ColorValue.h"
+#include "src/model/effectmodel/Attribute/ColorValuePair.h"
+#include "src/model/effectmodel/Attribute/Easing.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/KeyframeData.h"
+#include "src/model/effectmodel/Attribute/KeyframeMap.h"
+#include "src/model/effectmodel/Attribute/PixPos.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace settingvalue {
 

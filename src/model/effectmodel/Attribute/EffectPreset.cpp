@@ -1,6 +1,6 @@
-#include "Decoder/Attribute/EffectPreset.h"
+#include "src/model/effectmodel/Attribute/EffectPreset.h"
 
-#include "Decoder/Attribute/SettingPreset.h"
+#include "src/model/effectmodel/Attribute/SettingPreset.h"
 
 EffectPreset::~EffectPreset() = default;
 

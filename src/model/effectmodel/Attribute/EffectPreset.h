@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Decoder/Attribute/AttributePreset.h"
+#include "src/model/effectmodel/Attribute/AttributePreset.h"
 
 class SettingPreset;
 

@@ -16,13 +16,13 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/EffectSettingBase.h"
-#include "Decoder/Attribute/PresetRange.h"
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "Decoder/Attribute/SettingValueTraits.h"
-#include "utils/PairF.h"
-#include "utils/SerializationException.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Attribute/EffectSettingBase.h"
+#include "src/model/effectmodel/Attribute/PresetRange.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueTraits.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/SerializationException.h"
+#include "src/foundation/utils/ValueKey.h"
 
 namespace settingvalue {
 

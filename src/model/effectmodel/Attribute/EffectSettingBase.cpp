@@ -1,15 +1,15 @@
-#include "Decoder/Attribute/EffectSettingBase.h"
+#include "src/model/effectmodel/Attribute/EffectSettingBase.h"
 
 #include <exception>
 #include <sstream>
 #include <utility>
 
-#include "Decoder/Effect.h"
-#include "Decoder/Attribute/AttributePreset.h"
-#include "Decoder/Attribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/Attribute/AttributePreset.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

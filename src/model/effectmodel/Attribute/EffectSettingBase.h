@@ -13,10 +13,10 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/CutInfo.h"
-#include "Decoder/Attribute/StretchedInfoVec.h"
-#include "utils/Serialization.h"
-#include "utils/TimeKey.h"
+#include "src/model/effectmodel/Attribute/CutInfo.h"
+#include "src/model/effectmodel/Attribute/StretchedInfoVec.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class AttributeCurve;
 class AttributePreset;

@@ -1,11 +1,11 @@
-#include "Decoder/Attribute/GradientStop.h"
+#include "src/model/effectmodel/Attribute/GradientStop.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 
-#include "text/StyledText.h"
+#include "src/base/text/StyledText.h"
 
 namespace {
 

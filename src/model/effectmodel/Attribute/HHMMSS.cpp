@@ -1,6 +1,6 @@
-#include "Decoder/Attribute/HHMMSS.h"
+#include "src/model/effectmodel/Attribute/HHMMSS.h"
 
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 HHMMSS::~HHMMSS() = default;
 

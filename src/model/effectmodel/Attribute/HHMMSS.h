@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class HHMMSS : public CustomSettingData {
 public:

@@ -1,15 +1,15 @@
-#include "Decoder/Attribute/IAttributeCurve.h"
+#include "src/model/effectmodel/Attribute/IAttributeCurve.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <utility>
 
-#include "Decoder/Attribute/Easing.h"
-#include "Decoder/Attribute/EffectSettingBase.h"
-#include "utils/Geometry.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/Easing.h"
+#include "src/model/effectmodel/Attribute/EffectSettingBase.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

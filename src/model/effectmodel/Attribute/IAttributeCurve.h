@@ -13,14 +13,14 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
-#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
-#include "Decoder/Attribute/KeyframeMap.h"
-#include "Decoder/Attribute/StretchedInfoVec.h"
-#include "utils/PairF.h"
-#include "utils/Serialization.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierCurve.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierPoint.h"
+#include "src/model/effectmodel/Attribute/KeyframeMap.h"
+#include "src/model/effectmodel/Attribute/StretchedInfoVec.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class BlockDuration;
 class EffectSettingBase;

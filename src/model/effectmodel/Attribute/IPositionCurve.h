@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Decoder/Attribute/IAttributeCurve.h"
+#include "src/model/effectmodel/Attribute/IAttributeCurve.h"
 
 class PositionTimeMap;
 

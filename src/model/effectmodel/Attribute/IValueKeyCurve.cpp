@@ -1,4 +1,4 @@
-#include "Decoder/Attribute/IValueKeyCurve.h"
+#include "src/model/effectmodel/Attribute/IValueKeyCurve.h"
 
 IValueKeyCurve::IValueKeyCurve(const TimeKey& duration, const ValueKey& defaultValue)
     : AttributeCurve(duration, PairF(0.0, defaultValue)) {}

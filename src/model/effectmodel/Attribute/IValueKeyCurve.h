@@ -1,7 +1,7 @@
 #pragma once
 // A curve of one value over time: x is the time, y the value.
 
-#include "Decoder/Attribute/IAttributeCurve.h"
+#include "src/model/effectmodel/Attribute/IAttributeCurve.h"
 
 class IValueKeyCurve : public AttributeCurve {
 public:

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 template <typename V>
 class KeyframeMap {

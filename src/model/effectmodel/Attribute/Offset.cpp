@@ -1,9 +1,9 @@
-#include "Decoder/Attribute/Offset.h"
+#include "src/model/effectmodel/Attribute/Offset.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 Offset::Offset(float x, float y) {
     const float s = x * x + y * y;

@@ -2,8 +2,8 @@
 // A polar offset: a distance and a direction in degrees. Built from Cartesian components the
 // direction lies in (-180, 180] and keeps the sign of y, so ToPoint gives the point back.
 
-#include "Decoder/Attribute/CustomSettingData.h"
-#include "utils/PairF.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
+#include "src/foundation/utils/PairF.h"
 
 class Offset : public CustomSettingData {
 public:

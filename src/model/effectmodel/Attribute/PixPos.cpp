@@ -1,6 +1,6 @@
-#include "Decoder/Attribute/PixPos.h"
+#include "src/model/effectmodel/Attribute/PixPos.h"
 
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 PixPos::~PixPos() = default;
 

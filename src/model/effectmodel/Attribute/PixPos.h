@@ -2,7 +2,7 @@
 // A position as fractions of the canvas, centre by default. Keyframed with linear interpolation,
 // so it adds, subtracts and scales.
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class PixPos : public CustomSettingData {
 public:

@@ -1,6 +1,6 @@
-#include "Decoder/Attribute/PixRect.h"
+#include "src/model/effectmodel/Attribute/PixRect.h"
 
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 PixRect::~PixRect() = default;
 

@@ -2,7 +2,7 @@
 // A rectangle: its left and top corner and its width and height, in the units of the setting that
 // holds it (a shader reads the four in this order).
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class PixRect : public CustomSettingData {
 public:

@@ -1,6 +1,6 @@
-#include "Decoder/Attribute/PixSize.h"
+#include "src/model/effectmodel/Attribute/PixSize.h"
 
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 PixSize::~PixSize() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 // A width and height, with the flag that keeps their ratio when one of them changes.
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class PixSize : public CustomSettingData {
 public:

@@ -1,10 +1,10 @@
-#include "Decoder/Attribute/PositionCurve.h"
+#include "src/model/effectmodel/Attribute/PositionCurve.h"
 
 #include <cmath>
 
-#include "Decoder/Attribute/PositionTimeMap.h"
-#include "Decoder/Attribute/SyncScope.h"
-#include "utils/Geometry.h"
+#include "src/model/effectmodel/Attribute/PositionTimeMap.h"
+#include "src/model/effectmodel/Attribute/SyncScope.h"
+#include "src/foundation/utils/Geometry.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "Decoder/Attribute/IPositionCurve.h"
+#include "src/model/effectmodel/Attribute/IPositionCurve.h"
 
 class PositionTimeMap;
 

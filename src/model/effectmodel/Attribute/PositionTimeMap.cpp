@@ -1,9 +1,9 @@
-#include "Decoder/Attribute/PositionTimeMap.h"
+#include "src/model/effectmodel/Attribute/PositionTimeMap.h"
 
 #include <cmath>
 
-#include "Decoder/Attribute/PositionCurve.h"
-#include "Decoder/Attribute/SyncScope.h"
+#include "src/model/effectmodel/Attribute/PositionCurve.h"
+#include "src/model/effectmodel/Attribute/SyncScope.h"
 
 PositionTimeMap::PositionTimeMap(std::weak_ptr<void> owner, const TimeKey& duration)
     : ValueKeyCurve(duration, 1.0), owner(std::move(owner)) {}

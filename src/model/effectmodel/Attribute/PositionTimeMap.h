@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Decoder/Attribute/ValueKeyCurve.h"
+#include "src/model/effectmodel/Attribute/ValueKeyCurve.h"
 
 class PositionCurve;
 

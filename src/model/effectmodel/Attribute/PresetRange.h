@@ -2,7 +2,7 @@
 // The time range a setting's preset covers. Writing a keyframed preset adjusts start and end in
 // place; constant settings ignore the range.
 
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 struct PresetRange {
     TimeKey start;

@@ -1,6 +1,6 @@
-#include "Decoder/Attribute/Scale.h"
+#include "src/model/effectmodel/Attribute/Scale.h"
 
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 Scale::~Scale() = default;
 

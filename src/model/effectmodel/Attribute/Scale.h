@@ -1,7 +1,7 @@
 #pragma once
 // Horizontal and vertical scale factors, 1 by default.
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class Scale : public CustomSettingData {
 public:

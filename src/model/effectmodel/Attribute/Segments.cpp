@@ -1,10 +1,10 @@
-#include "Decoder/Attribute/Segments.h"
+#include "src/model/effectmodel/Attribute/Segments.h"
 
 #include <array>
 
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "utils/SerializationException.h"
-#include "utils/StringHelper.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/foundation/utils/SerializationException.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 struct SegmentItem {
     std::string icon;

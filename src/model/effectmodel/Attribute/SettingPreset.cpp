@@ -1,3 +1,3 @@
-#include "Decoder/Attribute/SettingPreset.h"
+#include "src/model/effectmodel/Attribute/SettingPreset.h"
 
 SettingPreset::~SettingPreset() = default;

@@ -2,7 +2,7 @@
 // The preset of one setting inside an effect preset: its name is the setting id, its value that
 // setting's preset form.
 
-#include "Decoder/Attribute/AttributePreset.h"
+#include "src/model/effectmodel/Attribute/AttributePreset.h"
 
 class SettingPreset : public AttributePreset {
 public:

@@ -1,8 +1,8 @@
-#include "Decoder/Attribute/SettingResource.h"
+#include "src/model/effectmodel/Attribute/SettingResource.h"
 
-#include "Decoder/Resource.h"
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "utils/HostServices.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/foundation/utils/HostServices.h"
 
 SettingResource::~SettingResource() = default;
 

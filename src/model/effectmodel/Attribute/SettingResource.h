@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class Resource;
 

@@ -1,12 +1,12 @@
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
-#include "utils/SerializationException.h"
-#include "utils/StringHelper.h"
+#include "src/foundation/utils/SerializationException.h"
+#include "src/foundation/utils/StringHelper.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <rapidjson/document.h>
 
-#include "utils/PairF.h"
+#include "src/foundation/utils/PairF.h"
 
 // {"x": number, "y": number}; tolerances are not written.
 rapidjson::Value PairFToJson(const PairF& pair, rapidjson::Document& document);

@@ -1,9 +1,9 @@
-#include "Decoder/Attribute/StabMotions.h"
+#include "src/model/effectmodel/Attribute/StabMotions.h"
 
 #include <string>
 
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/foundation/utils/SerializationException.h"
 
 StabMotions::~StabMotions() = default;
 

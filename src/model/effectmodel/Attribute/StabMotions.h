@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class StabMotions : public CustomSettingData {
 public:

@@ -1,9 +1,9 @@
-#include "Decoder/Attribute/StabTrimRatios.h"
+#include "src/model/effectmodel/Attribute/StabTrimRatios.h"
 
 #include <string>
 
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/foundation/utils/SerializationException.h"
 
 StabTrimRatios::~StabTrimRatios() = default;
 

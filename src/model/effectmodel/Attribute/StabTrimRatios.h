@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class StabTrimRatios : public CustomSettingData {
 public:

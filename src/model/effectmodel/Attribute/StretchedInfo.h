@@ -2,7 +2,7 @@
 // One span of a stretch: [start, end] of the old time line now lasts newDuration. A frozen span
 // holds the value found at its start (start equals end for a frozen frame).
 
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 struct StretchedInfo {
     TimeKey start;

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "Decoder/Attribute/StretchedInfo.h"
-#include "utils/TimeKey.h"
+#include "src/model/effectmodel/Attribute/StretchedInfo.h"
+#include "src/foundation/utils/TimeKey.h"
 
 struct StretchedInfoVec {
     std::vector<StretchedInfo> infos;

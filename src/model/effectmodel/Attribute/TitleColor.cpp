@@ -1,8 +1,8 @@
-#include "Decoder/Attribute/TitleColor.h"
+#include "src/model/effectmodel/Attribute/TitleColor.h"
 
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "text/StyledText.h"
-#include "text/TextPresetAttris.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/base/text/StyledText.h"
+#include "src/base/text/TextPresetAttris.h"
 
 TitleColor::~TitleColor() = default;
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "Decoder/Attribute/CustomSettingData.h"
-#include "Decoder/Attribute/GradientStop.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/GradientStop.h"
 
 namespace brevanti {
 struct TextPresetAttris;

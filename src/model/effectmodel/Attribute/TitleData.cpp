@@ -1,10 +1,10 @@
-#include "Decoder/Attribute/TitleData.h"
+#include "src/model/effectmodel/Attribute/TitleData.h"
 
 #include <stdexcept>
 
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "text/StyledText.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/base/text/StyledText.h"
+#include "src/foundation/utils/SerializationException.h"
 
 TitleData::~TitleData() = default;
 

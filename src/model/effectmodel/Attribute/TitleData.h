@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "Decoder/Attribute/CustomSettingData.h"
-#include "Decoder/Attribute/GradientStop.h"
-#include "text/StyledChar.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/GradientStop.h"
+#include "src/base/text/StyledChar.h"
 
 class TitleData : public CustomSettingData {
 public:

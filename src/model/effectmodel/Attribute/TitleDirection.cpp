@@ -1,6 +1,6 @@
-#include "Decoder/Attribute/TitleDirection.h"
+#include "src/model/effectmodel/Attribute/TitleDirection.h"
 
-#include "Decoder/Attribute/SettingValueJson.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
 
 TitleDirection::~TitleDirection() = default;
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Decoder/Attribute/CustomSettingData.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
 
 class TitleDirection : public CustomSettingData {
 public:

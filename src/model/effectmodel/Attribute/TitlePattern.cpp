@@ -1,7 +1,7 @@
-#include "Decoder/Attribute/TitlePattern.h"
+#include "src/model/effectmodel/Attribute/TitlePattern.h"
 
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "text/TextPresetAttris.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/base/text/TextPresetAttris.h"
 
 TitlePattern::~TitlePattern() = default;
 

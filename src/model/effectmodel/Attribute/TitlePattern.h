@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Decoder/Attribute/TitleColor.h"
+#include "src/model/effectmodel/Attribute/TitleColor.h"
 
 class TitlePattern : public TitleColor {
 public:

@@ -1,9 +1,9 @@
-#include "Decoder/Attribute/ValueKeyCurve.h"
+#include "src/model/effectmodel/Attribute/ValueKeyCurve.h"
 
 #include <cmath>
 
-#include "utils/Geometry.h"
-#include "utils/Line2D.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Line2D.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Decoder/Attribute/IValueKeyCurve.h"
+#include "src/model/effectmodel/Attribute/IValueKeyCurve.h"
 
 class ValueKeyCurve : public IValueKeyCurve {
 public:

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "utils/module/ModuleBoundary.h"
+#include "src/foundation/module/ModuleBoundary.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "probes/DriverProbe/DriverProbe.h"
+#include "src/platform/probes/driver/DriverProbe.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +7,7 @@
 
 #include <GL/gl.h>
 
-#include "platform/egl/EglDisplay.h"
+#include "src/platform/egl/EglDisplay.h"
 
 namespace {
 

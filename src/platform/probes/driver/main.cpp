@@ -1,7 +1,7 @@
 // DriverProbe: prints the graphics adapters for the driver warning dialog and exits.
 #include <cstdio>
 
-#include "probes/DriverProbe/DriverProbe.h"
+#include "src/platform/probes/driver/DriverProbe.h"
 
 int main() {
     std::string vendor;

@@ -1,4 +1,4 @@
-#include "probes/IntelProbe/IntelProbe.h"
+#include "src/platform/probes/intel/IntelProbe.h"
 
 #include <cpuid.h>
 #include <fcntl.h>
@@ -12,11 +12,11 @@
 #include <regex>
 #include <vector>
 
-#include "probes/IntelProbe/OvDeviceQuery.h"
-#include "probes/common/CapabilityCleaner.h"
-#include "probes/common/DeviceLineWriter.h"
-#include "probes/common/OpenVinoDeviceRecord.h"
-#include "probes/common/TablePrinter.h"
+#include "src/platform/probes/intel/OvDeviceQuery.h"
+#include "src/foundation/probescommon/CapabilityCleaner.h"
+#include "src/foundation/probescommon/DeviceLineWriter.h"
+#include "src/foundation/probescommon/OpenVinoDeviceRecord.h"
+#include "src/foundation/probescommon/TablePrinter.h"
 
 namespace fs = std::filesystem;
 

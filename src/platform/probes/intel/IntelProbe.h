@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "probes/IntelProbe/DeviceQuery.h"
+#include "src/platform/probes/intel/DeviceQuery.h"
 
 using DeviceQueryFactory = std::function<std::unique_ptr<DeviceQuery>(const std::string& pluginsXml)>;
 

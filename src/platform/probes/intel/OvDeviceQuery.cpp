@@ -1,4 +1,4 @@
-#include "probes/IntelProbe/OvDeviceQuery.h"
+#include "src/platform/probes/intel/OvDeviceQuery.h"
 
 OvDeviceQuery::OvDeviceQuery(const std::string& pluginsXml) : m_core(pluginsXml) {}
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/openvino/Core.h"
-#include "probes/IntelProbe/DeviceQuery.h"
+#include "src/foundation/openvino/Core.h"
+#include "src/platform/probes/intel/DeviceQuery.h"
 
 class OvDeviceQuery : public DeviceQuery {
 public:

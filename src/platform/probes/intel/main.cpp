@@ -1,4 +1,4 @@
-#include "probes/IntelProbe/IntelProbe.h"
+#include "src/platform/probes/intel/IntelProbe.h"
 
 int main(int argc, char**) {
     return IntelProbeMain(argc);

@@ -1,4 +1,4 @@
-#include "probes/NvidiaProbe/LibraryCache.h"
+#include "src/platform/probes/nvidia/LibraryCache.h"
 
 #include <dlfcn.h>
 

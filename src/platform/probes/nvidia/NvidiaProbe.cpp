@@ -1,4 +1,4 @@
-#include "probes/NvidiaProbe/NvidiaProbe.h"
+#include "src/platform/probes/nvidia/NvidiaProbe.h"
 
 #include <dlfcn.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "probes/NvidiaProbe/LibraryCache.h"
-#include "probes/common/CudaDeviceRecord.h"
-#include "probes/common/DeviceLineWriter.h"
-#include "probes/common/TablePrinter.h"
+#include "src/platform/probes/nvidia/LibraryCache.h"
+#include "src/foundation/probescommon/CudaDeviceRecord.h"
+#include "src/foundation/probescommon/DeviceLineWriter.h"
+#include "src/foundation/probescommon/TablePrinter.h"
 
 namespace {
 

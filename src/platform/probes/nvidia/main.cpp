@@ -1,4 +1,4 @@
-#include "probes/NvidiaProbe/NvidiaProbe.h"
+#include "src/platform/probes/nvidia/NvidiaProbe.h"
 
 int main(int argc, char**) {
     return NvidiaProbeMain(argc);

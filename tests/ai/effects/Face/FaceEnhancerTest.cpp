@@ -2,12 +2,12 @@
 
 #include <rapidjson/document.h>
 
-#include "frames/CVFrame.h"
-#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/Face/FaceTestSupport.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/ai/face/FaceEnhancerResource.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/Face/FaceTestSupport.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

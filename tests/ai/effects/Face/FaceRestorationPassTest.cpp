@@ -7,11 +7,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancerResource.h"
-#include "player/host/AIProcessingEnabled.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/Face/FaceTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/ai/face/FaceEnhancerResource.h"
+#include "src/base/mediahost/AIProcessingEnabled.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/Face/FaceTestSupport.h"
 
 namespace {
 

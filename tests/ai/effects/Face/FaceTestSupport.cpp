@@ -1,10 +1,10 @@
-#include "tests/common/ImageAIEffects/Face/FaceTestSupport.h"
+#include "tests/ai/effects/Face/FaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "tests/common/ImageAI/ImageAITestSupport.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
 
 namespace facetest {
 

@@ -8,10 +8,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "common/ImageAI/ImageAI.h"
-#include "common/ImageAIEffects/FaceEnhancer/FaceEnhancer.h"
-#include "common/ImageAIEffects/YoloDetect/v7_face/YoloDetector_v7_face.h"
-#include "common/ImageAIEffects/YoloDetect/v8_oiv7/YoloDetector_v8_oiv7.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/ai/face/FaceEnhancer.h"
+#include "src/ai/yolo/v7_face/YoloDetector_v7_face.h"
+#include "src/ai/yolo/v8_oiv7/YoloDetector_v8_oiv7.h"
 
 namespace facetest {
 

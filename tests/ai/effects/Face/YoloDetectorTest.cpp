@@ -4,10 +4,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "common/ImageAIEffects/YoloDetect/Yolov7FaceItem.h"
-#include "common/ImageAIEffects/YoloDetect/v8_oiv7/Oiv7ClassTables.h"
-#include "tests/common/ImageAI/ImageAITestSupport.h"
-#include "tests/common/ImageAIEffects/Face/FaceTestSupport.h"
+#include "src/ai/yolo/Yolov7FaceItem.h"
+#include "src/ai/yolo/v8_oiv7/Oiv7ClassTables.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "tests/ai/effects/Face/FaceTestSupport.h"
 
 namespace {
 

@@ -11,18 +11,18 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frames/CVFrame.h"
-#include "frames/FilteringProgress.h"
-#include "frames/VideoFrame.h"
-#include "common/ImageAIEffects/SuperResolutionAIZELQResource.h"
-#include "common/ImageAIEffects/SuperResolutionZELQAI.h"
-#include "platform/egl/GLApi.h"
-#include "player/host/AIProcessingEnabled.h"
-#include "frames/VideoUniversalInfo.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/common/ImageAIEffects/SrTestSupport.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/gl/frames/FilteringProgress.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/ai/effects/SuperResolutionAIZELQResource.h"
+#include "src/ai/effects/SuperResolutionZELQAI.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/base/mediahost/AIProcessingEnabled.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/ai/effects/SrTestSupport.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/JpegOutput.h"
-#include "ImageOutput/PngOutput.h"
-#include "tests/ImageOutput/exiv2/ExifToolFiles.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/JpegOutput.h"
+#include "src/base/imageoutput/PngOutput.h"
+#include "tests/base/imageoutput/exiv2/ExifToolFiles.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MappedLibraries.h"
 

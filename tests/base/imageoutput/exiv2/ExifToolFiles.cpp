@@ -1,4 +1,4 @@
-#include "tests/ImageOutput/exiv2/ExifToolFiles.h"
+#include "tests/base/imageoutput/exiv2/ExifToolFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ImageOutput/JpegOutput.h"
-#include "ImageOutput/PngOutput.h"
+#include "src/base/imageoutput/JpegOutput.h"
+#include "src/base/imageoutput/PngOutput.h"
 
 namespace exiftest {
 

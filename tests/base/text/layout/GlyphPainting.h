@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QPointF>
 
-#include "text/TextLayoutBase.h"
+#include "src/base/text/TextLayoutBase.h"
 
 namespace texttest {
 

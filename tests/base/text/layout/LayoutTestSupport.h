@@ -8,10 +8,10 @@
 #include <mutex>
 #include <string>
 
-#include "tests/text/TextTestSupport.h"
-#include "text/FontList.h"
-#include "text/ICharFont.h"
-#include "text/StyledText.h"
+#include "tests/base/text/TextTestSupport.h"
+#include "src/base/text/FontList.h"
+#include "src/base/text/ICharFont.h"
+#include "src/base/text/StyledText.h"
 
 namespace texttest {
 

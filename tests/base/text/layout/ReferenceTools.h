@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/text/TextTestSupport.h"
-#include "text/StyledText.h"
+#include "tests/base/text/TextTestSupport.h"
+#include "src/base/text/StyledText.h"
 
 namespace texttest {
 

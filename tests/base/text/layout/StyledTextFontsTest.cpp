@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/text/layout/LayoutTestSupport.h"
-#include "text/StyledText.h"
+#include "tests/base/text/layout/LayoutTestSupport.h"
+#include "src/base/text/StyledText.h"
 
 using namespace brevanti;
 using namespace texttest;

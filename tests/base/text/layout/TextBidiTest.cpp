@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tests/text/layout/GlyphPainting.h"
-#include "tests/text/layout/LayoutTestSupport.h"
-#include "tests/text/layout/ReferenceTools.h"
-#include "text/TextDirection.h"
-#include "text/TextLayout.h"
+#include "tests/base/text/layout/GlyphPainting.h"
+#include "tests/base/text/layout/LayoutTestSupport.h"
+#include "tests/base/text/layout/ReferenceTools.h"
+#include "src/base/text/TextDirection.h"
+#include "src/base/text/TextLayout.h"
 
 using namespace brevanti;
 using namespace texttest;

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <functional>
 
-#include "tests/text/layout/GlyphPainting.h"
-#include "tests/text/layout/LayoutTestSupport.h"
-#include "text/TextDirection.h"
-#include "text/TextLayout.h"
-#include "text/TextLayoutHorizontal.h"
-#include "text/TextLayoutVertical.h"
+#include "tests/base/text/layout/GlyphPainting.h"
+#include "tests/base/text/layout/LayoutTestSupport.h"
+#include "src/base/text/TextDirection.h"
+#include "src/base/text/TextLayout.h"
+#include "src/base/text/TextLayoutHorizontal.h"
+#include "src/base/text/TextLayoutVertical.h"
 
 using namespace brevanti;
 using namespace texttest;

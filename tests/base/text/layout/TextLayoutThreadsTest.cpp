@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "tests/text/layout/LayoutTestSupport.h"
-#include "text/TextDirection.h"
-#include "text/TextLayout.h"
+#include "tests/base/text/layout/LayoutTestSupport.h"
+#include "src/base/text/TextDirection.h"
+#include "src/base/text/TextLayout.h"
 
 using namespace brevanti;
 using namespace texttest;

@@ -4,11 +4,11 @@
 #include <QImage>
 #include <filesystem>
 
-#include "tests/text/layout/GlyphPainting.h"
-#include "tests/text/layout/LayoutTestSupport.h"
-#include "text/FreeTypeLibrary.h"
-#include "text/TextDirection.h"
-#include "text/TextLayout.h"
+#include "tests/base/text/layout/GlyphPainting.h"
+#include "tests/base/text/layout/LayoutTestSupport.h"
+#include "src/base/text/FreeTypeLibrary.h"
+#include "src/base/text/TextDirection.h"
+#include "src/base/text/TextLayout.h"
 
 using namespace brevanti;
 using namespace texttest;

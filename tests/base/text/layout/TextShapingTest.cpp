@@ -6,16 +6,16 @@
 #include <cmath>
 #include <filesystem>
 
-#include "tests/text/layout/LayoutTestSupport.h"
-#include "tests/text/layout/ReferenceTools.h"
-#include "text/CharFontFT.h"
-#include "text/FreeTypeLibrary.h"
-#include "text/FreeTypeLoader.h"
-#include "text/TextDirection.h"
-#include "text/TextLayout.h"
-#include "text/TextLayoutHorizontal.h"
-#include "text/TextRun.h"
-#include "text/TextShaper.h"
+#include "tests/base/text/layout/LayoutTestSupport.h"
+#include "tests/base/text/layout/ReferenceTools.h"
+#include "src/base/text/CharFontFT.h"
+#include "src/base/text/FreeTypeLibrary.h"
+#include "src/base/text/FreeTypeLoader.h"
+#include "src/base/text/TextDirection.h"
+#include "src/base/text/TextLayout.h"
+#include "src/base/text/TextLayoutHorizontal.h"
+#include "src/base/text/TextRun.h"
+#include "src/base/text/TextShaper.h"
 
 using namespace brevanti;
 using namespace texttest;

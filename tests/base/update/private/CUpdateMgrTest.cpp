@@ -10,13 +10,13 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestHttpServer.h"
-#include "tests/update/private/FakeUpdateApplication.h"
-#include "update/CUpdateMgr.h"
-#include "update/UpdateError.h"
-#include "update/VersionInfo.h"
-#include "update/private/CUpdateMgrPrivate.h"
-#include "update/private/HttpDownloader.h"
-#include "update/private/NewsInfo.h"
+#include "tests/base/update/private/FakeUpdateApplication.h"
+#include "src/base/update/CUpdateMgr.h"
+#include "src/base/update/UpdateError.h"
+#include "src/base/update/VersionInfo.h"
+#include "src/base/update/private/CUpdateMgrPrivate.h"
+#include "src/base/update/private/HttpDownloader.h"
+#include "src/base/update/private/NewsInfo.h"
 
 using namespace updatetest;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "update/IUpdateApplication.h"
+#include "src/base/update/IUpdateApplication.h"
 
 namespace updatetest {
 

@@ -9,10 +9,10 @@
 
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/TestHttpsServer.h"
-#include "tests/update/DownloadTestSupport.h"
-#include "tests/update/UpdateTestSupport.h"
-#include "update/NetworkReply.h"
-#include "update/private/HttpDownloader.h"
+#include "tests/base/update/DownloadTestSupport.h"
+#include "tests/base/update/UpdateTestSupport.h"
+#include "src/base/update/NetworkReply.h"
+#include "src/base/update/private/HttpDownloader.h"
 
 namespace {
 

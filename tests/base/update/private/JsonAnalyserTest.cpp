@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "tests/update/UpdateTestSupport.h"
-#include "tests/update/private/FakeUpdateApplication.h"
-#include "update/UpdateError.h"
-#include "update/VersionInfo.h"
-#include "update/private/JsonAnalyser.h"
+#include "tests/base/update/UpdateTestSupport.h"
+#include "tests/base/update/private/FakeUpdateApplication.h"
+#include "src/base/update/UpdateError.h"
+#include "src/base/update/VersionInfo.h"
+#include "src/base/update/private/JsonAnalyser.h"
 
 using namespace updatetest;
 

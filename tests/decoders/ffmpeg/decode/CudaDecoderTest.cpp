@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "../PipelineTestSupport.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/MediaDecoder.h"
-#include "Decoder/FFmpegDecoder/Video/CudaTexture.h"
-#include "Decoder/FFmpegDecoder/Video/CudaVideoData.h"
-#include "Decoder/FFmpegDecoder/Video/VideoDecoderCUDA.h"
-#include "Decoder/SourceFrameQueue.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/MediaDecoder.h"
+#include "src/decoders/ffmpeg/Video/CudaTexture.h"
+#include "src/decoders/ffmpeg/Video/CudaVideoData.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoderCUDA.h"
+#include "src/model/effectmodel/SourceFrameQueue.h"
 
 namespace {
 

@@ -15,14 +15,14 @@ extern "C" {
 }
 
 #include "../PipelineTestSupport.h"
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/Audio/AudioDecoder.h"
-#include "Decoder/FFmpegDecoder/Audio/FFmpegAudioFrame.h"
-#include "Decoder/FFmpegDecoder/DecoderFrameCache.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
-#include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/Audio/AudioDecoder.h"
+#include "src/decoders/ffmpeg/Audio/FFmpegAudioFrame.h"
+#include "src/decoders/ffmpeg/DecoderFrameCache.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/Video/FFmpegVideoFrame.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoder.h"
 
 using namespace pipelinetest;
 

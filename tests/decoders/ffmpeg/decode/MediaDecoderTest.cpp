@@ -21,17 +21,17 @@ extern "C" {
 }
 
 #include "../PipelineTestSupport.h"
-#include "Decoder/FFmpegDecoder/AVDecoder.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderPlugin.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/MediaDecoder.h"
-#include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
-#include "Decoder/FFmpegDecoder/Video/VideoDecoderCUDA.h"
-#include "Decoder/FFmpegDecoder/Video/VideoDecoderDXVA.h"
-#include "Decoder/FFmpegDecoder/Video/VideoDecoderQSV.h"
-#include "Decoder/SourceFrameQueue.h"
-#include "tests/utils/FileTestSupport.h"
-#include "utils/JsonConfigurations.h"
+#include "src/decoders/ffmpeg/AVDecoder.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderPlugin.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/MediaDecoder.h"
+#include "src/decoders/ffmpeg/Video/FFmpegVideoFrame.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoderCUDA.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoderDXVA.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoderQSV.h"
+#include "src/model/effectmodel/SourceFrameQueue.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "src/foundation/utils/JsonConfigurations.h"
 
 namespace {
 

@@ -14,18 +14,18 @@ extern "C" {
 }
 
 #include "../MediaTestSupport.h"
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/FFmpegAudioStream.h"
-#include "Decoder/FFmpegDecoder/FFmpegDemuxer.h"
-#include "Decoder/FFmpegDecoder/FFmpegFileHandle.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/FileHandleAccess.h"
-#include "Decoder/FFmpegDecoder/FormatContextOpener.h"
-#include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
-#include "Decoder/FFmpegDecoder/MP4Demuxer.h"
-#include "Decoder/FFmpegDecoder/MP4FileHandle.h"
-#include "Decoder/FFmpegDecoder/NaluAnalysis.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/FFmpegAudioStream.h"
+#include "src/decoders/ffmpeg/FFmpegDemuxer.h"
+#include "src/decoders/ffmpeg/FFmpegFileHandle.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/FileHandleAccess.h"
+#include "src/decoders/ffmpeg/FormatContextOpener.h"
+#include "src/decoders/ffmpeg/KeytimeReaderMgr.h"
+#include "src/decoders/ffmpeg/MP4Demuxer.h"
+#include "src/decoders/ffmpeg/MP4FileHandle.h"
+#include "src/decoders/ffmpeg/NaluAnalysis.h"
 
 namespace {
 

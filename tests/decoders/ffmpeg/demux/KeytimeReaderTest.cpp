@@ -12,11 +12,11 @@
 #include <rapidjson/document.h>
 
 #include "../MediaTestSupport.h"
-#include "Decoder/FFmpegDecoder/FFmpegResource.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoStream.h"
-#include "Decoder/FFmpegDecoder/KeytimeReader.h"
-#include "Decoder/FFmpegDecoder/KeytimeReaderMgr.h"
-#include "platform/isobmff/IsoMediaFile.h"
+#include "src/decoders/ffmpeg/FFmpegResource.h"
+#include "src/decoders/ffmpeg/FFmpegVideoStream.h"
+#include "src/decoders/ffmpeg/KeytimeReader.h"
+#include "src/decoders/ffmpeg/KeytimeReaderMgr.h"
+#include "src/foundation/isobmff/IsoMediaFile.h"
 
 namespace {
 

@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "../PipelineTestSupport.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/MediaDecoder.h"
-#include "Decoder/FFmpegDecoder/Video/CuDecoder.h"
-#include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
-#include "Decoder/FFmpegDecoder/Video/VideoDecoderCUDA.h"
-#include "Decoder/SourceFrameQueue.h"
-#include "platform/egl/GLApi.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/MediaDecoder.h"
+#include "src/decoders/ffmpeg/Video/CuDecoder.h"
+#include "src/decoders/ffmpeg/Video/FFmpegVideoFrame.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoderCUDA.h"
+#include "src/model/effectmodel/SourceFrameQueue.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 
 using namespace std::chrono_literals;
 

@@ -11,13 +11,13 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/Audio/FFmpegAudioFrame.h"
-#include "Decoder/FFmpegDecoder/FFmpegVideoData.h"
-#include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "tests/pluginbase/OpenGL/GLTestSupport.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/Audio/FFmpegAudioFrame.h"
+#include "src/decoders/ffmpeg/FFmpegVideoData.h"
+#include "src/decoders/ffmpeg/Video/FFmpegVideoFrame.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 
 namespace {
 

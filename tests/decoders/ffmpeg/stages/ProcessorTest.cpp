@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "../PipelineTestSupport.h"
-#include "Decoder/FFmpegDecoder/Audio/AudioDecoder.h"
-#include "Decoder/FFmpegDecoder/Audio/AudioProcessor.h"
-#include "Decoder/FFmpegDecoder/Audio/AudioReverseProcessor.h"
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/Video/Processors/FFmpegVideoFilter.h"
-#include "Decoder/FFmpegDecoder/Video/Processors/VideoProcessor.h"
-#include "Decoder/FFmpegDecoder/Video/Processors/VideoReverse.h"
-#include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
-#include "Decoder/SourceFrameQueue.h"
+#include "src/decoders/ffmpeg/Audio/AudioDecoder.h"
+#include "src/decoders/ffmpeg/Audio/AudioProcessor.h"
+#include "src/decoders/ffmpeg/Audio/AudioReverseProcessor.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/Video/Processors/FFmpegVideoFilter.h"
+#include "src/decoders/ffmpeg/Video/Processors/VideoProcessor.h"
+#include "src/decoders/ffmpeg/Video/Processors/VideoReverse.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoder.h"
+#include "src/model/effectmodel/SourceFrameQueue.h"
 #include "StageTestSupport.h"
 
 using namespace pipelinetest;

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "Decoder/FFmpegDecoder/Audio/AudioReverseProcessor.h"
-#include "Decoder/FFmpegDecoder/Video/Processors/VideoReverse.h"
-#include "frames/VideoFrame.h"
+#include "src/decoders/ffmpeg/Audio/AudioReverseProcessor.h"
+#include "src/decoders/ffmpeg/Video/Processors/VideoReverse.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "StageTestSupport.h"
 
 using namespace stagetest;

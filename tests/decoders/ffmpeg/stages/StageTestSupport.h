@@ -8,8 +8,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/Video/FFmpegVideoFrame.h"
 
 namespace stagetest {
 

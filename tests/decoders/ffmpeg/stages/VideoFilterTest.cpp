@@ -12,8 +12,8 @@ extern "C" {
 }
 
 #include "../PipelineTestSupport.h"
-#include "Decoder/FFmpegDecoder/Video/Processors/FFmpegVideoFilter.h"
-#include "Decoder/SourceFrameQueue.h"
+#include "src/decoders/ffmpeg/Video/Processors/FFmpegVideoFilter.h"
+#include "src/model/effectmodel/SourceFrameQueue.h"
 #include "StageTestSupport.h"
 
 using namespace pipelinetest;

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "Decoder/FFmpegDecoder/AVProcessor.h"
-#include "Decoder/FFmpegDecoder/Audio/AudioReverseProcessor.h"
-#include "Decoder/MediaFrame.h"
-#include "Decoder/SourceFrameQueue.h"
+#include "src/decoders/ffmpeg/AVProcessor.h"
+#include "src/decoders/ffmpeg/Audio/AudioReverseProcessor.h"
+#include "src/model/effectmodel/MediaFrame.h"
+#include "src/model/effectmodel/SourceFrameQueue.h"
 
 namespace {
 

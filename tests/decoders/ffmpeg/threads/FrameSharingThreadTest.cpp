@@ -13,9 +13,9 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/FrameStack.h"
-#include "Decoder/MediaFrame.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/FrameStack.h"
+#include "src/model/effectmodel/MediaFrame.h"
 
 TEST(FrameSharingThreads, RegistryCountsStayExact) {
     const AVFramePoolCounts before = GetAVFramePoolCounts();

@@ -15,21 +15,21 @@
 
 #include <jpeglib.h>
 
-#include "frames/CVFrame.h"
-#include "Decoder/VideoStream.h"
-#include "common/ImageDecoder/HEICDecoder/HEICResource.h"
-#include "common/ImageDecoder/OpenCVDecoder/OpenCVResource.h"
-#include "common/ImageDecoder/RawImageDecoder/RawImageResource.h"
-#include "common/ImageDecoder/StillImageStream.h"
-#include "plugins/AppPluginManager.h"
-#include "plugins/CNuvrelData.h"
-#include "resources/LoadingResourceProgress.h"
-#include "resources/LocalResourceManager.h"
-#include "resources/PackResource.h"
-#include "resources/ResourceShortcut.h"
-#include "tests/plugins/DataInstanceGuard.h"
-#include "tests/resources/ResourceTestSupport.h"
-#include "tests/utils/FileTestSupport.h"
+#include "src/gl/frames/CVFrame.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/decoders/heic/HEICResource.h"
+#include "src/decoders/opencv/OpenCVResource.h"
+#include "src/decoders/raw/RawImageResource.h"
+#include "src/decoders/image/StillImageStream.h"
+#include "src/host/plugins/AppPluginManager.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/host/resources/LoadingResourceProgress.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ResourceShortcut.h"
+#include "tests/host/plugins/DataInstanceGuard.h"
+#include "tests/host/resources/ResourceTestSupport.h"
+#include "tests/foundation/utils/FileTestSupport.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/color/ColorEditor/ColorEditorResource.h"
-#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/effects/color/ColorEditor/ColorEditor.h"
+#include "src/effects/color/ColorEditor/ColorEditorResource.h"
+#include "src/effects/color/ColorEditor/HSLColors.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/ColorValuePair.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/ColorValuePair.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

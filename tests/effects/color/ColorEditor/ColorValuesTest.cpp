@@ -8,11 +8,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/color/ColorEditor/BlendColor.h"
-#include "pluginbase/effects/color/ColorEditor/ColorWheel.h"
-#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/effects/color/ColorEditor/BlendColor.h"
+#include "src/effects/color/ColorEditor/ColorWheel.h"
+#include "src/effects/color/ColorEditor/HSLColors.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

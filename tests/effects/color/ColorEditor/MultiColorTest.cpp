@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
-#include "pluginbase/effects/color/MultiColor/MultiColor.h"
-#include "pluginbase/effects/color/MultiColor/MultiColorResource.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/effects/color/ColorEditor/ColorEditor.h"
+#include "src/effects/color/ColorEditor/FixedCurves.h"
+#include "src/effects/color/MultiColor/MultiColor.h"
+#include "src/effects/color/MultiColor/MultiColorResource.h"
 
 namespace {
 

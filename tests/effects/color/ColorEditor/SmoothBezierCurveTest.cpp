@@ -8,9 +8,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "pluginbase/effects/color/ColorEditor/SmoothBezierCurve.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/effects/color/ColorEditor/SmoothBezierCurve.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pluginbase/effects/LUT/OCIOConfig.h"
+#include "src/effects/lut/OCIOConfig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MappedLibraries.h"
 

@@ -13,7 +13,7 @@
 #include <iostream>
 #include <string>
 
-#include "pluginbase/effects/LUT/OCIOConfig.h"
+#include "src/effects/lut/OCIOConfig.h"
 #include "tests/support/MappedLibraries.h"
 
 namespace {

@@ -5,21 +5,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "frames/VideoFrame.h"
-#include "platform/canvas/SkiaGLSurface.h"
-#include "platform/log/CLog.h"
-#include "Decoder/Attribute/Angle.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "Decoder/Attribute/PixPos.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/geometry/EffectRenderInfo.h"
-#include "pluginbase/effects/titles/sticker/TextStickerEffect.h"
-#include "tests/pluginbase/effects/EffectGLHarness.h"
-#include "tests/pluginbase/effects/HdrExpectation.h"
-#include "tests/pluginbase/effects/HdrOutputScope.h"
-#include "tests/pluginbase/effects/LogLines.h"
-#include "pluginbase/effects/titles/plugin/TextResource.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/canvas/SkiaGLSurface.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/PixPos.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/geometry/EffectRenderInfo.h"
+#include "src/effects/titles/sticker/TextStickerEffect.h"
+#include "tests/effects/EffectGLHarness.h"
+#include "tests/effects/HdrExpectation.h"
+#include "tests/effects/HdrOutputScope.h"
+#include "tests/effects/LogLines.h"
+#include "src/effects/titles/plugin/TextResource.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "utils/DynamicLoading.h"
-#include "utils/DynamicLoadingExecption.h"
+#include "src/foundation/utils/DynamicLoading.h"
+#include "src/foundation/utils/DynamicLoadingExecption.h"
 
 namespace {
 

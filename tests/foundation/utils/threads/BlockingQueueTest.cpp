@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/utils/threads/ThreadTestSupport.h"
-#include "utils/BlockingQueue.h"
+#include "tests/foundation/utils/threads/ThreadTestSupport.h"
+#include "src/foundation/utils/BlockingQueue.h"
 
 namespace {
 

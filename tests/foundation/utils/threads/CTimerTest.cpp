@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/log/CLog.h"
-#include "tests/utils/threads/ThreadTestSupport.h"
-#include "utils/CTimer.h"
-#include "utils/StopWatch.h"
+#include "src/foundation/log/CLog.h"
+#include "tests/foundation/utils/threads/ThreadTestSupport.h"
+#include "src/foundation/utils/CTimer.h"
+#include "src/foundation/utils/StopWatch.h"
 
 namespace {
 

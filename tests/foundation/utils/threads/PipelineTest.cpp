@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/utils/threads/ThreadTestSupport.h"
-#include "utils/PipelineFrameQueue.h"
-#include "utils/PipelineProcessor.h"
+#include "tests/foundation/utils/threads/ThreadTestSupport.h"
+#include "src/foundation/utils/PipelineFrameQueue.h"
+#include "src/foundation/utils/PipelineProcessor.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/log/CLog.h"
-#include "utils/SecureThread.h"
+#include "src/foundation/log/CLog.h"
+#include "src/foundation/utils/SecureThread.h"
 
 namespace {
 

@@ -9,18 +9,18 @@
 #include <thread>
 #include <vector>
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "EffectGLHarness.h"
 #include "LogLines.h"
-#include "frames/NCNN/GlobalINcnnInstance.h"
-#include "frames/NCNN/NcnnInstance.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "Decoder/Attribute/AIEnable.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/MEMC/MemcAI.h"
-#include "pluginbase/effects/MEMC/MemcAIResource.h"
-#include "pluginbase/effects/MEMC/MemcModelInstance.h"
-#include "pluginbase/effects/geometry/EffectRenderInfo.h"
+#include "src/gl/frames/NCNN/GlobalINcnnInstance.h"
+#include "src/gl/frames/NCNN/NcnnInstance.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/model/effectmodel/Attribute/AIEnable.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/memc/MemcAI.h"
+#include "src/effects/memc/MemcAIResource.h"
+#include "src/effects/memc/MemcModelInstance.h"
+#include "src/effects/geometry/EffectRenderInfo.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>

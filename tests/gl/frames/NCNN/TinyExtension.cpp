@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/extension/IExtension.h"
+#include "src/foundation/extension/IExtension.h"
 
 #define PM_TINY_EXPORT extern "C" __attribute__((visibility("default")))
 

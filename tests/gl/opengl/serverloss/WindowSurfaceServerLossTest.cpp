@@ -10,10 +10,10 @@
 
 #include <QApplication>
 
-#include "platform/egl/EglDisplay.h"
-#include "platform/process/XConnectionLoss.h"
-#include "pluginbase/OpenGL/EglWidgetDevice.h"
-#include "pluginbase/OpenGL/GlobalOpenGL.h"
+#include "src/platform/egl/EglDisplay.h"
+#include "src/platform/process/XConnectionLoss.h"
+#include "src/gl/opengl/EglWidgetDevice.h"
+#include "src/gl/opengl/GlobalOpenGL.h"
 #include "tests/support/ChildEnd.h"
 #include "tests/support/OwnXvfb.h"
 

@@ -11,16 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/Effect.h"
-#include "Decoder/EffectResource.h"
-#include "Decoder/EffectResourceMakers.h"
-#include "frames/VideoFrame.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/EffectResource.h"
+#include "src/model/effectmodel/EffectResourceMakers.h"
+#include "src/gl/frames/VideoFrame.h"
 #include "EffectGLHarness.h"
-#include "app/windows/ProgramWiring.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "pluginbase/effects/look/Invert/Invert.h"
-#include "plugins/BuiltinEffectMakers.h"
+#include "src/program/windows/ProgramWiring.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/effects/look/Invert/Invert.h"
+#include "src/host/plugins/BuiltinEffectMakers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A tiny plug-in library for the folder-loading tests: its "initPlugin" registers one plug-in of
 // type "testlib" named after the library, through the host table it is given.
 
-#include "plugins/items/PluginRegistration.h"
+#include "src/model/pluginitems/PluginRegistration.h"
 
 namespace {
 

@@ -16,17 +16,17 @@
 
 #include <gtest/gtest.h>
 
-#include "Decoder/Resource.h"
-#include "Decoder/VideoStream.h"
-#include "common/ImageDecoder/IDecoderPlugin.h"
-#include "resources/Cell.h"
-#include "resources/LoadManager.h"
-#include "resources/LoadTask.h"
-#include "resources/LocalResourceFolder.h"
-#include "resources/LocalResourceManager.h"
-#include "resources/PackResource.h"
-#include "resources/ProjectResource.h"
-#include "utils/EventManager.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/decoders/image/IDecoderPlugin.h"
+#include "src/host/resources/Cell.h"
+#include "src/host/resources/LoadManager.h"
+#include "src/host/resources/LoadTask.h"
+#include "src/host/resources/LocalResourceFolder.h"
+#include "src/host/resources/LocalResourceManager.h"
+#include "src/host/resources/PackResource.h"
+#include "src/host/resources/ProjectResource.h"
+#include "src/foundation/utils/EventManager.h"
 
 namespace {
 

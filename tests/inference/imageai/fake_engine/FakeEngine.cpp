@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engines/include/IImageAIInference.h"
+#include "src/foundation/engine/include/IImageAIInference.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/AttributePreset.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/AttributePreset.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

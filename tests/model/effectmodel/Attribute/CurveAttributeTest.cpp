@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/Easing.h"
-#include "Decoder/Attribute/PositionCurve.h"
-#include "Decoder/Attribute/PositionTimeMap.h"
-#include "Decoder/Attribute/ValueKeyCurve.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/Easing.h"
+#include "src/model/effectmodel/Attribute/PositionCurve.h"
+#include "src/model/effectmodel/Attribute/PositionTimeMap.h"
+#include "src/model/effectmodel/Attribute/ValueKeyCurve.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

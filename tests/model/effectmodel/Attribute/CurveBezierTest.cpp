@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "platform/log/CLog.h"
-#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
-#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
-#include "utils/SerializationException.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierCurve.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierPoint.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <rapidjson/document.h>
 
 #include "TestDoubles.h"
-#include "platform/log/CLog.h"
-#include "Decoder/Attribute/CurveDynamicPointF.h"
-#include "Decoder/Attribute/PositionCurve.h"
-#include "Decoder/Attribute/ValueKeyCurve.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/effectmodel/Attribute/CurveDynamicPointF.h"
+#include "src/model/effectmodel/Attribute/PositionCurve.h"
+#include "src/model/effectmodel/Attribute/ValueKeyCurve.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Decoder/Attribute/Easing.h"
+#include "src/model/effectmodel/Attribute/Easing.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include <rapidjson/document.h>
 
-#include "platform/log/CLog.h"
-#include "Decoder/Attribute/AttributePreset.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/EffectSettingBase.h"
-#include "tests/Decoder/Attribute/TestDoubles.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/effectmodel/Attribute/AttributePreset.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/EffectSettingBase.h"
+#include "tests/model/effectmodel/Attribute/TestDoubles.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/AttributePreset.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "Decoder/Attribute/HHMMSS.h"
-#include "Decoder/Attribute/PixRect.h"
-#include "tests/Decoder/Attribute/TestDoubles.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/AttributePreset.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/HHMMSS.h"
+#include "src/model/effectmodel/Attribute/PixRect.h"
+#include "tests/model/effectmodel/Attribute/TestDoubles.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -7,20 +7,20 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/AIEnable.h"
-#include "Decoder/Attribute/Angle.h"
-#include "Decoder/Attribute/ColorValue.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "Decoder/Attribute/PixPos.h"
-#include "Decoder/Attribute/Segments.h"
-#include "Decoder/Attribute/SettingResource.h"
-#include "Decoder/Attribute/StabMotions.h"
-#include "Decoder/Attribute/TitleColor.h"
-#include "Decoder/Attribute/TitleData.h"
-#include "Decoder/Attribute/TitleDirection.h"
-#include "Decoder/Attribute/TitlePattern.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/AIEnable.h"
+#include "src/model/effectmodel/Attribute/Angle.h"
+#include "src/model/effectmodel/Attribute/ColorValue.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/PixPos.h"
+#include "src/model/effectmodel/Attribute/Segments.h"
+#include "src/model/effectmodel/Attribute/SettingResource.h"
+#include "src/model/effectmodel/Attribute/StabMotions.h"
+#include "src/model/effectmodel/Attribute/TitleColor.h"
+#include "src/model/effectmodel/Attribute/TitleData.h"
+#include "src/model/effectmodel/Attribute/TitleDirection.h"
+#include "src/model/effectmodel/Attribute/TitlePattern.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 // Constant settings over the structured value types: codes, JSON through the value's own form,
 // error texts naming the type, and the order each type gives the bounds.

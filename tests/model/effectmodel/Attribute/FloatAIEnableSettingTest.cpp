@@ -6,10 +6,10 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/AIEnable.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "utils/Serialization.h"
+#include "src/model/effectmodel/Attribute/AIEnable.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/foundation/utils/Serialization.h"
 
 namespace {
 

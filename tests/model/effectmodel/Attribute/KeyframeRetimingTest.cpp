@@ -9,10 +9,10 @@
 
 #include <rapidjson/document.h>
 
-#include "platform/log/CLog.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "tests/Decoder/Attribute/TestDoubles.h"
-#include "utils/Serialization.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "tests/model/effectmodel/Attribute/TestDoubles.h"
+#include "src/foundation/utils/Serialization.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "Decoder/Attribute/KeyframeData.h"
-#include "Decoder/Attribute/KeyframeMap.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Attribute/KeyframeData.h"
+#include "src/model/effectmodel/Attribute/KeyframeMap.h"
+#include "src/foundation/utils/ValueKey.h"
 
 namespace {
 

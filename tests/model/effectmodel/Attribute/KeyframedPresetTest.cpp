@@ -6,10 +6,10 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/AttributePreset.h"
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/AttributePreset.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

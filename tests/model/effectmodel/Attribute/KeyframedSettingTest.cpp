@@ -6,11 +6,11 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/EffectDynamicSetting.h"
-#include "Decoder/Attribute/TitleColor.h"
-#include "tests/Decoder/Attribute/TestDoubles.h"
-#include "utils/Serialization.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/EffectDynamicSetting.h"
+#include "src/model/effectmodel/Attribute/TitleColor.h"
+#include "tests/model/effectmodel/Attribute/TestDoubles.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

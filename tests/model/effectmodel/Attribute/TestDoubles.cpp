@@ -1,4 +1,4 @@
-#include "tests/Decoder/Attribute/TestDoubles.h"
+#include "tests/model/effectmodel/Attribute/TestDoubles.h"
 
 #include <thread>
 

@@ -8,12 +8,12 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Effect.h"
-#include "Decoder/Attribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/EffectSettingBase.h"
-#include "Decoder/Attribute/PresetRange.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/EffectSettingBase.h"
+#include "src/model/effectmodel/Attribute/PresetRange.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace testdoubles {
 

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/EffectResource.h"
-#include "Decoder/Attribute/GradientStop.h"
-#include "Decoder/Attribute/SettingResource.h"
-#include "Decoder/Attribute/TitleColor.h"
-#include "Decoder/Attribute/TitleData.h"
-#include "Decoder/Attribute/TitleDirection.h"
-#include "Decoder/Attribute/TitlePattern.h"
-#include "tests/Decoder/Attribute/ValueTypesTestSupport.h"
-#include "text/StyledText.h"
-#include "text/TextPresetAttris.h"
-#include "utils/HostServices.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/EffectResource.h"
+#include "src/model/effectmodel/Attribute/GradientStop.h"
+#include "src/model/effectmodel/Attribute/SettingResource.h"
+#include "src/model/effectmodel/Attribute/TitleColor.h"
+#include "src/model/effectmodel/Attribute/TitleData.h"
+#include "src/model/effectmodel/Attribute/TitleDirection.h"
+#include "src/model/effectmodel/Attribute/TitlePattern.h"
+#include "tests/model/effectmodel/Attribute/ValueTypesTestSupport.h"
+#include "src/base/text/StyledText.h"
+#include "src/base/text/TextPresetAttris.h"
+#include "src/foundation/utils/HostServices.h"
+#include "src/foundation/utils/SerializationException.h"
 
 using valuetest::Json;
 using valuetest::RoundTrip;

@@ -7,8 +7,8 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/CustomSettingData.h"
-#include "utils/Serialization.h"
+#include "src/model/effectmodel/Attribute/CustomSettingData.h"
+#include "src/foundation/utils/Serialization.h"
 
 namespace valuetest {
 

@@ -10,13 +10,13 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/MappedLibraries.h"
-#include "tests/utils/lzma/PackageTestSupport.h"
-#include "utils/lzma/LzmaData.h"
-#include "utils/lzma/LzmaException.h"
-#include "utils/lzma/LzmaTask.h"
-#include "utils/lzma/LzmaThread.h"
-#include "utils/lzma/PackageCipher.h"
-#include "utils/lzma/PackageWrapKey.h"
+#include "tests/platform/lzma/PackageTestSupport.h"
+#include "src/platform/lzma/LzmaData.h"
+#include "src/platform/lzma/LzmaException.h"
+#include "src/platform/lzma/LzmaTask.h"
+#include "src/platform/lzma/LzmaThread.h"
+#include "src/platform/lzma/PackageCipher.h"
+#include "src/platform/lzma/PackageWrapKey.h"
 
 using namespace packagetest;
 

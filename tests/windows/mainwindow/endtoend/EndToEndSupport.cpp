@@ -28,13 +28,13 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
-#include "app/hardware/SystemFacts.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextLabel.h"
-#include "ui/CMessageBox.h"
-#include "ui/MainWindow/MainWindow.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/program/windows/ProgramWiring.h"
+#include "src/app/hardware/SystemFacts.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextLabel.h"
+#include "src/ui/kit/CMessageBox.h"
+#include "src/windows/mainwindow/MainWindow.h"
 
 namespace e2etest {
 

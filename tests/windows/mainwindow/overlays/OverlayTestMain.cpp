@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
-#include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
-#include "pluginbase/OpenGL/DeviceCreator.h"
-#include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/program/windows/ProgramWiring.h"
+#include "src/gl/opengl/DeviceCreator.h"
+#include "tests/windows/mainwindow/overlays/OverlayTestSupport.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

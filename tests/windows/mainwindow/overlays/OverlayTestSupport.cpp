@@ -1,4 +1,4 @@
-#include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
+#include "tests/windows/mainwindow/overlays/OverlayTestSupport.h"
 
 #include <memory>
 
@@ -11,12 +11,12 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/CNuvrelApp.h"
-#include "interface/ConfigWin.h"
-#include "plugins/CNuvrelData.h"
-#include "ui/MainWindow/MainWindow.h"
-#include "ui/MainWindow/NuvrelPlayerWidget.h"
-#include "ui/UIStyle.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/settings/ConfigWin.h"
+#include "src/host/plugins/CNuvrelData.h"
+#include "src/windows/mainwindow/MainWindow.h"
+#include "src/windows/mainwindow/NuvrelPlayerWidget.h"
+#include "src/ui/kit/UIStyle.h"
 
 namespace overlaytest {
 

@@ -8,17 +8,17 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/CNuvrelApp.h"
-#include "interface/CGlobal.h"
-#include "interface/CLanguage.h"
-#include "platform/component/CCheckBox.h"
-#include "platform/component/CTextSvgButton.h"
-#include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
-#include "ui/MainWindow/CPlayerScaleWidget.h"
-#include "ui/MainWindow/NuvrelDecodecWidget.h"
-#include "ui/MainWindow/NuvrelSuperLoadWidget.h"
-#include "ui/MainWindow/NuvrelSuperTipWidget.h"
-#include "ui/MainWindow/PlayDialog.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/app/settings/CGlobal.h"
+#include "src/app/settings/CLanguage.h"
+#include "src/platform/component/CCheckBox.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "tests/windows/mainwindow/overlays/OverlayTestSupport.h"
+#include "src/windows/mainwindow/CPlayerScaleWidget.h"
+#include "src/windows/mainwindow/NuvrelDecodecWidget.h"
+#include "src/windows/mainwindow/NuvrelSuperLoadWidget.h"
+#include "src/windows/mainwindow/NuvrelSuperTipWidget.h"
+#include "src/windows/mainwindow/PlayDialog.h"
 
 using overlaytest::WaitFor;
 

@@ -9,14 +9,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/component/CLineEdit.h"
-#include "platform/component/CTextLabel.h"
-#include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
-#include "ui/MainWindow/NuvrelDecodecWidget.h"
-#include "ui/MainWindow/ProRotation.h"
-#include "ui/MainWindow/TransEvenListWidget.h"
-#include "ui/PorSpinbox.h"
-#include "ui/ProAngleCtn.h"
+#include "src/platform/component/CLineEdit.h"
+#include "src/platform/component/CTextLabel.h"
+#include "tests/windows/mainwindow/overlays/OverlayTestSupport.h"
+#include "src/windows/mainwindow/NuvrelDecodecWidget.h"
+#include "src/windows/mainwindow/ProRotation.h"
+#include "src/windows/mainwindow/TransEvenListWidget.h"
+#include "src/ui/kit/PorSpinbox.h"
+#include "src/ui/kit/ProAngleCtn.h"
 
 using overlaytest::WaitFor;
 

@@ -10,16 +10,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/CNuvrelApp.h"
-#include "platform/component/CSplitLine.h"
-#include "platform/component/CSvgButton.h"
-#include "platform/component/CTextButton.h"
-#include "platform/component/CTextSvgButton.h"
-#include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
-#include "ui/MainWindow/CPlayerScaleWidget.h"
-#include "ui/MainWindow/MainWindow.h"
-#include "ui/ResourceWidget/CPopWidget.h"
-#include "ui/ResourceWidget/CResSlider.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/platform/component/CSplitLine.h"
+#include "src/platform/component/CSvgButton.h"
+#include "src/platform/component/CTextButton.h"
+#include "src/platform/component/CTextSvgButton.h"
+#include "tests/windows/mainwindow/overlays/OverlayTestSupport.h"
+#include "src/windows/mainwindow/CPlayerScaleWidget.h"
+#include "src/windows/mainwindow/MainWindow.h"
+#include "src/windows/imagelist/CPopWidget.h"
+#include "src/windows/imagelist/CResSlider.h"
 
 using overlaytest::WaitFor;
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
-#include "app/CNuvrelApp.h"
-#include "app/windows/ProgramWiring.h"
-#include "tests/text/layout/LayoutTestSupport.h"
-#include "tests/ui/MainWindow/overlays/OverlayTestSupport.h"
+#include "src/app/app/CNuvrelApp.h"
+#include "src/program/windows/ProgramWiring.h"
+#include "tests/base/text/layout/LayoutTestSupport.h"
+#include "tests/windows/mainwindow/overlays/OverlayTestSupport.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

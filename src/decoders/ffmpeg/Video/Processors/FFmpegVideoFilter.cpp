@@ -1,4 +1,4 @@
-#include "Decoder/FFmpegDecoder/Video/Processors/FFmpegVideoFilter.h"
+#include "src/decoders/ffmpeg/Video/Processors/FFmpegVideoFilter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,12 +12,12 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "Decoder/FFmpegDecoder/AVFramePool.h"
-#include "Decoder/FFmpegDecoder/FitSizeIntoBox.h"
-#include "Decoder/FFmpegDecoder/Video/FFmpegVideoFrame.h"
-#include "Decoder/FileHandle.h"
-#include "Decoder/VideoStream.h"
-#include "utils/Logging.h"
+#include "src/decoders/ffmpeg/AVFramePool.h"
+#include "src/decoders/ffmpeg/FitSizeIntoBox.h"
+#include "src/decoders/ffmpeg/Video/FFmpegVideoFrame.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

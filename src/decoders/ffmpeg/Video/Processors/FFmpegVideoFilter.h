@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/FFmpegDecoder/AVProcessor.h"
+#include "src/decoders/ffmpeg/AVProcessor.h"
 
 struct AVFilterContext;
 struct AVFilterGraph;

@@ -1,12 +1,12 @@
-#include "Decoder/FFmpegDecoder/Video/Processors/VideoProcessor.h"
+#include "src/decoders/ffmpeg/Video/Processors/VideoProcessor.h"
 
-#include "Decoder/FFmpegDecoder/FFmpegDecoderSettings.h"
-#include "Decoder/FFmpegDecoder/Video/Processors/FFmpegVideoFilter.h"
-#include "Decoder/FFmpegDecoder/Video/Processors/VideoReverse.h"
-#include "Decoder/FFmpegDecoder/Video/VideoDecoder.h"
-#include "Decoder/FileHandle.h"
-#include "frames/VideoFrame.h"
-#include "Decoder/VideoStream.h"
+#include "src/decoders/ffmpeg/FFmpegDecoderSettings.h"
+#include "src/decoders/ffmpeg/Video/Processors/FFmpegVideoFilter.h"
+#include "src/decoders/ffmpeg/Video/Processors/VideoReverse.h"
+#include "src/decoders/ffmpeg/Video/VideoDecoder.h"
+#include "src/model/effectmodel/FileHandle.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/model/effectmodel/VideoStream.h"
 
 VideoProcessor::VideoProcessor() = default;
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Decoder/FFmpegDecoder/MediaProcessor.h"
+#include "src/decoders/ffmpeg/MediaProcessor.h"
 
 class FFmpegVideoFilter;
 class VideoReverse;

@@ -1,6 +1,6 @@
-#include "Decoder/FFmpegDecoder/Video/Processors/VideoReverse.h"
+#include "src/decoders/ffmpeg/Video/Processors/VideoReverse.h"
 
-#include "frames/VideoFrame.h"
+#include "src/gl/frames/VideoFrame.h"
 
 VideoReverse::VideoReverse() : AVProcessor("VideoReverse", kInputCapacity) {}
 

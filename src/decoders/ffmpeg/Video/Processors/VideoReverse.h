@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Decoder/FFmpegDecoder/AVProcessor.h"
-#include "Decoder/FFmpegDecoder/FrameStack.h"
+#include "src/decoders/ffmpeg/AVProcessor.h"
+#include "src/decoders/ffmpeg/FrameStack.h"
 
 class VideoReverse : public AVProcessor {
 public:

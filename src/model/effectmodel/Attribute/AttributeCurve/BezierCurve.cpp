@@ -1,10 +1,10 @@
-#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierCurve.h"
 
 #include <cmath>
 
-#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
-#include "utils/Geometry.h"
-#include "utils/Logging.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierPoint.h"
+#include "src/foundation/utils/Geometry.h"
+#include "src/foundation/utils/Logging.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "Decoder/Attribute/AttributeCurve/IBezierCurve.h"
-#include "utils/Bezier.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/IBezierCurve.h"
+#include "src/foundation/utils/Bezier.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class BezierCurve : public IBezierCurve {
 public:

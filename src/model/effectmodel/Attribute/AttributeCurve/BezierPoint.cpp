@@ -1,12 +1,12 @@
-#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierPoint.h"
 
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/AttributeCurve/IBezierPoint.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/IBezierPoint.h"
 
 class BezierPoint : public IBezierPoint, public std::enable_shared_from_this<BezierPoint> {
 public:

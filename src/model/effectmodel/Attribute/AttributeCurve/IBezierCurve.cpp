@@ -1,3 +1,3 @@
-#include "Decoder/Attribute/AttributeCurve/IBezierCurve.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/IBezierCurve.h"
 
 IBezierCurve::~IBezierCurve() = default;

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "utils/PairF.h"
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class BezierPoint;
 

@@ -1,3 +1,3 @@
-#include "Decoder/Attribute/AttributeCurve/IBezierPoint.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/IBezierPoint.h"
 
 IBezierPoint::~IBezierPoint() = default;

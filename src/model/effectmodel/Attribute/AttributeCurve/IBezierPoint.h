@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "utils/PairF.h"
-#include "utils/Serialization.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/Serialization.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class BezierPoint;
 

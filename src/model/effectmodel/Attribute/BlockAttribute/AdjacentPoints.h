@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
 
 struct AdjacentPoints {
     std::shared_ptr<BlockCurveSpeedPoint> previous;

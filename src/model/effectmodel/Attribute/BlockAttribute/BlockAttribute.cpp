@@ -1,16 +1,16 @@
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "Decoder/Effect.h"
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/Resource.h"
-#include "Decoder/Attribute/AttributeEvent.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Effect.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/Resource.h"
+#include "src/model/effectmodel/Attribute/AttributeEvent.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

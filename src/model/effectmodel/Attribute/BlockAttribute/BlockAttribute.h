@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/PendingBlockEdit.h"
-#include "Decoder/Attribute/CutInfo.h"
-#include "Decoder/Attribute/StretchedInfoVec.h"
-#include "utils/TimeKey.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/PendingBlockEdit.h"
+#include "src/model/effectmodel/Attribute/CutInfo.h"
+#include "src/model/effectmodel/Attribute/StretchedInfoVec.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class IBlockDuration;
 

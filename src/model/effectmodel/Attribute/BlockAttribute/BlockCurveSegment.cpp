@@ -1,11 +1,11 @@
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSegment.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSegment.h"
 
 #include <iterator>
 
-#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
-#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
-#include "utils/Logging.h"
-#include "utils/PairF.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierCurve.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierPoint.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/PairF.h"
 
 namespace {
 

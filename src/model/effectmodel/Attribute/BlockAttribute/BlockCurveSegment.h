@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
-#include "Decoder/Attribute/KeyframeMap.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
+#include "src/model/effectmodel/Attribute/KeyframeMap.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class BezierCurve;
 

@@ -1,20 +1,20 @@
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeed.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
 
-#include "platform/log/CLog.h"
-#include "Decoder/Attribute/AttributeCurve/BezierCurve.h"
-#include "Decoder/Attribute/AttributeCurve/BezierPoint.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
-#include "Decoder/Attribute/BlockAttribute/FileRange.h"
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "utils/Logging.h"
-#include "utils/RootSolvers.h"
-#include "utils/SerializationException.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierCurve.h"
+#include "src/model/effectmodel/Attribute/AttributeCurve/BezierPoint.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/FileRange.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/RootSolvers.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

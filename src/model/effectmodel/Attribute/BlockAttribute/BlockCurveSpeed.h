@@ -12,15 +12,15 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/BlockAttribute/AdjacentPoints.h"
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSegment.h"
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
-#include "Decoder/Attribute/BlockAttribute/BlockSide.h"
-#include "Decoder/Attribute/BlockAttribute/FixSide.h"
-#include "Decoder/Attribute/BlockAttribute/IBlockCurveSpeed.h"
-#include "Decoder/Attribute/KeyframeMap.h"
-#include "utils/PairF.h"
-#include "utils/Serialization.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/AdjacentPoints.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSegment.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockSide.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/FixSide.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/IBlockCurveSpeed.h"
+#include "src/model/effectmodel/Attribute/KeyframeMap.h"
+#include "src/foundation/utils/PairF.h"
+#include "src/foundation/utils/Serialization.h"
 
 class BezierCurve;
 class BlockDuration;

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "Decoder/Attribute/KeyframeMap.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Attribute/KeyframeMap.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 struct BlockCurveSpeedPoint {
     TimeKey sourceFileTime{-1.0};

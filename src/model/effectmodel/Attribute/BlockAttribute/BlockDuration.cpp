@@ -1,22 +1,22 @@
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
 
-#include "Decoder/MediaAttribute.h"
-#include "Decoder/VideoStream.h"
-#include "Decoder/Attribute/AttributeEvent.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
-#include "Decoder/Attribute/BlockAttribute/IBlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/MinimumDuration.h"
-#include "Decoder/Attribute/EffectSettingBase.h"
-#include "Decoder/Attribute/SettingValueJson.h"
-#include "utils/Logging.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/MediaAttribute.h"
+#include "src/model/effectmodel/VideoStream.h"
+#include "src/model/effectmodel/Attribute/AttributeEvent.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/IBlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/MinimumDuration.h"
+#include "src/model/effectmodel/Attribute/EffectSettingBase.h"
+#include "src/model/effectmodel/Attribute/SettingValueJson.h"
+#include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

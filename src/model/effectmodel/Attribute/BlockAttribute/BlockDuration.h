@@ -15,14 +15,14 @@
 
 #include <rapidjson/document.h>
 
-#include "Decoder/Attribute/BlockAttribute/FileSegment.h"
-#include "Decoder/Attribute/BlockAttribute/FrozenFrame.h"
-#include "Decoder/Attribute/BlockAttribute/IBlockDuration.h"
-#include "Decoder/Attribute/BlockAttribute/PendingBlockEdit.h"
-#include "Decoder/Attribute/CutInfo.h"
-#include "Decoder/Attribute/KeyframeMap.h"
-#include "Decoder/Attribute/StretchedInfoVec.h"
-#include "utils/Serialization.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/FileSegment.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/FrozenFrame.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/IBlockDuration.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/PendingBlockEdit.h"
+#include "src/model/effectmodel/Attribute/CutInfo.h"
+#include "src/model/effectmodel/Attribute/KeyframeMap.h"
+#include "src/model/effectmodel/Attribute/StretchedInfoVec.h"
+#include "src/foundation/utils/Serialization.h"
 
 class BlockAttribute;
 class CopyBlockAttributeCmd;

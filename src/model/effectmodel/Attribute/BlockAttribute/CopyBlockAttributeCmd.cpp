@@ -1,8 +1,8 @@
-#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 
 #include <utility>
 
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
 
 CopyBlockAttributeCmd::CopyBlockAttributeCmd(std::shared_ptr<EventManagerSender> eventManager,
                                              std::shared_ptr<AttributeEvent> event,

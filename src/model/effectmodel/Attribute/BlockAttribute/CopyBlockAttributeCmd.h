@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Decoder/AttributeCommand.h"
+#include "src/model/effectmodel/AttributeCommand.h"
 
 class BlockAttribute;
 

@@ -1,4 +1,4 @@
-#include "Decoder/Attribute/BlockAttribute/FrozenFrame.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/FrozenFrame.h"
 
 FrozenFrame::FrozenFrame(IBlockAttribute* owner, const TimeKey& freezeTime, const TimeKey& insertedDuration)
     : mOwner(owner),

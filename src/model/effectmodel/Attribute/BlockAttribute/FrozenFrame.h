@@ -3,7 +3,7 @@
 // freeze point, its coverage replaces the footage that follows. The four stored times persist; the
 // curve and block positions are derived by every segment rebuild.
 
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class IBlockAttribute;
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
-#include "Decoder/Attribute/BlockAttribute/FixSide.h"
-#include "utils/PairF.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeedPoint.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/FixSide.h"
+#include "src/foundation/utils/PairF.h"
 
-#include "Decoder/Attribute/BlockAttribute/SpeedCSTime.h"
-#include "utils/TimeKey.h"
-#include "utils/ValueKey.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/SpeedCSTime.h"
+#include "src/foundation/utils/TimeKey.h"
+#include "src/foundation/utils/ValueKey.h"
 
 class CopyBlockAttributeCmd;
 

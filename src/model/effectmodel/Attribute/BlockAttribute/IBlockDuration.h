@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "Decoder/Attribute/BlockAttribute/BlockSide.h"
-#include "Decoder/Attribute/BlockAttribute/FileRange.h"
-#include "Decoder/Attribute/BlockAttribute/SFrozenFrame.h"
-#include "Decoder/Attribute/BlockAttribute/SourcePosition.h"
-#include "utils/Rational.h"
-#include "utils/TimeKey.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockSide.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/FileRange.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/SFrozenFrame.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/SourcePosition.h"
+#include "src/foundation/utils/Rational.h"
+#include "src/foundation/utils/TimeKey.h"
 
 class BlockCurveSpeed;
 class CopyBlockAttributeCmd;

@@ -2,7 +2,7 @@
 // A frozen frame as callers see it: its id (freeze time, source-file time), the block time where
 // it starts playing and its length in source-block time.
 
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 struct SFrozenFrame {
     TimeKey id;

@@ -2,7 +2,7 @@
 // The frame on screen at a block time: a source-file time, or inside a frozen still the freeze time
 // and the offset into the still.
 
-#include "utils/TimeKey.h"
+#include "src/foundation/utils/TimeKey.h"
 
 struct SourcePosition {
     TimeKey time;

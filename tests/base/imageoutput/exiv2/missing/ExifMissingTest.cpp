@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ImageOutput/ExifMetaData.h"
-#include "ImageOutput/PictureOutputThread.h"
-#include "tests/ImageOutput/exiv2/ExifToolFiles.h"
+#include "src/base/imageoutput/ExifMetaData.h"
+#include "src/base/imageoutput/PictureOutputThread.h"
+#include "tests/base/imageoutput/exiv2/ExifToolFiles.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MappedLibraries.h"
 

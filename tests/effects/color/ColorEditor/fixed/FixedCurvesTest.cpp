@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
-#include "tests/pluginbase/effects/LogLines.h"
+#include "src/effects/color/ColorEditor/FixedCurves.h"
+#include "tests/effects/LogLines.h"
 
 namespace fs = std::filesystem;
 

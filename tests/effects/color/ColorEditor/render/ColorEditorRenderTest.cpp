@@ -11,19 +11,19 @@
 #include <gtest/gtest.h>
 
 #include "ColorReference.h"
-#include "frames/VideoEffect.h"
-#include "frames/VideoFrame.h"
-#include "platform/egl/GLApi.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/OpenGL/Texture2D.h"
-#include "pluginbase/effects/color/ColorEditor/BlendColor.h"
-#include "pluginbase/effects/color/ColorEditor/ColorWheel.h"
-#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
+#include "src/gl/frames/VideoEffect.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/platform/egl/GLApi.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/gl/opengl/Texture2D.h"
+#include "src/effects/color/ColorEditor/BlendColor.h"
+#include "src/effects/color/ColorEditor/ColorWheel.h"
+#include "src/effects/color/ColorEditor/HSLColors.h"
 
 using namespace colourref;
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "EffectGLHarness.h"
-#include "pluginbase/effects/color/ColorEditor/ColorEditor.h"
-#include "pluginbase/effects/color/ColorEditor/FixedCurves.h"
-#include "pluginbase/effects/color/MultiColor/MultiColor.h"
+#include "src/effects/color/ColorEditor/ColorEditor.h"
+#include "src/effects/color/ColorEditor/FixedCurves.h"
+#include "src/effects/color/MultiColor/MultiColor.h"
 
 namespace colourref {
 

@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "ColorReference.h"
-#include "frames/VideoEffect.h"
-#include "frames/VideoFrame.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "pluginbase/OpenGL/FrameBufferObject.h"
-#include "pluginbase/OpenGL/GLDevice.h"
-#include "pluginbase/OpenGL/GLPainter.h"
-#include "frames/TempFramePool.h"
-#include "pluginbase/effects/color/MultiColor/MultiColorResource.h"
+#include "src/gl/frames/VideoEffect.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/gl/opengl/FrameBufferObject.h"
+#include "src/gl/opengl/GLDevice.h"
+#include "src/gl/opengl/GLPainter.h"
+#include "src/gl/frames/TempFramePool.h"
+#include "src/effects/color/MultiColor/MultiColorResource.h"
 
 using namespace colourref;
 

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "ColorReference.h"
-#include "frames/VideoFrame.h"
-#include "frames/VideoUniversalInfo.h"
-#include "Decoder/Attribute/EffectSetting.h"
-#include "pluginbase/effects/color/ColorEditor/HSLColors.h"
-#include "pluginbase/effects/color/MultiColor/MultiColorResource.h"
+#include "src/gl/frames/VideoFrame.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
+#include "src/effects/color/ColorEditor/HSLColors.h"
+#include "src/effects/color/MultiColor/MultiColorResource.h"
 
 using namespace colourref;
 

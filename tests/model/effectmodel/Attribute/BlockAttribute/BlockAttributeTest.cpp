@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "BlockSceneSupport.h"
-#include "utils/SerializationException.h"
+#include "src/foundation/utils/SerializationException.h"
 
 using blockscene::LevelOf;
 using blockscene::Scene;

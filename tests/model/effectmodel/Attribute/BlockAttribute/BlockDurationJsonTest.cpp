@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "tests/Decoder/Attribute/BlockAttribute/BlockTestSupport.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "tests/model/effectmodel/Attribute/BlockAttribute/BlockTestSupport.h"
+#include "src/foundation/utils/SerializationException.h"
 
 namespace {
 

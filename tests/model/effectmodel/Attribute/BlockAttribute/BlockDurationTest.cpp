@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "tests/Decoder/Attribute/BlockAttribute/BlockTestSupport.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "tests/model/effectmodel/Attribute/BlockAttribute/BlockTestSupport.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "BlockSceneSupport.h"
-#include "Decoder/EffectCopyCmd.h"
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "src/model/effectmodel/EffectCopyCmd.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 
 using blockscene::LevelOf;
 using blockscene::Scene;

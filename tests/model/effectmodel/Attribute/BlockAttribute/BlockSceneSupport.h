@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "BlockTestSupport.h"
-#include "Decoder/TextAttribute.h"
-#include "Decoder/VideoAttribute.h"
-#include "Decoder/Attribute/AttributeEvent.h"
-#include "Decoder/Attribute/BlockAttribute/BlockAttribute.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
-#include "tests/Decoder/EffectTestSupport.h"
-#include "utils/EventManagerSender.h"
+#include "src/model/effectmodel/TextAttribute.h"
+#include "src/model/effectmodel/VideoAttribute.h"
+#include "src/model/effectmodel/Attribute/AttributeEvent.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
+#include "tests/model/effectmodel/EffectTestSupport.h"
+#include "src/foundation/utils/EventManagerSender.h"
 
 namespace blockscene {
 

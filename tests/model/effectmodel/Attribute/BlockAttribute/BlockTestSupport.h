@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "platform/log/CLog.h"
-#include "Decoder/Attribute/BlockAttribute/BlockDuration.h"
+#include "src/foundation/log/CLog.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockDuration.h"
 #include "tests/support/LogCapture.h"
-#include "utils/Serialization.h"
+#include "src/foundation/utils/Serialization.h"
 
 namespace blocktest {
 

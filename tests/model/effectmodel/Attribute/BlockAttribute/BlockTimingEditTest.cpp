@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BlockTestSupport.h"
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeed.h"
 
 using blocktest::BlockFixture;
 using blocktest::CurveJson;

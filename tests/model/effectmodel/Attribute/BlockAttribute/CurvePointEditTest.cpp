@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "BlockSceneSupport.h"
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
 
 using blockscene::Scene;
 using blockscene::SceneOptions;

@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "BlockSceneSupport.h"
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
-#include "Decoder/Attribute/EffectSetting.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "src/model/effectmodel/Attribute/EffectSetting.h"
 
 using blockscene::Scene;
 using blockscene::SceneOptions;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "BlockSceneSupport.h"
-#include "Decoder/Attribute/BlockAttribute/BlockCurveSpeed.h"
-#include "Decoder/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
-#include "utils/SerializationException.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockCurveSpeed.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/CopyBlockAttributeCmd.h"
+#include "src/foundation/utils/SerializationException.h"
 
 using blockscene::Scene;
 using blockscene::SceneOptions;

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "ProbeProcess.h"
-#include "probes/NvidiaProbe/LibraryCache.h"
+#include "src/platform/probes/nvidia/LibraryCache.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "probes/common/CapabilityCleaner.h"
-#include "probes/common/DeviceLineWriter.h"
-#include "probes/common/TablePrinter.h"
+#include "src/foundation/probescommon/CapabilityCleaner.h"
+#include "src/foundation/probescommon/DeviceLineWriter.h"
+#include "src/foundation/probescommon/TablePrinter.h"
 
 TEST(DeviceLineWriterTest, OpenVinoLineHasNineTabSeparatedFieldsAndCrLf) {
     OpenVinoDeviceRecord record{"GPU.1",        "abcd", "Intel Arc A770", "discrete", "FP32 FP16",

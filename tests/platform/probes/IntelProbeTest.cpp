@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "ProbeProcess.h"
-#include "probes/IntelProbe/IntelProbe.h"
-#include "probes/IntelProbe/OvDeviceQuery.h"
+#include "src/platform/probes/intel/IntelProbe.h"
+#include "src/platform/probes/intel/OvDeviceQuery.h"
 
 namespace fs = std::filesystem;
 

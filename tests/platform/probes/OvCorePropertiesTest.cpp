@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "ProbeProcess.h"
-#include "platform/openvino/Core.h"
-#include "platform/openvino/Exception.h"
+#include "src/foundation/openvino/Core.h"
+#include "src/foundation/openvino/Exception.h"
 
 namespace {
 
