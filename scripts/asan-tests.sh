@@ -30,7 +30,17 @@ here=$PWD
 # the bus when a window opens); in a process with other threads that child can deadlock in the
 # sanitizer's allocator before it execs, and the window never opens. Tests need no session bus.
 export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/pixelmend-tests-bus}"
-export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 detect_stack_use_after_return=1 check_initialization_order=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
+# intercept_tls_get_addr=0: the runtime's record of each thread's dynamic TLS blocks (a library loaded
+# with dlopen that has thread-local variables) guesses a block's bounds with a header of glibc 2.19,
+# which glibc 2.36 no longer writes: a block that lands 16 bytes into a page is taken for one, and the
+# allocator's own chunk header before it is read as a start near 0 and a size of about 4 GiB. The leak
+# check at exit then scans that range and its tracer dies on the first unmapped page ("Tracer caught
+# signal 11"), whatever the program did (pixelmend-cli on GnuTLS's block, under OpenCV's codecs, about
+# one run in three of a case that runs it five times). Without the record the blocks are still roots:
+# glibc allocates them in __tls_get_addr, which the runtime's built-in suppression names, and a
+# suppressed block is scanned; a block they drop is still reported (CTest scripts_asan_dynamic_tls,
+# decision 420).
+export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 detect_stack_use_after_return=1 check_initialization_order=1 strict_init_order=1 intercept_tls_get_addr=0 ${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt print_suppressions=0 ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$here/tests/fuzz/ubsan-suppressions.txt ${UBSAN_OPTIONS:-}"
 
