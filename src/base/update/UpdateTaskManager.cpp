@@ -430,13 +430,18 @@ void UpdateTaskManager::DownloadAllModel(QStringList baseUrls, QString subUrl, Q
     });
 }
 
+void UpdateTaskManager::PostLog(int level, const QString& text) {
+    QMetaObject::invokeMethod(
+        this, [this, level, text]() { emit sig_download_log(level, text); }, Qt::QueuedConnection);
+}
+
 void UpdateTaskManager::PostModelError(const QString& text) {
     QMetaObject::invokeMethod(this, [this, text]() { emit sig_task_error(kModelTaskName, text); },
                               Qt::QueuedConnection);
 }
 
 void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
-    emit sig_download_log(0, QString("Start download all model files for %1").arg(args.subPath));
+    PostLog(0, QString("Start download all model files for %1").arg(args.subPath));
     QMetaObject::invokeMethod(this, [this]() { emit sig_task_start(kModelTaskName); }, Qt::QueuedConnection);
     QEventLoop loop;
     connect(this, &UpdateTaskManager::request_cancel, &loop, &QEventLoop::quit);
@@ -457,7 +462,7 @@ void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
     } catch (const std::exception&) {
         models.CloseFile();
         sizes.CloseFile();
-        emit sig_download_log(2, "Download all model files failed");
+        PostLog(2, "Download all model files failed");
         LOG_ERROR("model config file \"%s\" or updateinfo file \"%s\" read error", catalogue.first.c_str(),
                   catalogue.second.c_str());
         PostModelError("errors occured when get models info");
@@ -467,7 +472,7 @@ void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
     std::string staging;
     QString stagingError;
     if (!PrepareStagingFolder(args.subPath, &staging, &stagingError)) {
-        emit sig_download_log(2, "Download all model files failed");
+        PostLog(2, "Download all model files failed");
         LOG_ERROR("model staging folder refused: %s", stagingError.toUtf8().constData());
         PostModelError(stagingError);
         return;
@@ -479,7 +484,7 @@ void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
     stagingLock.setStaleLockTime(0);
     if (!stagingLock.tryLock(0)) {
         const QString busy = QStringLiteral("Another model install into %1 is running").arg(args.subPath);
-        emit sig_download_log(2, busy);
+        PostLog(2, busy);
         LOG_WARN("%s", busy.toUtf8().constData());
         PostModelError(busy);
         return;
@@ -543,8 +548,8 @@ void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
                 const std::string side = staging + "/" + entry.name + ".brp.json";
                 if (FileOperations::Exists(side)) FileOperations::Remove(side);
             }
-            emit sig_download_log(0, QString("Model files all downloaded, copy them from: %1 to: %2")
-                                         .arg(QString::fromStdString(staging), QString::fromStdString(destination)));
+            PostLog(0, QString("Model files all downloaded, copy them from: %1 to: %2")
+                           .arg(QString::fromStdString(staging), QString::fromStdString(destination)));
             diropt::CreateDirectories(destination);
         } catch (const std::exception& error) {
             LOG_ERROR("model files cannot be copied to \"%s\": %s", destination.c_str(), error.what());
@@ -563,7 +568,7 @@ void UpdateTaskManager::RunDownloadAllModel(const DownloadAllModelArgs& args) {
     connect(download.get(), &UpdateTask::sig_module_process, this, &UpdateTaskManager::sig_singlefile_process,
             Qt::QueuedConnection);
     connect(copy.get(), &UpdateTask::sig_task_success, &loop, [&, staging](QString) {
-        emit sig_download_log(3, "Downloading model files finished");
+        PostLog(3, "Downloading model files finished");
         // Gone before the owner hears of the end. The models are in place by now: a staging folder
         // that will not go (removed underneath, no permission) is left for the next run's clean-up.
         try {

@@ -3,8 +3,10 @@
 // category's packages in a destination folder up to date on a thread of its own: it reads the
 // installed catalogue, downloads the missing or damaged packages into a per-user staging folder
 // (checked against the catalogue's MD5), copies them into place and removes the staging folder.
-// Results reach the owner only through the signals; request_cancel (also sent by the
-// destructor, which joins the run) ends a run without a result signal.
+// Results reach the owner only through the signals, every one of them emitted on the manager's own
+// thread in the order the run sent them, so a receiver connected directly never runs on the run's
+// threads or on two threads at once; request_cancel (also sent by the destructor, which joins the
+// run) ends a run without a result signal.
 
 #include <atomic>
 #include <functional>
@@ -106,6 +108,8 @@ signals:
 
 private:
     void RunDownloadAllModel(const DownloadAllModelArgs& args);
+    // Posts a log line of the bulk run to the manager's thread.
+    void PostLog(int level, const QString& text);
     // Posts a bulk-run error under the task name "Download Model".
     void PostModelError(const QString& text);
 

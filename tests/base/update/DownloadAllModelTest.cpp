@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "tests/support/TestHttpServer.h"
 #include "tests/base/update/DownloadTestSupport.h"
@@ -200,6 +203,81 @@ TEST_F(DownloadAllModelTest, ASecondInstallIntoTheSameStagingFolderIsRefused) {
     EXPECT_EQ(ReadFileBytes(destination + "/cat/pa.brp"), a);
     EXPECT_EQ(ReadFileBytes(destination + "/cat/pb.brp"), b);
     EXPECT_FALSE(fs::exists(Staging().toStdString()));
+}
+
+// Every signal of a run reaches its receivers on the manager's thread, whichever thread sent it:
+// a receiver connected directly (a spy, a window's logger) never runs on two threads at once. The
+// lines the run writes itself and those the download forwards come from different threads, and a
+// spy appended from both at once has its list corrupted. A run that installs, one whose download
+// fails and one without a catalogue; each manager is destroyed (its run joined) before its recorder.
+TEST_F(DownloadAllModelTest, EverySignalReachesItsReceiversOnTheManagersThread) {
+    const QByteArray a = RandomBytes(5000, 11), b = RandomBytes(7000, 12);
+    struct Case {
+        const char* name;
+        std::map<std::string, std::pair<std::string, QByteArray>> packages;
+        std::map<std::string, std::string> digestOverride;
+        bool succeeds;
+    };
+    const std::vector<Case> cases = {
+        {"installs", {{"a_x", {"ta", a}}, {"b_x", {"tb", b}}}, {}, true},
+        {"download fails", {{"c_x", {"tc", a}}}, {{"c_x", Md5Of(b)}}, false},
+        {"no catalogue", {}, {}, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString folder = root.path() + "/catalogue-" + row.name;
+        QDir().mkpath(folder);
+        catalogue = folder;
+        if (!row.packages.empty()) Publish(row.packages, row.digestOverride);
+
+        std::mutex mutex;
+        std::vector<std::pair<std::string, QThread*>> heard;
+        QObject recorder;
+        {
+            UpdateTaskManager run;
+            run.SetCatalogueLocator([folder](const QString&) {
+                return std::make_pair((folder + "/config.json").toStdString(),
+                                      (folder + "/updateinfo.json").toStdString());
+            });
+            const auto note = [&](const char* signal) {
+                std::lock_guard<std::mutex> lock(mutex);
+                heard.emplace_back(signal, QThread::currentThread());
+            };
+            QObject::connect(
+                &run, &UpdateTaskManager::sig_download_log, &recorder, [&](int, QString) { note("log"); },
+                Qt::DirectConnection);
+            QObject::connect(
+                &run, &UpdateTaskManager::sig_task_start, &recorder, [&](QString) { note("start"); },
+                Qt::DirectConnection);
+            QObject::connect(
+                &run, &UpdateTaskManager::sig_task_process, &recorder,
+                [&](QString, int, qlonglong, qlonglong) { note("progress"); }, Qt::DirectConnection);
+            QObject::connect(
+                &run, &UpdateTaskManager::sig_singlefile_process, &recorder,
+                [&](QString, qlonglong, qlonglong) { note("file progress"); }, Qt::DirectConnection);
+            QObject::connect(
+                &run, &UpdateTaskManager::sig_single_speed, &recorder,
+                [&](QString, qlonglong, qlonglong) { note("speed"); }, Qt::DirectConnection);
+            QObject::connect(
+                &run, &UpdateTaskManager::sig_task_all_done, &recorder, [&]() { note("done"); },
+                Qt::DirectConnection);
+            QObject::connect(
+                &run, &UpdateTaskManager::sig_task_error, &recorder, [&](QString, QString) { note("error"); },
+                Qt::DirectConnection);
+            QSignalSpy done(&run, &UpdateTaskManager::sig_task_all_done);
+            QSignalSpy error(&run, &UpdateTaskManager::sig_task_error);
+            run.DownloadAllModel({server.Url("m")}, "cat_v1", QString("cat-%1").arg(&row - cases.data()),
+                                 destination, 2, QString());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty() || !error.isEmpty(); }, 60000));
+            EXPECT_EQ(done.count() == 1, row.succeeds);
+            // Whatever the run still sends before its end reaches this thread with the rest.
+            QCoreApplication::processEvents();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(
+            std::any_of(heard.begin(), heard.end(), [](const auto& entry) { return entry.first == "log"; }));
+        for (const auto& [signal, thread] : heard) EXPECT_EQ(thread, QThread::currentThread()) << signal;
+    }
 }
 
 TEST_F(DownloadAllModelTest, UnreadableCatalogueIsAnError) {

@@ -163,6 +163,10 @@ class PlayerPanel : public ::testing::Test {
 protected:
     void SetUp() override {
         app();
+        // Showing the start tip while the local models are incomplete turns "use local models
+        // only" off in the process's settings, as it should for a user; the next case must not
+        // inherit it.
+        localModelsOnly = CGlobal::getInstance()->modelSettings().getUseLocalModelOnly();
         previous = app()->getPlayerWidget();
         panel = new NuvrelPlayerWidget(app()->services(), nullptr, [this](NuvrelPlayerWidget*) {
             return (player = new ScriptedPlayer());
@@ -179,6 +183,7 @@ protected:
         delete panel;
         app()->setPlayerWidget(previous);
         CGlobal::getInstance()->viewSettings().setNextImageAutoRand(true);
+        CGlobal::getInstance()->modelSettings().setUseLocalModelOnly(localModelsOnly);
     }
     // Ends a refresh with the flags and lets the queued slot run.
     void endRefresh(bool finished, bool failed = false) {
@@ -191,6 +196,7 @@ protected:
     QWidget* previous = nullptr;
     ScriptedPlayer* player = nullptr;
     CountingPanels panels;
+    bool localModelsOnly = true;
 };
 
 TEST_F(PlayerPanel, UnfinishedRefreshDecisionTable) {
@@ -729,6 +735,10 @@ TEST_F(PlayerPanel, APictureSelectedWhileModelsAreAttachedGetsItsOwnBeforeItsPre
     app()->setUseTwoPass(false);
     app()->setFaceEnhanEnabled(false);
     app()->setUpScale(2);
+    // The package is the local one, checked by its digest: with "use local models only" off the
+    // load compares it with the size recorded for that key, which is not this package's, and asks
+    // a server for it instead, so the preview never starts.
+    CGlobal::getInstance()->modelSettings().setUseLocalModelOnly(true);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto first = PictureOfSize(dir, 640, 480);
