@@ -652,17 +652,7 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
 
     const std::shared_ptr<cv::Mat> image = first->GetMat();
     const RefreshInformation report = GetRefreshInformation(PairF(image->cols, image->rows));
-    if (report.passes.empty()) return false;
-    if (!(report.inputSize == PairF(image->cols, image->rows))) {
-        // The pass sizes belong to the planned size; another image would come out at a size
-        // nobody asked for.
-        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
-        mLastError = "The image is " + std::to_string(image->cols) + "x" + std::to_string(image->rows) +
-                     " but the plan was made for " + std::to_string(report.inputSize.x.ToInt()) + "x" +
-                     std::to_string(report.inputSize.y.ToInt()) + ".";
-        LOG_WARN("%s", mLastError.c_str());
-        return false;
-    }
+    if (report.passes.empty() || !PlannedFor(report, *image)) return false;
     const std::vector<ScalingOperation> passes = GetOperations();
     if (passes.size() != report.passes.size()) return false;
 
@@ -672,37 +662,11 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
     FilteringProgress progress(info, modelPasses);
     int stage = 0;
     std::shared_ptr<CVFrame> current = first;
-    bool keepPrecision = false;
     // The latest pass's result at 16 bits: from the source's own 16-bit picture when it has one
     // (every pass then carries it), else from the latest model pass's values, followed through the
     // plain resizes after it.
-    cv::Mat precise;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
-        keepPrecision = mKeepPrecision;
-        mPreciseOutput.release();
-        precise = std::move(mPreciseSource);
-        mPreciseSource.release();
-    }
-    if (!keepPrecision) precise.release();
-    if (!precise.empty()) {
-        const bool fits = precise.depth() == CV_16U && (precise.channels() == 3 || precise.channels() == 4) &&
-                          precise.cols == image->cols && precise.rows == image->rows;
-        if (!fits) {
-            LOG_WARN("The 16-bit source (%dx%d type %d) is not the %dx%d picture: its precision is not used.",
-                     precise.cols, precise.rows, precise.type(), image->cols, image->rows);
-            precise.release();
-        } else if (precise.channels() == 4) {
-            // The model enlarges colour; the file's alpha is the finished picture's. The colour
-            // under its fully transparent pixels is filled first, as the byte run's is.
-            cv::Mat colour;
-            cv::Mat alpha;
-            cv::cvtColor(precise, colour, cv::COLOR_RGBA2RGB);
-            cv::extractChannel(precise, alpha, 3);
-            HiddenColourFill::Fill(colour, alpha);
-            precise = colour;
-        }
-    }
+    bool keepPrecision = false;
+    cv::Mat precise = TakePreciseSource(*image, keepPrecision);
     const bool fromSource = !precise.empty();
     mSuperResolution->SetKeepWide(keepPrecision);
     for (size_t i = 0; i < passes.size(); ++i) {
@@ -715,56 +679,15 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
         if (stageInfo) stageInfo->outputSize = {width, height};
         const bool last = i + 1 == passes.size();
         std::shared_ptr<CVFrame> target = last ? outputFrame : CVFrame::Create();
-
         if (!pass.IsResize()) {
-            if (!pass.model) {
-                // A pass without its model would only be a blurred enlargement: refuse it.
-                std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
-                mLastError = "The model of pass " + std::to_string(i + 1) + " (" + pass.style + " " +
-                             pass.scale + ") is not set.";
-                LOG_WARN("%s", mLastError.c_str());
-                return false;
-            }
             ++stage;
-            LOG_INFO("Start loading model: %s", pass.model->key.name.c_str());
-            if (!host.LoadModel(pass.model)) {
-                std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
-                mLastError = host.GetLastMessage();
-                return false;
-            }
-            LOG_INFO("Start Super Resolution Filtration.");
-            if (fromSource && !precise.empty()) mSuperResolution->SetWideSource(std::move(precise));
-            precise.release();
             const std::shared_ptr<UniversalInfo> passInfo =
                 stageInfo ? std::static_pointer_cast<UniversalInfo>(stageInfo) : info;
-            const bool passOk = mSuperResolution->filter(passInfo, context, {current}, target);
-            // A pass that ended before it took the 16-bit picture lets it go here.
-            mSuperResolution->SetWideSource(cv::Mat());
-            if (!passOk) {
-                LOG_WARN("Super Resolution Failed.");
+            if (!RunModelPass(i, pass, passInfo, context, current, target, precise, fromSource,
+                              keepPrecision))
                 return false;
-            }
-            LOG_INFO("End Super Resolution Filtration.");
-            // Without the source's 16 bits a later model pass starts from the bytes, so only the
-            // last one's values are kept.
-            if (keepPrecision) precise = mSuperResolution->TakeWide();
-        } else {
-            std::shared_ptr<cv::Mat> source = current->GetMat();
-            if (!source) return false;
-            auto resized = std::make_shared<cv::Mat>();
-            if (current != first) {
-                // An intermediate picture goes once it is read: its rows are let go while the
-                // resize writes the next one, not after.
-                *resized = ConsumingResize::Run(*source, cv::Size(width, height));
-            } else {
-                cv::resize(*source, *resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-            }
-            target->SetMat(resized);
-            if (!precise.empty()) {
-                cv::Mat resizedPrecise;
-                cv::resize(precise, resizedPrecise, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-                precise = resizedPrecise;
-            }
+        } else if (!RunResizePass(current, current == first, target, width, height, precise)) {
+            return false;
         }
         // An intermediate image is freed as soon as the next one exists.
         if (current != first) current->SetMat(nullptr);
@@ -774,6 +697,105 @@ bool SRScalingPipeline::filter(const std::shared_ptr<UniversalInfo>& info,
         precise.rows == outputFrame->GetMat()->rows) {
         std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
         mPreciseOutput = precise;
+    }
+    return true;
+}
+
+bool SRScalingPipeline::PlannedFor(const RefreshInformation& report, const cv::Mat& image) {
+    if (report.inputSize == PairF(image.cols, image.rows)) return true;
+    // The pass sizes belong to the planned size; another image would come out at a size nobody
+    // asked for.
+    std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+    mLastError = "The image is " + std::to_string(image.cols) + "x" + std::to_string(image.rows) +
+                 " but the plan was made for " + std::to_string(report.inputSize.x.ToInt()) + "x" +
+                 std::to_string(report.inputSize.y.ToInt()) + ".";
+    LOG_WARN("%s", mLastError.c_str());
+    return false;
+}
+
+cv::Mat SRScalingPipeline::TakePreciseSource(const cv::Mat& image, bool& keepPrecision) {
+    cv::Mat precise;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+        keepPrecision = mKeepPrecision;
+        mPreciseOutput.release();
+        precise = std::move(mPreciseSource);
+        mPreciseSource.release();
+    }
+    if (!keepPrecision || precise.empty()) return cv::Mat();
+    const bool fits = precise.depth() == CV_16U && (precise.channels() == 3 || precise.channels() == 4) &&
+                      precise.cols == image.cols && precise.rows == image.rows;
+    if (!fits) {
+        LOG_WARN("The 16-bit source (%dx%d type %d) is not the %dx%d picture: its precision is not used.",
+                 precise.cols, precise.rows, precise.type(), image.cols, image.rows);
+        return cv::Mat();
+    }
+    if (precise.channels() == 3) return precise;
+    // The model enlarges colour; the file's alpha is the finished picture's. The colour under its
+    // fully transparent pixels is filled first, as the byte run's is.
+    cv::Mat colour;
+    cv::Mat alpha;
+    cv::cvtColor(precise, colour, cv::COLOR_RGBA2RGB);
+    cv::extractChannel(precise, alpha, 3);
+    HiddenColourFill::Fill(colour, alpha);
+    return colour;
+}
+
+bool SRScalingPipeline::RunModelPass(size_t index, const ScalingOperation& pass,
+                                     const std::shared_ptr<UniversalInfo>& passInfo,
+                                     const std::shared_ptr<void>& context,
+                                     const std::shared_ptr<CVFrame>& current,
+                                     const std::shared_ptr<CVFrame>& target, cv::Mat& precise,
+                                     bool fromSource, bool keepPrecision) {
+    if (!pass.model) {
+        // A pass without its model would only be a blurred enlargement: refuse it.
+        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+        mLastError = "The model of pass " + std::to_string(index + 1) + " (" + pass.style + " " + pass.scale +
+                     ") is not set.";
+        LOG_WARN("%s", mLastError.c_str());
+        return false;
+    }
+    LOG_INFO("Start loading model: %s", pass.model->key.name.c_str());
+    if (!host.LoadModel(pass.model)) {
+        std::lock_guard<std::recursive_mutex> lock(mEffectMutex);
+        mLastError = host.GetLastMessage();
+        return false;
+    }
+    LOG_INFO("Start Super Resolution Filtration.");
+    if (fromSource && !precise.empty()) mSuperResolution->SetWideSource(std::move(precise));
+    precise.release();
+    const bool passOk = mSuperResolution->filter(passInfo, context, {current}, target);
+    // A pass that ended before it took the 16-bit picture lets it go here.
+    mSuperResolution->SetWideSource(cv::Mat());
+    if (!passOk) {
+        LOG_WARN("Super Resolution Failed.");
+        return false;
+    }
+    LOG_INFO("End Super Resolution Filtration.");
+    // Without the source's 16 bits a later model pass starts from the bytes, so only the last one's
+    // values are kept.
+    if (keepPrecision) precise = mSuperResolution->TakeWide();
+    return true;
+}
+
+bool SRScalingPipeline::RunResizePass(const std::shared_ptr<CVFrame>& current, bool isSource,
+                                      const std::shared_ptr<CVFrame>& target, int width, int height,
+                                      cv::Mat& precise) {
+    std::shared_ptr<cv::Mat> source = current->GetMat();
+    if (!source) return false;
+    auto resized = std::make_shared<cv::Mat>();
+    if (!isSource) {
+        // An intermediate picture goes once it is read: its rows are let go while the resize writes
+        // the next one, not after.
+        *resized = ConsumingResize::Run(*source, cv::Size(width, height));
+    } else {
+        cv::resize(*source, *resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    }
+    target->SetMat(resized);
+    if (!precise.empty()) {
+        cv::Mat resizedPrecise;
+        cv::resize(precise, resizedPrecise, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+        precise = resizedPrecise;
     }
     return true;
 }

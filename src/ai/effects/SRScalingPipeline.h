@@ -17,6 +17,7 @@
 #include "src/ai/effects/ISRScalingPipeline.h"
 #include "src/ai/effects/SourceCondition.h"
 
+class CVFrame;
 class ImageAI;
 class SuperResolutionZELQAI;
 
@@ -144,6 +145,20 @@ private:
     // The pass for (style, scale) when its model is listed and on this machine; an empty pass
     // otherwise (a style never runs another style's network in its place).
     ScalingOperation GetOperation(const std::string& style, const std::string& scale);
+    // The steps of filter. Whether the plan was made for `image`'s size (else the reason is kept).
+    bool PlannedFor(const RefreshInformation& report, const cv::Mat& image);
+    // The source's 16-bit colour picture handed over for this run, when it is kept and fits
+    // `image`; `keepPrecision` tells whether the run keeps its precision at all.
+    cv::Mat TakePreciseSource(const cv::Mat& image, bool& keepPrecision);
+    // One model pass from `current` into `target`, carrying the 16-bit picture in `precise`.
+    bool RunModelPass(size_t index, const ScalingOperation& pass,
+                      const std::shared_ptr<UniversalInfo>& passInfo, const std::shared_ptr<void>& context,
+                      const std::shared_ptr<CVFrame>& current, const std::shared_ptr<CVFrame>& target,
+                      cv::Mat& precise, bool fromSource, bool keepPrecision);
+    // A plain resize pass; `isSource` when `current` is the pipeline's input (kept, not consumed).
+    static bool RunResizePass(const std::shared_ptr<CVFrame>& current, bool isSource,
+                              const std::shared_ptr<CVFrame>& target, int width, int height,
+                              cv::Mat& precise);
     // Unlocked helpers; the caller holds the effect mutex.
     bool NeedsResizeLocked();
     bool IsPlanCompleteLocked();

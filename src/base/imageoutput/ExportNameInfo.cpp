@@ -5,6 +5,7 @@
 #include <ctime>
 #include <limits>
 
+#include "src/foundation/utils/DirectroyOperations.h"
 #include "src/foundation/utils/Logging.h"
 #include "src/foundation/utils/StringHelper.h"
 
@@ -158,4 +159,14 @@ std::string ExportNameInfo::GenerateExportName(std::vector<ExportNameType> types
         return {};
     }
     return result.substr(1);
+}
+
+std::string ExportNameInfo::GenerateFileName(const std::vector<ExportNameType>& types) const {
+    std::string name = GenerateExportName(types);
+    std::string cleaned = name;
+    if (name.empty() || !FileOperations::SanitizeFileName(cleaned)) {
+        name = mOriginalName;
+        if (name.empty()) name = "image";
+    }
+    return SafeNamePart(name);
 }

@@ -47,6 +47,10 @@ public:
     static std::string SafeNamePart(std::string part);
     // The composed name, every part made safe; empty (with a warning) when no part gives any text.
     std::string GenerateExportName(std::vector<ExportNameType> types) const;
+    // The file's name without its extension, as every export writes it: the composed name, or where
+    // that is empty or nothing once cleaned (only dots or blanks: never a hidden ".png"), the
+    // original name made safe, else "image".
+    std::string GenerateFileName(const std::vector<ExportNameType>& types) const;
 
     void setNameScaleParts(bool hasCustomSize, bool usesResolution, int resolution, int ratio);
     void setNameResolutionValues(double width, double height);

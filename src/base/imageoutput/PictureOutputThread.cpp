@@ -6,12 +6,10 @@
 
 #include "src/base/imageoutput/ExifMetaData.h"
 #include "src/base/imageoutput/ExportFile.h"
+#include "src/base/imageoutput/ExportSubFolder.h"
 #include "src/base/imageoutput/ExportTarget.h"
 #include "src/base/imageoutput/ExtraFormatOutput.h"
-#include "src/base/imageoutput/JpegOutput.h"
-#include "src/base/imageoutput/OutputDpi.h"
-#include "src/base/imageoutput/PinnedSource.h"
-#include "src/base/imageoutput/PngOutput.h"
+#include "src/base/imageoutput/PictureFileWriter.h"
 #include "src/foundation/utils/DirectroyOperations.h"
 #include "src/foundation/utils/FileOperations.h"
 #include "src/foundation/utils/Logging.h"
@@ -153,59 +151,8 @@ int PictureOutputThread::process(Data& data) {
         return data.errorInfo;
     }
 
-    std::string folder = mOutputPath;
-    if (!data.folderName.empty()) {
-        if (!data.groupFolder) data.groupFolder = std::make_shared<std::string>();
-        if (data.groupFolder->empty()) {
-            std::string name = data.folderName;
-            if (FileOperations::GetCreatableDirName(mOutputPath, name) != FileOperations::kCreatableOk) {
-                LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableDirName folder  fail:%s",
-                         (mOutputPath + data.folderName).c_str());
-                reportFailure(data, PathNotCreatable);
-                return PathNotCreatable;
-            }
-            const std::string dir = JoinPath(mOutputPath, name, "/");
-            std::string error;
-            try {
-                diropt::CreateDirectories(dir);
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
-            // Something other than a folder may already stand at the path.
-            if (!diropt::IsDirectory(dir)) {
-                LOG_WARN("ExportPictures::run3() LocalResourceFolderPtr CreateDirectories fail:%s",
-                         dir.c_str());
-                if (!error.empty()) LOG_WARN("CreateDirectories: %s", error.c_str());
-                reportFailure(data, PathNotCreatable);
-                return PathNotCreatable;
-            }
-            *data.groupFolder = dir + "/";
-        }
-        folder = *data.groupFolder;
-    }
-
-    const std::string& source = data.sourcePath;
-    const std::string sourceBase = FileOperations::GetBaseName(source);
-    data.nameInfo.setNameOriginal(sourceBase);
-    std::string name = data.nameInfo.GenerateExportName(mNameTypes);
-    // Never a hidden ".jpeg": a composed name that is empty, or nothing once cleaned (only dots
-    // or blanks), falls back to the source's name.
-    std::string cleaned = name;
-    if (name.empty() || !FileOperations::SanitizeFileName(cleaned))
-        name = sourceBase.empty() ? std::string("image") : sourceBase;
-    if (mFormat != 0 && mFormat != 1 && !ExtraFormatOutput::Handles(mFormat)) {
-        LOG_WARN("PictureOutputThread::run() not support.");
-        return SourceNotFound;
-    }
     ExportTarget target;
-    if (target.Plan(folder, name + ExtraFormatOutput::Extension(mFormat), &mWritableFolders) !=
-            FileOperations::kCreatableOk ||
-        !target.FindFree()) {
-        LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableFilePath  fail:%s",
-                 (folder + name).c_str());
-        reportFailure(data, PathNotCreatable);
-        return PathNotCreatable;
-    }
+    if (const int refused = planFile(data, target); refused != kGoOn) return refused;
     if (data.announceOnly) {
         if (mExportInfoCallback)
             mExportInfoCallback(data.cell, target.Path(), PairF(data.width, data.height));
@@ -218,98 +165,11 @@ int PictureOutputThread::process(Data& data) {
     const std::string announced = target.Path();
     if (mExportInfoCallback) mExportInfoCallback(data.cell, announced, PairF(data.width, data.height));
 
-    // The picture is written under a temporary name and takes its final name, exclusively, only
-    // once it is complete on the disk: a final name never holds a partial file, and a name taken
-    // meanwhile (another export into the same folder) gives the next number.
-    const double total = mTotal > 0 ? static_cast<double>(mTotal) : 1.0;
-    ExportFile file;
-    JpegOutput jpeg;
-    PngOutput png;
-    ImageOutput& output = mFormat == 0 ? static_cast<ImageOutput&>(jpeg) : static_cast<ImageOutput&>(png);
-    int error = 0;
-    report((static_cast<double>(mDone) + 0.5) / total);
-    // The source is held open while its metadata is read: a source deleted since the picture was
-    // made gives no file without its EXIF and density; it is skipped and named instead.
-    PinnedSource pinned(source);
-    const std::string& metadataPath = pinned.Path();
-    if (!pinned.IsOpen()) {
-        LOG_WARN("PictureOutputThread::run() the source %s is gone; its picture is not written", source.c_str());
-        error = SourceNotFound;
-    } else if (ExtraFormatOutput::Handles(mFormat)) {
-        ExifMetaData exif(metadataPath);
-        exif.prepareForExport(mKeepPrompt, data.width, data.height, mCarried);
-        ExtraFormatOutput::Picture picture;
-        picture.pixels = data.Pixels();
-        picture.wide = data.wide.empty() ? nullptr : data.wide.data();
-        picture.width = data.width;
-        picture.height = data.height;
-        picture.hasAlpha = data.hasAlpha;
-        if (!file.Create(target.Folder()) ||
-            !ExtraFormatOutput::Write(mFormat, file.DuplicateDescriptor(), picture, mQuality, mBitDepth, mDpi,
-                                      metadataPath, exif)) {
-            LOG_WARN("PictureOutputThread::run() the %s write failed. dst=%s,src=%s",
-                     ExtraFormatOutput::Extension(mFormat), announced.c_str(), source.c_str());
-            error = SaveFailed;
-        }
-    } else if (!file.Create(target.Folder()) || !output.openDescriptor(file.DuplicateDescriptor())) {
-        LOG_WARN("PictureOutputThread::run() %s open fail. dst=%s,src=%s",
-                 mFormat == 0 ? "JpegOutput" : "PngOutput", announced.c_str(), source.c_str());
-        error = SaveFailed;
-    } else if (mFormat == 0) {
-        ExifMetaData exif(metadataPath);
-        exif.prepareForExport(mKeepPrompt, data.width, data.height, mCarried);
-        OutputDpi::ApplyJpegRules(mDpi, metadataPath, exif);
-        jpeg.setQuality(mQuality);
-        jpeg.AVPixelFormatToJpegPixelFormat(data.pixelFormat);
-        // The block is written with the pixels: the finished file is never rewritten.
-        jpeg.setExif(exif.encodeBlock());
-        // Kept EXIF or not: the profile, read with the block, describes the pixels' colours.
-        jpeg.setIccProfile(exif.iccProfile());
-        const bool written = jpeg.cvColorCon(data.Pixels(), data.width, data.height, data.hasAlpha);
-        const bool closed = jpeg.close();
-        if (!written || !closed) {
-            LOG_WARN("PictureOutputThread::run() JpegOutput write fail. dst=%s,src=%s", announced.c_str(),
-                     source.c_str());
-            error = SaveFailed;
-        }
-    } else {
-        const double done = static_cast<double>(mDone);
-        png.setProcessCallback([this, done, total](double p) { report((done + 0.5 + 0.5 * p) / total); });
-        png.setIsStopCallback([this] { return mStopRequested.load(); });
-        ExifMetaData exif(metadataPath);
-        exif.prepareForExport(mKeepPrompt, data.width, data.height, mCarried);
-        OutputDpi::ApplyPngRules(mDpi, metadataPath, exif, png);
-        png.setCompressLevel(mCompressLevel);
-        png.AVPixelFormatToPngPixelFormat(data.pixelFormat);
-        png.setBitDepth(mBitDepth);
-        // The block travels in the file's eXIf chunk, written with the pixels.
-        png.setExif(exif.encodeBlock());
-        png.setIccProfile(exif.iccProfile());
-        const bool written =
-            mBitDepth == 16 && !data.wide.empty()
-                ? png.cvColorConWide(data.wide.data(), data.width, data.height, data.hasAlpha)
-                : png.cvColorCon(data.Pixels(), data.width, data.height, data.hasAlpha);
-        const bool closed = png.close();
-        if (!written || !closed) {
-            LOG_WARN("PictureOutputThread::run() PngOutput write fail. dst=%s,src=%s", announced.c_str(),
-                     source.c_str());
-            error = SaveFailed;
-        }
-    }
-    if (error == 0 && mBeforeNamingHook) mBeforeNamingHook(target.Path());
-    // A stop asked for while the file was written: the complete file does not take its name.
-    if (error == 0 && mStopRequested) {
-        file.Discard();
-        return UserInterrupted;
-    }
-    if (error == 0 && !file.Commit(target)) {
-        LOG_WARN("PictureOutputThread::run() could not give %s its name: %s", announced.c_str(),
-                 file.Error().c_str());
-        error = SaveFailed;
-    }
-    if (error != 0) {
-        // Nothing of this picture stays: its temporary file goes, no final name was given.
-        file.Discard();
+    const int error = writeFile(data, target);
+    if (error == UserInterrupted) return UserInterrupted;
+    if (error != NoError) {
+        // Nothing of this picture stays (the writer removed its temporary file) and no final name
+        // was given.
         if (mStop) return UserInterrupted;
         // The picture is named and the run goes on: on a full disk a later, smaller picture may still
         // fit, and every picture that does not is named with its reason.
@@ -323,10 +183,74 @@ int PictureOutputThread::process(Data& data) {
         mExportInfoCallback(data.cell, target.Path(), PairF(data.width, data.height));
     // Told once the file has its name, so the name given is the one on the disk.
     if (target.Shortened() && mNameShortenedCallback)
-        mNameShortenedCallback(data.cell, source, target.RequestedName(), target.Path());
+        mNameShortenedCallback(data.cell, data.sourcePath, target.RequestedName(), target.Path());
 
     countDone();
     return kGoOn;
+}
+
+int PictureOutputThread::planFile(Data& data, ExportTarget& target) {
+    std::string folder = mOutputPath;
+    if (!data.folderName.empty()) {
+        if (!data.groupFolder) data.groupFolder = std::make_shared<std::string>();
+        // The group's first picture makes the sub-folder; the others of the group share it.
+        if (data.groupFolder->empty() &&
+            !ExportSubFolder::Make(mOutputPath, data.folderName, *data.groupFolder)) {
+            reportFailure(data, PathNotCreatable);
+            return PathNotCreatable;
+        }
+        folder = *data.groupFolder;
+    }
+
+    data.nameInfo.setNameOriginal(FileOperations::GetBaseName(data.sourcePath));
+    const std::string name = data.nameInfo.GenerateFileName(mNameTypes);
+    if (mFormat != 0 && mFormat != 1 && !ExtraFormatOutput::Handles(mFormat)) {
+        LOG_WARN("PictureOutputThread::run() not support.");
+        return SourceNotFound;
+    }
+    if (target.Plan(folder, name + ExtraFormatOutput::Extension(mFormat), &mWritableFolders) !=
+            FileOperations::kCreatableOk ||
+        !target.FindFree()) {
+        LOG_WARN("PictureOutputThread::run() FileOperations::GetCreatableFilePath  fail:%s",
+                 (folder + name).c_str());
+        reportFailure(data, PathNotCreatable);
+        return PathNotCreatable;
+    }
+    return kGoOn;
+}
+
+int PictureOutputThread::writeFile(const Data& data, ExportTarget& target) {
+    // The picture is written under a temporary name and takes its final name, exclusively, only
+    // once it is complete on the disk: a final name never holds a partial file, and a name taken
+    // meanwhile (another export into the same folder) gives the next number.
+    const double total = mTotal > 0 ? static_cast<double>(mTotal) : 1.0;
+    const double done = static_cast<double>(mDone);
+    report((done + 0.5) / total);
+    PictureFileWriter::Picture picture;
+    picture.pixels = data.Pixels();
+    picture.wide = data.wide.empty() ? nullptr : data.wide.data();
+    picture.width = data.width;
+    picture.height = data.height;
+    picture.hasAlpha = data.hasAlpha;
+    picture.pixelFormat = data.pixelFormat;
+    PictureFileWriter::Hooks hooks;
+    hooks.pngProgress = [this, done, total](double p) { report((done + 0.5 + 0.5 * p) / total); };
+    hooks.abandoned = [this] { return mStopRequested.load(); };
+    hooks.complete = mBeforeNamingHook;
+    hooks.stopped = [this] { return mStopRequested.load(); };
+    return PictureFileWriter(fileSettings()).Write(picture, data.sourcePath, target, hooks);
+}
+
+PictureFileWriter::Settings PictureOutputThread::fileSettings() const {
+    PictureFileWriter::Settings settings;
+    settings.format = mFormat;
+    settings.quality = mQuality;
+    settings.compressLevel = mCompressLevel;
+    settings.bitDepth = mBitDepth;
+    settings.dpi = mDpi;
+    settings.keepPrompt = mKeepPrompt;
+    settings.carried = mCarried;
+    return settings;
 }
 
 void PictureOutputThread::countDone() {

@@ -23,9 +23,11 @@
 
 #include "src/base/imageoutput/ExifMetaData.h"
 #include "src/base/imageoutput/ExportNameInfo.h"
+#include "src/base/imageoutput/PictureFileWriter.h"
 #include "src/foundation/utils/PairF.h"
 
 class Cell;
+class ExportTarget;
 
 // Result codes of an export.
 enum PictureOutputError : int {
@@ -148,6 +150,13 @@ private:
     // Counts a picture done (written, skipped or failed); the last one ends the run's count with
     // NoError, or PicturesSkipped when a file failed.
     void countDone();
+    // The steps of process: the picture's folder (its group's sub-folder, made with the group's first
+    // picture), name and numbered target, kGoOn or the code that ends the writer; and the write of
+    // its file at the target, the writer's code.
+    int planFile(Data& data, ExportTarget& target);
+    int writeFile(const Data& data, ExportTarget& target);
+    // The file settings of the export, for the picture's writer.
+    PictureFileWriter::Settings fileSettings() const;
     void report(double progress);
     // Names the picture whose file failed (not after a stop).
     void reportFailure(const Data& data, int code);

@@ -22,13 +22,10 @@
 #include "src/host/export/ExportGroupRoad.h"
 #include "src/host/export/ExportRenderingRoad.h"
 #include "src/host/export/ExportSource.h"
-#include "src/base/imageoutput/ExportFile.h"
 #include "src/base/imageoutput/ExportNameInfo.h"
+#include "src/base/imageoutput/ExportSubFolder.h"
 #include "src/base/imageoutput/ExtraFormatOutput.h"
-#include "src/base/imageoutput/JpegOutput.h"
-#include "src/base/imageoutput/OutputDpi.h"
-#include "src/base/imageoutput/PinnedSource.h"
-#include "src/base/imageoutput/PngOutput.h"
+#include "src/base/imageoutput/PictureFileWriter.h"
 #include "src/inference/imageai/ImageAI.h"
 #include "src/inference/imageai/ModelSource.h"
 #include "src/ai/face/FaceEnhancer.h"
@@ -77,11 +74,6 @@ bool StoredAsGrey(const std::string& path) {
         at += 2 + length;
     }
     return false;
-}
-
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
 }
 
 }  // namespace
@@ -245,6 +237,27 @@ PictureOutputError ExportPictures::finalCode() const {
 // ---- run control -------------------------------------------------------------------------------------
 
 bool ExportPictures::start() {
+    if (!settingsComplete()) return false;
+    resetRun();
+    // The quick road's intermediate files hold bytes: a 16-bit PNG takes the rendering road, which
+    // carries the enlargement's precision to the file.
+    if (mFastExport && !KeepsPrecision()) {
+        mWorker = std::thread([this] {
+            ExportGroupRoad road(*this);
+            runRoad(road);
+        });
+    } else {
+        startWriter();
+        mWorker = std::thread([this] {
+            ExportRenderingRoad road(*this);
+            runRoad(road);
+        });
+    }
+    SetThreadName(mWorker.native_handle(), "ExportPictures");
+    return true;
+}
+
+bool ExportPictures::settingsComplete() const {
     if (!iPlayerZELQ) {
         LOG_ERROR("iPlayerZELQ nullptr.");
         return false;
@@ -273,6 +286,10 @@ bool ExportPictures::start() {
         LOG_WARN("tBlockVeco nullptr.");
         return false;
     }
+    return true;
+}
+
+void ExportPictures::resetRun() {
     if (mStopper.joinable()) mStopper.join();
     stopSequence();
     stopFlag = false;
@@ -283,44 +300,35 @@ bool ExportPictures::start() {
         mFailures.clear();
         mShortenings.clear();
     }
-    {
-        std::lock_guard<std::mutex> lock(mStopMutex);
-        mStopCallbacks.clear();
-        mStopperDone = true;
-    }
-    // The quick road's intermediate files hold bytes: a 16-bit PNG takes the rendering road, which
-    // carries the enlargement's precision to the file.
-    if (mFastExport && !KeepsPrecision()) {
-        mWorker = std::thread([this] {
-            ExportGroupRoad road(*this);
-            runRoad(road);
+    std::lock_guard<std::mutex> lock(mStopMutex);
+    mStopCallbacks.clear();
+    mStopperDone = true;
+}
+
+void ExportPictures::startWriter() {
+    if (mWriter) mWriter->stop();
+    mWriter = std::make_unique<PictureOutputThread>();
+    mWriter->setKeepPrompt(mKeepPrompt);
+    mWriter->setCarriedExif(mCarried);
+    mWriter->setOutputPath(mOutputPath);
+    mWriter->setQuality(mQuality);
+    mWriter->setCompressLevel(mCompressLevel);
+    mWriter->setFormat(mFormat);
+    mWriter->setBitDepth(mBitDepth);
+    mWriter->setDpi(mDpi);
+    mWriter->setNameTypes(nameTypes());
+    mWriter->setExportInfoCallback(
+        [this](const std::shared_ptr<Cell>& cell, const std::string& path, const PairF& size) {
+            mExportInfoCallback(cell, path, size, {0, 0});
         });
-    } else {
-        if (mWriter) mWriter->stop();
-        mWriter = std::make_unique<PictureOutputThread>();
-        mWriter->setKeepPrompt(mKeepPrompt);
-        mWriter->setCarriedExif(mCarried);
-        mWriter->setOutputPath(mOutputPath);
-        mWriter->setQuality(mQuality);
-        mWriter->setCompressLevel(mCompressLevel);
-        mWriter->setFormat(mFormat);
-        mWriter->setBitDepth(mBitDepth);
-        mWriter->setDpi(mDpi);
-        std::vector<ExportNameType> types;
-        for (int type : mNameTypes) types.push_back(static_cast<ExportNameType>(type));
-        mWriter->setNameTypes(types);
-        mWriter->setExportInfoCallback(
-            [this](const std::shared_ptr<Cell>& cell, const std::string& path, const PairF& size) {
-                mExportInfoCallback(cell, path, size, {0, 0});
-            });
-        mWriter->setFinishCallback([this](const PictureOutputError& code) {
-            if (code == UserInterrupted) return;
-            // Every picture written, skipped or named: the run's own code says whether some were
-            // not exported.
-            finishWith(code == NoError || code == PicturesSkipped ? finalCode() : code);
-        });
-        mWriter->setPictureFailedCallback([this](const std::shared_ptr<Cell>& cell, const std::string& source,
-                                                 const PictureOutputError& code) {
+    mWriter->setFinishCallback([this](const PictureOutputError& code) {
+        if (code == UserInterrupted) return;
+        // Every picture written, skipped or named: the run's own code says whether some were not
+        // exported.
+        finishWith(code == NoError || code == PicturesSkipped ? finalCode() : code);
+    });
+    mWriter->setPictureFailedCallback(
+        [this](const std::shared_ptr<Cell>& cell, const std::string& source, const PictureOutputError& code) {
             if (code == SourceNotFound) {
                 std::lock_guard<std::mutex> lock(mFailureMutex);
                 mMissingFiles.push_back(source);
@@ -328,19 +336,12 @@ bool ExportPictures::start() {
             reportFailure(cell, source, code,
                           code == SourceNotFound ? "the file is missing" : "its file could not be written");
         });
-        mWriter->setNameShortenedCallback(
-            [this](const std::shared_ptr<Cell>& cell, const std::string& source, const std::string& composed,
-                   const std::string& written) { reportShortened(cell, source, composed, written); });
-        mWriter->setProcessCallback([this](const double& value) { progress(value); });
-        mWriter->setBeforeNamingHook(mBeforeNamingHook);
-        mWriter->start();
-        mWorker = std::thread([this] {
-            ExportRenderingRoad road(*this);
-            runRoad(road);
-        });
-    }
-    SetThreadName(mWorker.native_handle(), "ExportPictures");
-    return true;
+    mWriter->setNameShortenedCallback(
+        [this](const std::shared_ptr<Cell>& cell, const std::string& source, const std::string& composed,
+               const std::string& written) { reportShortened(cell, source, composed, written); });
+    mWriter->setProcessCallback([this](const double& value) { progress(value); });
+    mWriter->setBeforeNamingHook(mBeforeNamingHook);
+    mWriter->start();
 }
 
 bool ExportPictures::stopSequence() {
@@ -536,117 +537,17 @@ bool ExportPictures::AddToMap(ProjectResourceMap& map, const std::shared_ptr<Res
 bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output, ProjectResourceMap& map,
                                    UsedPaths& used, bool report, std::shared_ptr<Cell>& cell,
                                    std::string& path) {
-    auto fail = [&](PictureOutputError code) {
-        if (report) {
-            if (iPlayerZELQ) iPlayerZELQ->CancelExporting();
-            if (!stopFlag) {
-                std::shared_ptr<ProjectResource> named;
-                auto known = output ? map.find(output->resource) : map.end();
-                if (known != map.end()) named = known->second.cell;
-                reportFailure(named, ExportSource::PathOf(output ? output->resource : nullptr), code,
-                              "no output file could be made for it");
-                mFinishCallback(code);
-            }
-        }
-        return false;
-    };
     auto found = output ? map.find(output->resource) : map.end();
     if (found == map.end()) {
-        LOG_WARN(report ? "ExportPictures::getExportFile() projectResourceMap not find"
-                        : "ExportPictures::getExportFile()2 projectResourceMap not find ");
-        return fail(SourceNotFound);
+        LOG_WARN("ExportPictures::getExportFile() projectResourceMap not find");
+        return refuseOutput(output, map, report, SourceNotFound);
     }
     PictureEntry& entry = found->second;
     cell = entry.cell;
-    std::string dir = mOutputPath;
-    if (entry.folderDir) {
-        if (!entry.folderDir->empty()) {
-            dir = *entry.folderDir;
-        } else {
-            std::string title = entry.folder ? entry.folder->GetTitle() : std::string();
-            if (FileOperations::GetCreatableDirName(mOutputPath, title) != FileOperations::kCreatableOk) {
-                LOG_WARN(report ? "ExportPictures::getExportFile() FileOperations::GetCreatableDirName "
-                                  "folder  fail:%s"
-                                : "ExportPictures::getExportFile() 2 FileOperations::GetCreatableDirName "
-                                  "folder  fail:%s",
-                         JoinPath(mOutputPath, title).c_str());
-                return fail(PathNotCreatable);
-            }
-            const std::string sub = JoinPath(mOutputPath, title);
-            try {
-                diropt::CreateDirectories(sub);
-            } catch (const std::exception& e) {
-                LOG_WARN(
-                    report
-                        ? "ExportPictures::getExportFile()3 LocalResourceFolderPtr CreateDirectories fail:%s"
-                        : "ExportPictures::getExportFile()4 LocalResourceFolderPtr CreateDirectories fail:%s",
-                    sub.c_str());
-                return fail(PathNotCreatable);
-            }
-            if (!diropt::IsDirectory(sub)) {
-                LOG_WARN(
-                    report
-                        ? "ExportPictures::getExportFile() LocalResourceFolderPtr CreateDirectories fail:%s"
-                        : "ExportPictures::getExportFile() 2 LocalResourceFolderPtr CreateDirectories "
-                          "fail:%s",
-                    sub.c_str());
-                return fail(PathNotCreatable);
-            }
-            dir = WithoutTrailingSlash(sub) + "/";
-            *entry.folderDir = dir;
-        }
-    }
-    if (!entry.target.IsPlanned()) {
-        const std::string source = ExportSource::PathOf(ExportSource::ResourceOf(entry.cell));
-        ExportNameInfo info;
-        info.setNameOriginal(FileOperations::GetBaseName(source));
-        info.setNameCustomText(mCustomText);
-        info.setNameStyle(mStyle);
-        info.setNameScale(targetScaleRatio);
-        try {
-            auto scaling = SRScalingPipeline::Create();
-            const PairF size = ExportSource::PlanningSize(ExportSource::ResourceOf(entry.cell));
-            if (scaling->Init(size, mStyle, targetScaleRatio, mTwoPassStyle)) {
-                const PairF out = scaling->GetOutputSize();
-                info.setNameResolution(PairF(out.x.ToInt(), out.y.ToInt()));
-                entry.finalSize = PairF(out.x.ToInt(), out.y.ToInt());
-            } else {
-                LOG_WARN("ExportPictures::getExportFile fail:mSRScalingPipeline");
-            }
-        } catch (const std::exception& e) {
-            LOG_WARN("ExportPictures::getExportFile fail:mSRScalingPipeline (%s)", e.what());
-        }
-        info.setName2pass(mTwoPassStyle);
-        if (mFaceEnhance)
-            info.setNameFaceEnhance(mFaceEnhanceMode);
-        else
-            info.setNameFaceEnhanceText("");
-        std::vector<ExportNameType> types;
-        for (int type : mNameTypes) types.push_back(static_cast<ExportNameType>(type));
-        std::string name = info.GenerateExportName(types);
-        // Never a hidden ".png": a name that cleans to nothing falls back to the source's name.
-        std::string cleaned = name;
-        if (name.empty() || !FileOperations::SanitizeFileName(cleaned)) {
-            name = FileOperations::GetBaseName(source);
-            if (name.empty()) name = "image";
-        }
-        name = ExportNameInfo::SafeNamePart(name);
-        const std::string ext = ExtraFormatOutput::Extension(mFormat);
-        // One sequence: the plain name, then "_1", "_2", ... past names on disk and names given out
-        // in this run; the file takes its name exclusively when it is written (ExportFile::Commit).
-        ExportTarget target;
-        if (target.Plan(dir, name + ext, &mWritableFolders) != FileOperations::kCreatableOk ||
-            !target.FindFree([&used](const std::string& p) { return used.count(p) > 0; })) {
-            LOG_WARN(report
-                         ? "ExportPictures::getExportFile() FileOperations::GetCreatableFilePath  fail:%s"
-                         : "ExportPictures::getExportFile()2 FileOperations::GetCreatableFilePath  fail:%s",
-                     (dir + name + ext).c_str());
-            return fail(PathNotCreatable);
-        }
-        entry.target = target;
-        entry.cachedPath = target.Path();
-        used.insert(entry.cachedPath);
-    }
+    std::string dir;
+    if (!outputFolder(entry, dir)) return refuseOutput(output, map, report, PathNotCreatable);
+    if (!entry.target.IsPlanned() && !planTarget(entry, dir, used))
+        return refuseOutput(output, map, report, PathNotCreatable);
     path = entry.cachedPath;
     // The size the picture ends at, also while an earlier pass of several runs: the dialog shows
     // the result, not an intermediate size.
@@ -655,6 +556,84 @@ bool ExportPictures::getExportFile(const std::shared_ptr<ExportResource>& output
                         planned ? entry.finalSize : PairF(output->size.x.ToInt(), output->size.y.ToInt()),
                         {output->step + 1, output->lastStep + 1});
     return true;
+}
+
+bool ExportPictures::refuseOutput(const std::shared_ptr<ExportResource>& output,
+                                  const ProjectResourceMap& map, bool report, PictureOutputError code) {
+    if (!report) return false;
+    if (iPlayerZELQ) iPlayerZELQ->CancelExporting();
+    if (stopFlag) return false;
+    std::shared_ptr<ProjectResource> named;
+    auto known = output ? map.find(output->resource) : map.end();
+    if (known != map.end()) named = known->second.cell;
+    reportFailure(named, ExportSource::PathOf(output ? output->resource : nullptr), code,
+                  "no output file could be made for it");
+    mFinishCallback(code);
+    return false;
+}
+
+bool ExportPictures::outputFolder(PictureEntry& entry, std::string& dir) {
+    dir = mOutputPath;
+    if (!entry.folderDir) return true;
+    // The folder's first picture makes the sub-folder; the others of the folder share it.
+    if (entry.folderDir->empty()) {
+        const std::string title = entry.folder ? entry.folder->GetTitle() : std::string();
+        if (!ExportSubFolder::Make(mOutputPath, title, *entry.folderDir)) return false;
+    }
+    dir = *entry.folderDir;
+    return true;
+}
+
+bool ExportPictures::planTarget(PictureEntry& entry, const std::string& dir, UsedPaths& used) {
+    const std::string fileName = plannedName(entry) + ExtraFormatOutput::Extension(mFormat);
+    // One sequence: the plain name, then "_1", "_2", ... past names on disk and names given out in
+    // this run; the file takes its name exclusively when it is written (ExportFile::Commit).
+    ExportTarget target;
+    if (target.Plan(dir, fileName, &mWritableFolders) != FileOperations::kCreatableOk ||
+        !target.FindFree([&used](const std::string& p) { return used.count(p) > 0; })) {
+        LOG_WARN("ExportPictures::getExportFile() no output file can be planned: %s",
+                 (dir + fileName).c_str());
+        return false;
+    }
+    entry.target = target;
+    entry.cachedPath = target.Path();
+    used.insert(entry.cachedPath);
+    return true;
+}
+
+std::string ExportPictures::plannedName(PictureEntry& entry) const {
+    const std::string source = ExportSource::PathOf(ExportSource::ResourceOf(entry.cell));
+    ExportNameInfo info;
+    info.setNameOriginal(FileOperations::GetBaseName(source));
+    info.setNameCustomText(mCustomText);
+    info.setNameStyle(mStyle);
+    info.setNameScale(targetScaleRatio);
+    // The name tells the size the plan ends at; a picture without a plan is named without it.
+    try {
+        auto scaling = SRScalingPipeline::Create();
+        const PairF size = ExportSource::PlanningSize(ExportSource::ResourceOf(entry.cell));
+        if (scaling->Init(size, mStyle, targetScaleRatio, mTwoPassStyle)) {
+            const PairF out = scaling->GetOutputSize();
+            info.setNameResolution(PairF(out.x.ToInt(), out.y.ToInt()));
+            entry.finalSize = PairF(out.x.ToInt(), out.y.ToInt());
+        } else {
+            LOG_WARN("ExportPictures::getExportFile fail:mSRScalingPipeline");
+        }
+    } catch (const std::exception& e) {
+        LOG_WARN("ExportPictures::getExportFile fail:mSRScalingPipeline (%s)", e.what());
+    }
+    info.setName2pass(mTwoPassStyle);
+    if (mFaceEnhance)
+        info.setNameFaceEnhance(mFaceEnhanceMode);
+    else
+        info.setNameFaceEnhanceText("");
+    return info.GenerateFileName(nameTypes());
+}
+
+std::vector<ExportNameType> ExportPictures::nameTypes() const {
+    std::vector<ExportNameType> types;
+    for (int type : mNameTypes) types.push_back(static_cast<ExportNameType>(type));
+    return types;
 }
 
 // ---- fast path -----------------------------------------------------------------------------------------
@@ -680,20 +659,7 @@ bool ExportPictures::prepareGroupModels(
     if (!group->key.name.empty()) {
         std::vector<ModelKey> keys{group->key};
         ModelKey faceKey, objectKey;
-        if (mFaceEnhance) {
-            auto& faceDetector = yolov7_face::YoloDetector_v7_face::Instance();
-            if (!faceDetector.IsModelFilesReady()) {
-                auto operations = faceDetector.CurrentOperations(-1, MemoryRecord(), PairF(-1, -1));
-                if (!operations.empty() && operations.back().key)
-                    keys.push_back(faceKey = *operations.back().key);
-            }
-            auto& objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance();
-            if (!objectDetector.IsModelFilesReady() && FaceEnhancer::ObjectModelListed(ImageAI::Instance())) {
-                auto operations = objectDetector.CurrentOperations(-1, MemoryRecord(), PairF(-1, -1));
-                if (!operations.empty() && operations.back().key)
-                    keys.push_back(objectKey = *operations.back().key);
-            }
-        }
+        if (mFaceEnhance) detectorKeys(keys, faceKey, objectKey);
         if (!mModelDownloadCallback(keys)) {
             LOG_WARN("ExportPictures::prepareGroupModels()  modelDownload fail");
             return failWith(ModelFileError, "the models could not be had");
@@ -741,109 +707,62 @@ bool ExportPictures::prepareGroupModels(
     return true;
 }
 
+void ExportPictures::detectorKeys(std::vector<ModelKey>& keys, ModelKey& faceKey, ModelKey& objectKey) const {
+    auto& faceDetector = yolov7_face::YoloDetector_v7_face::Instance();
+    if (!faceDetector.IsModelFilesReady()) {
+        auto operations = faceDetector.CurrentOperations(-1, MemoryRecord(), PairF(-1, -1));
+        if (!operations.empty() && operations.back().key) keys.push_back(faceKey = *operations.back().key);
+    }
+    auto& objectDetector = yolov8_oiv7::YoloDetector_v8_oiv7::Instance();
+    if (!objectDetector.IsModelFilesReady() && FaceEnhancer::ObjectModelListed(ImageAI::Instance())) {
+        auto operations = objectDetector.CurrentOperations(-1, MemoryRecord(), PairF(-1, -1));
+        if (!operations.empty() && operations.back().key) keys.push_back(objectKey = *operations.back().key);
+    }
+}
+
 bool ExportPictures::writeFinal(const std::shared_ptr<ExportResource>& output,
                                 const std::shared_ptr<Cell>& cell, ExportTarget& target,
                                 const UsedPaths& reserved, int& code) {
-    int pixelFormat = 0, width = 0, height = 0, stride = 0;
+    PictureFileWriter::Picture picture;
+    int pixelFormat = 0, stride = 0;
     uint8_t* pixels = nullptr;
-    output->image->GetPixelsEx(pixelFormat, pixels, width, height, stride, nullptr, nullptr);
-    const bool four = pixelFormat == 1;
+    output->image->GetPixelsEx(pixelFormat, pixels, picture.width, picture.height, stride, nullptr, nullptr);
+    picture.pixels = pixels;
+    picture.hasAlpha = pixelFormat == 1;
     auto resource = ExportSource::ResourceOf(std::dynamic_pointer_cast<ProjectResource>(cell));
     if (!resource) resource = output->resource;
-    const std::string source = ExportSource::PathOf(resource);
-    const int writerFormat = WriterPixelFormat(resource, mFormat);
-    const double total = mTotal;
+    picture.pixelFormat = WriterPixelFormat(resource, mFormat);
     if (mFormat != 0 && mFormat != 1 && !ExtraFormatOutput::Handles(mFormat)) {
         LOG_WARN("ExportPictures::writeFinal() not support.");
         code = SaveFailed;
         return false;
     }
     const std::string path = target.Path();
-    const char* dumpExtension = mFormat == 1 ? ".png" : ".jpg";
-    dumpImage(pixels, width, height, path + ".test1" + dumpExtension, four);
-    // The source is held open while its metadata is read: one deleted since its picture was made
-    // (which may have come from the store) is skipped and named, never written without its EXIF.
-    PinnedSource pinned(source);
-    const std::string& metadataPath = pinned.Path();
-    if (!pinned.IsOpen()) {
-        LOG_WARN("ExportPictures::writeFinal() the source %s is gone; its picture is not written",
-                 source.c_str());
-        code = SourceNotFound;
-        return false;
-    }
-    // Written under a temporary name; the file takes its final name, exclusively, only once it is
-    // complete on the disk.
-    ExportFile file;
-    JpegOutput jpeg;
-    PngOutput png;
-    ImageOutput& writer = mFormat == 1 ? static_cast<ImageOutput&>(png) : static_cast<ImageOutput&>(jpeg);
-    const bool extra = ExtraFormatOutput::Handles(mFormat);
-    if (!file.Create(target.Folder()) || (!extra && !writer.openDescriptor(file.DuplicateDescriptor()))) {
-        LOG_WARN(mFormat == 1 ? "ExportPictures::writeFinal() PngOutput open fail. dst=%s,src=%s"
-                              : "ExportPictures::writeFinal() JpegOutput open fail. dst=%s,src=%s",
-                 path.c_str(), source.c_str());
-        code = SaveFailed;
-        return false;
-    }
-    ExifMetaData exif(metadataPath);
-    exif.prepareForExport(mKeepPrompt, width, height, mCarried);
-    bool written = false;
-    if (extra) {
-        ExtraFormatOutput::Picture picture;
-        picture.pixels = pixels;
-        picture.width = width;
-        picture.height = height;
-        picture.hasAlpha = four;
-        written = ExtraFormatOutput::Write(mFormat, file.DuplicateDescriptor(), picture, mQuality, mBitDepth, mDpi,
-                                           metadataPath, exif);
-        if (!written) {
-            LOG_WARN("ExportPictures::writeFinal() the %s write failed. dst=%s,src=%s", ExtraFormatOutput::Extension(mFormat),
-                     path.c_str(), source.c_str());
-            code = SaveFailed;
-            return false;
-        }
-    } else if (mFormat == 1) {
-        const double done = static_cast<double>(mDone.load());
-        png.setProcessCallback(
-            [this, done, total](double x) { progress((x * 0.5 + 0.5) / total + done / total); });
-        png.setIsStopCallback([this] { return mWriterStop.load(); });
-        OutputDpi::ApplyPngRules(mDpi, metadataPath, exif, png);
-        png.setCompressLevel(mCompressLevel);
-        png.AVPixelFormatToPngPixelFormat(writerFormat);
-        png.setBitDepth(mBitDepth);
-        png.setExif(exif.encodeBlock());
-        // Kept EXIF or not: the profile, read with the block, describes the pixels' colours.
-        png.setIccProfile(exif.iccProfile());
-        written = png.cvColorCon(pixels, width, height, four);
-    } else {
-        OutputDpi::ApplyJpegRules(mDpi, metadataPath, exif);
-        jpeg.setQuality(mQuality);
-        jpeg.AVPixelFormatToJpegPixelFormat(writerFormat);
-        // The block is written with the pixels: the finished file is never rewritten.
-        jpeg.setExif(exif.encodeBlock());
-        jpeg.setIccProfile(exif.iccProfile());
-        written = jpeg.cvColorCon(pixels, width, height, four);
-    }
-    const bool closed = extra || writer.close();
-    if (!written || !closed) {
-        LOG_WARN(mFormat == 1 ? "ExportPictures::writeFinal() PngOutput write fail. dst=%s,src=%s"
-                              : "ExportPictures::writeFinal() JpegOutput write fail. dst=%s,src=%s",
-                 path.c_str(), source.c_str());
-        code = SaveFailed;
-        return false;
-    }
-    dumpImage(pixels, width, height, path + ".test2" + dumpExtension, four);
-    if (mBeforeNamingHook) mBeforeNamingHook(path);
-    // A stop asked for while the file was written: the complete file does not take its name.
-    if (stopFlag || mWriterStop) {
-        code = UserInterrupted;
-        return false;
-    }
-    if (!file.Commit(target, [&](const std::string& p) { return p != path && reserved.count(p) > 0; })) {
-        LOG_WARN("ExportPictures::writeFinal() could not give %s its name: %s", path.c_str(),
-                 file.Error().c_str());
-        code = SaveFailed;
-        return false;
-    }
-    return true;
+    const std::string dumpExtension = mFormat == 1 ? ".png" : ".jpg";
+    dumpImage(pixels, picture.width, picture.height, path + ".test1" + dumpExtension, picture.hasAlpha);
+    PictureFileWriter::Hooks hooks;
+    const double done = static_cast<double>(mDone.load()), total = mTotal;
+    hooks.pngProgress = [this, done, total](double x) { progress((x * 0.5 + 0.5) / total + done / total); };
+    hooks.abandoned = [this] { return mWriterStop.load(); };
+    hooks.complete = [&](const std::string& planned) {
+        dumpImage(pixels, picture.width, picture.height, planned + ".test2" + dumpExtension,
+                  picture.hasAlpha);
+        if (mBeforeNamingHook) mBeforeNamingHook(planned);
+    };
+    hooks.stopped = [this] { return stopFlag || mWriterStop; };
+    hooks.reserved = [&](const std::string& p) { return p != path && reserved.count(p) > 0; };
+    code = PictureFileWriter(fileSettings()).Write(picture, ExportSource::PathOf(resource), target, hooks);
+    return code == NoError;
+}
+
+PictureFileWriter::Settings ExportPictures::fileSettings() const {
+    PictureFileWriter::Settings settings;
+    settings.format = mFormat;
+    settings.quality = mQuality;
+    settings.compressLevel = mCompressLevel;
+    settings.bitDepth = mBitDepth;
+    settings.dpi = mDpi;
+    settings.keepPrompt = mKeepPrompt;
+    settings.carried = mCarried;
+    return settings;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "src/base/imageoutput/ExportTarget.h"
+#include "src/base/imageoutput/PictureFileWriter.h"
 #include "src/base/imageoutput/PictureOutputThread.h"
 #include "src/inference/imageai/DeviceMemoryInfo.h"
 #include "src/inference/imageai/ModelKey.h"
@@ -174,6 +175,11 @@ private:
     friend class ExportGroupRoad;
     friend class ExportRenderingRoad;
 
+    // The steps of start: the settings it refuses to start without (the first missing one logged),
+    // the state of the last run cleared, and the rendering road's writer set up and started.
+    bool settingsComplete() const;
+    void resetRun();
+    void startWriter();
     // The worker: collects the pictures, ends an empty run, and lets the road make the rest.
     void runRoad(ExportRoad& road);
     bool stopSequence();
@@ -182,10 +188,28 @@ private:
     // target ends on the name taken.
     bool writeFinal(const std::shared_ptr<ExportResource>& output, const std::shared_ptr<Cell>& cell,
                     ExportTarget& target, const UsedPaths& reserved, int& code);
+    // The file settings of the run, for the writer both roads write with.
+    PictureFileWriter::Settings fileSettings() const;
     bool prepareGroupModels(const std::shared_ptr<ExportGroup>& group,
                             std::map<std::shared_ptr<Resource>, std::shared_ptr<HostImage>>& hostImageMap,
                             const ProjectResourceMap& map);
+    // The face restoration's detector models not yet on disk, added to `keys` (and named in
+    // `faceKey` and `objectKey`) for the group's download.
+    void detectorKeys(std::vector<ModelKey>& keys, ModelKey& faceKey, ModelKey& objectKey) const;
     void finishWith(PictureOutputError code);
+    // The steps of getExportFile. A failure to name an output: with `report`, the player's export
+    // is cancelled and the picture named with `code`, which ends the run; always false.
+    bool refuseOutput(const std::shared_ptr<ExportResource>& output, const ProjectResourceMap& map,
+                      bool report, PictureOutputError code);
+    // The folder of a picture's file: the output folder, or its folder's sub-folder (made with the
+    // folder's first picture and shared by the others).
+    bool outputFolder(PictureEntry& entry, std::string& dir);
+    // Plans the picture's file in `dir`, numbered past the names on disk and `used`, and keeps it.
+    bool planTarget(PictureEntry& entry, const std::string& dir, UsedPaths& used);
+    // The picture's file name without extension, composed from its plan; the entry keeps the size
+    // the plan ends at.
+    std::string plannedName(PictureEntry& entry) const;
+    std::vector<ExportNameType> nameTypes() const;
     // Records, logs and reports a picture that is not exported (nothing after a stop).
     void reportFailure(const std::shared_ptr<Cell>& cell, const std::string& source, PictureOutputError code,
                        const std::string& why);

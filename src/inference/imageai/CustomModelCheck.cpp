@@ -190,14 +190,14 @@ bool CustomModelCheck::PreparedBytes(const CustomModelEntry& entry, std::string&
     return true;
 }
 
-CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const std::string& name) {
-    std::string bytes;
-    if (!ReadFile(path, bytes))
+namespace {
+
+// The file read as an ONNX graph.
+Outcome ReadGraph(const std::string& path, std::string& bytes, std::unique_ptr<OnnxImageGraph>& graph) {
+    if (!CustomModelCheck::ReadFile(path, bytes))
         return Refuse(Refusal::Unreadable,
                       TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The file %1 cannot be read."))
                           .arg(QString::fromStdString(path)));
-
-    std::unique_ptr<OnnxImageGraph> graph;
     try {
         graph = std::make_unique<OnnxImageGraph>(bytes);
     } catch (const OnnxImageGraph::ReadError& error) {
@@ -209,34 +209,39 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
         return Refuse(Refusal::NotOnnx,
                       TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The file is not an ONNX model.")));
     }
-    if (graph->Inputs().size() != 1)
+    return Outcome();
+}
+
+// One image input and one output.
+Outcome CheckValues(const OnnxImageGraph& graph) {
+    if (graph.Inputs().size() != 1)
         return Refuse(
             Refusal::Inputs,
             TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
                                   "The model has %1 inputs; a super-resolution model has one image input."))
-                .arg(graph->Inputs().size()));
-    if (graph->Outputs().size() != 1)
+                .arg(graph.Inputs().size()));
+    if (graph.Outputs().size() != 1)
         return Refuse(
             Refusal::Outputs,
             TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
                                   "The model has %1 outputs; a super-resolution model has one image output."))
-                .arg(graph->Outputs().size()));
-    const OnnxImageGraph::Value& input = graph->Inputs().front();
-    const OnnxImageGraph::Value& output = graph->Outputs().front();
+                .arg(graph.Outputs().size()));
+    const OnnxImageGraph::Value& input = graph.Inputs().front();
     if (!input.hasShape || input.dims.size() != 4)
         return Refuse(
             Refusal::NotImage,
             TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
                                   "The model's input is not an image (4 dimensions: batch, channels, "
                                   "height, width, or batch, height, width, channels).")));
+    return Outcome();
+}
 
-    CustomModelEntry entry;
-    entry.name = name;
-    entry.file = path;
-    entry.sha256 = Sha256(bytes);
-
+// The input's layout, channels and fixed size, and the element type of input and output.
+Outcome ReadLayout(const OnnxImageGraph& graph, CustomModelEntry& entry) {
+    const OnnxImageGraph::Value& input = graph.Inputs().front();
+    const OnnxImageGraph::Value& output = graph.Outputs().front();
     // Layout: where the 3 channels are, unless the metadata says.
-    const std::string layout = MetadataValue(graph->Metadata(), {"layout", "data_format", "dataformat"});
+    const std::string layout = MetadataValue(graph.Metadata(), {"layout", "data_format", "dataformat"});
     const auto& dims = input.dims;
     if (layout == "nhwc" || layout == "channels_last")
         entry.channelsLast = true;
@@ -280,20 +285,24 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
                           .arg(input.elementType)
                           .arg(output.elementType));
     entry.float16 = input.elementType == OnnxImageGraph::kFloat16;
+    return Outcome();
+}
 
-    // Conventions the metadata states; the rest is probed.
+// The conventions the metadata states: `rangeKnown` and `orderKnown` tell which; the rest is probed.
+void ReadStatedConventions(const OnnxImageGraph& graph, CustomModelEntry& entry, bool& rangeKnown,
+                           bool& orderKnown) {
     const std::string range =
-        MetadataValue(graph->Metadata(), {"pixel_range", "value_range", "input_range", "range"});
+        MetadataValue(graph.Metadata(), {"pixel_range", "value_range", "input_range", "range"});
     const std::string order =
-        MetadataValue(graph->Metadata(), {"channel_order", "color_order", "colour_order", "channels"});
-    bool rangeKnown = true;
+        MetadataValue(graph.Metadata(), {"channel_order", "color_order", "colour_order", "channels"});
+    rangeKnown = true;
     if (range == "0..255" || range == "0-255" || range == "[0,255]" || range == "255")
         entry.range255 = true;
     else if (range == "0..1" || range == "0-1" || range == "[0,1]" || range == "1")
         entry.range255 = false;
     else
         rangeKnown = false;
-    bool orderKnown = true;
+    orderKnown = true;
     if (order == "bgr")
         entry.bgr = true;
     else if (order == "rgb")
@@ -302,47 +311,55 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
         orderKnown = false;
     entry.conventionsFrom =
         rangeKnown && orderKnown ? "metadata" : (rangeKnown || orderKnown ? "metadata, probe" : "probe");
+}
 
-    std::shared_ptr<IImageAIInference> engine = host.MakeEngine(0);
-    if (!engine)
-        return Refuse(Refusal::RuntimeRefused,
-                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
-                                            "No ONNX Runtime engine is loaded to check the model.")));
-    engine->SetThreadCount(0);
+// Loads the model with the conventions of `trial` (without its fixed size unless asked: the probes
+// run at the model's size); false with the refusal in `refused`.
+bool LoadTrial(IImageAIInference& engine, const OnnxImageGraph& graph, const CustomModelEntry& trial,
+               bool withFixedSize, Outcome& refused) {
+    OnnxImageGraph::Conventions conventions = CustomModelCheck::ConventionsOf(trial);
+    if (!withFixedSize) conventions.fixedWidth = conventions.fixedHeight = 0;
+    std::string wrapped;
+    try {
+        wrapped = graph.Wrap(conventions);
+    } catch (const std::exception& error) {
+        refused = Refuse(Refusal::OperatorSet,
+                         TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model cannot be converted: %1"))
+                             .arg(error.what()));
+        return false;
+    }
+    bool loaded = false;
+    std::string message;
+    try {
+        loaded = engine.LoadModel(wrapped.data(), wrapped.size(), -1);
+        if (!loaded) message = engine.GetLastMessage();
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    if (!loaded)
+        refused = Refuse(Refusal::RuntimeRefused,
+                         TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "ONNX Runtime cannot load the model: %1"))
+                             .arg(QString::fromStdString(message)));
+    return loaded;
+}
 
-    // Loads the model with the given conventions (no fixed-size wrapping: probes run at its size).
-    auto load = [&](const CustomModelEntry& trial, bool withFixedSize, Outcome& refused) {
-        OnnxImageGraph::Conventions conventions = ConventionsOf(trial);
-        if (!withFixedSize) conventions.fixedWidth = conventions.fixedHeight = 0;
-        std::string wrapped;
-        try {
-            wrapped = graph->Wrap(conventions);
-        } catch (const std::exception& error) {
-            refused = Refuse(Refusal::OperatorSet,
-                             TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model cannot be converted: %1"))
-                                 .arg(error.what()));
-            return false;
-        }
-        bool loaded = false;
-        std::string message;
-        try {
-            loaded = engine->LoadModel(wrapped.data(), wrapped.size(), -1);
-            if (!loaded) message = engine->GetLastMessage();
-        } catch (const std::exception& error) {
-            message = error.what();
-        }
-        if (!loaded)
-            refused =
-                Refuse(Refusal::RuntimeRefused,
-                       TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "ONNX Runtime cannot load the model: %1"))
-                           .arg(QString::fromStdString(message)));
-        return loaded;
-    };
+Outcome RunFailed(int width, int height, const std::string& message) {
+    return Refuse(Refusal::RunFailed,
+                  TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model fails on a %1x%2 picture: %3"))
+                      .arg(width)
+                      .arg(height)
+                      .arg(QString::fromStdString(message)));
+}
 
-    Outcome refused;
-    if (!load(entry, false, refused)) return refused;
+Outcome NotFinite() {
+    return Refuse(Refusal::NonFinite,
+                  TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                        "The model gives values that are not numbers or infinite.")));
+}
 
-    // The scale, from runs at two sizes (multiples of 8, which most networks' strides need).
+// The scale, from runs of the loaded model at two sizes (multiples of 8, which most networks'
+// strides need), or at its fixed size.
+Outcome MeasureScale(IImageAIInference& engine, CustomModelEntry& entry) {
     std::vector<std::pair<int, int>> sizes;
     if (entry.fixedWidth > 0)
         sizes = {{entry.fixedWidth, entry.fixedHeight}};
@@ -351,23 +368,15 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
     int scale = 0;
     for (const auto& [w, h] : sizes) {
         const std::vector<float> picture = TestPicture(w, h);
-        RunResult run = RunOnce(*engine, picture, w, h);
-        if (!run.ok)
-            return Refuse(Refusal::RunFailed,
-                          TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model fails on a %1x%2 picture: %3"))
-                              .arg(w)
-                              .arg(h)
-                              .arg(QString::fromStdString(run.message)));
+        RunResult run = RunOnce(engine, picture, w, h);
+        if (!run.ok) return RunFailed(w, h, run.message);
         if (run.channels != 3)
             return Refuse(
                 Refusal::Channels,
                 TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
                                       "The model gives %1 channels; it must give 3 (red, green, blue)."))
                     .arg(run.channels));
-        if (!AllFinite(run.planes))
-            return Refuse(Refusal::NonFinite,
-                          TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
-                                                "The model gives values that are not numbers or infinite.")));
+        if (!AllFinite(run.planes)) return NotFinite();
         if (run.width % w != 0 || run.height % h != 0)
             return Refuse(
                 Refusal::ScaleNotInteger,
@@ -393,94 +402,128 @@ CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const
             Refusal::ScaleOutOfRange,
             TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model's scale %1 is outside 1 to 8.")).arg(scale));
     entry.scale = scale;
+    return Outcome();
+}
 
-    // Range and order not stated: the hypothesis that best gives back a picture from its reduction.
-    if (!rangeKnown || !orderKnown) {
-        const int lowWidth = entry.fixedWidth > 0 ? entry.fixedWidth : 32;
-        const int lowHeight = entry.fixedHeight > 0 ? entry.fixedHeight : 24;
-        const std::vector<float> full = TestPicture(lowWidth * scale, lowHeight * scale);
-        const std::vector<float> low = Shrink(full, lowWidth * scale, lowHeight * scale, scale);
-        double best = -1;
-        CustomModelEntry chosen = entry;
-        double errors[2][2] = {{-1, -1}, {-1, -1}};
-        for (int r = 0; r < 2; ++r) {
-            if (rangeKnown && (r == 1) != entry.range255) continue;
-            for (int o = 0; o < 2; ++o) {
-                if (orderKnown && (o == 1) != entry.bgr) continue;
-                CustomModelEntry trial = entry;
-                trial.range255 = r == 1;
-                trial.bgr = o == 1;
-                if (!load(trial, false, refused)) return refused;
-                RunResult run = RunOnce(*engine, low, lowWidth, lowHeight);
-                if (!run.ok || run.planes.size() != full.size()) continue;
-                double sum = 0;
-                for (size_t i = 0; i < full.size(); ++i) {
-                    const float v = run.planes[i];
-                    sum += std::isfinite(v) ? std::fabs(std::clamp(v, 0.0f, 1.0f) - full[i]) : 1.0;
-                }
-                errors[r][o] = sum / static_cast<double>(full.size());
+// Range and order not stated: the hypothesis that best gives back a picture from its reduction.
+Outcome ProbeConventions(IImageAIInference& engine, const OnnxImageGraph& graph, CustomModelEntry& entry,
+                         bool rangeKnown, bool orderKnown) {
+    const int scale = entry.scale;
+    const int lowWidth = entry.fixedWidth > 0 ? entry.fixedWidth : 32;
+    const int lowHeight = entry.fixedHeight > 0 ? entry.fixedHeight : 24;
+    const std::vector<float> full = TestPicture(lowWidth * scale, lowHeight * scale);
+    const std::vector<float> low = Shrink(full, lowWidth * scale, lowHeight * scale, scale);
+    double errors[2][2] = {{-1, -1}, {-1, -1}};
+    for (int r = 0; r < 2; ++r) {
+        if (rangeKnown && (r == 1) != entry.range255) continue;
+        for (int o = 0; o < 2; ++o) {
+            if (orderKnown && (o == 1) != entry.bgr) continue;
+            CustomModelEntry trial = entry;
+            trial.range255 = r == 1;
+            trial.bgr = o == 1;
+            Outcome refused;
+            if (!LoadTrial(engine, graph, trial, false, refused)) return refused;
+            RunResult run = RunOnce(engine, low, lowWidth, lowHeight);
+            if (!run.ok || run.planes.size() != full.size()) continue;
+            double sum = 0;
+            for (size_t i = 0; i < full.size(); ++i) {
+                const float v = run.planes[i];
+                sum += std::isfinite(v) ? std::fabs(std::clamp(v, 0.0f, 1.0f) - full[i]) : 1.0;
+            }
+            errors[r][o] = sum / static_cast<double>(full.size());
+        }
+    }
+    // 0..1 and RGB unless the other is clearly better: a tenth less error and at least 1% of the
+    // range less (a network's small differences between its channels decide nothing).
+    auto better = [](double candidate, double base) {
+        return candidate >= 0 && (base < 0 || (candidate < 0.9 * base && base - candidate > 0.01));
+    };
+    double best = -1;
+    CustomModelEntry chosen = entry;
+    for (int r = 0; r < 2; ++r)
+        for (int o = 0; o < 2; ++o) {
+            if (errors[r][o] < 0) continue;
+            if (best < 0 || better(errors[r][o], best)) {
+                best = errors[r][o];
+                chosen.range255 = r == 1;
+                chosen.bgr = o == 1;
             }
         }
-        // 0..1 and RGB unless the other is clearly better: a tenth less error and at least 1% of the
-        // range less (a network's small differences between its channels decide nothing).
-        auto better = [](double candidate, double base) {
-            return candidate >= 0 && (base < 0 || (candidate < 0.9 * base && base - candidate > 0.01));
-        };
-        for (int r = 0; r < 2; ++r)
-            for (int o = 0; o < 2; ++o) {
-                if (errors[r][o] < 0) continue;
-                if (best < 0 || better(errors[r][o], best)) {
-                    best = errors[r][o];
-                    chosen.range255 = r == 1;
-                    chosen.bgr = o == 1;
-                }
-            }
-        entry.range255 = chosen.range255;
-        entry.bgr = chosen.bgr;
-    }
+    entry.range255 = chosen.range255;
+    entry.bgr = chosen.bgr;
+    return Outcome();
+}
 
-    // The model as it will run: finite on the test picture, its speed and its reach.
-    if (!load(entry, true, refused)) return refused;
+// The model as it will run: finite on the test picture, and its speed.
+Outcome MeasureSpeed(IImageAIInference& engine, CustomModelEntry& entry) {
     const int timeWidth = entry.fixedWidth > 0 ? entry.fixedWidth : 64;
     const int timeHeight = entry.fixedHeight > 0 ? entry.fixedHeight : 64;
     const std::vector<float> timing = TestPicture(timeWidth, timeHeight);
-    RunResult warm = RunOnce(*engine, timing, timeWidth, timeHeight);
-    if (!warm.ok)
-        return Refuse(Refusal::RunFailed,
-                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck", "The model fails on a %1x%2 picture: %3"))
-                          .arg(timeWidth)
-                          .arg(timeHeight)
-                          .arg(QString::fromStdString(warm.message)));
-    if (!AllFinite(warm.planes))
-        return Refuse(Refusal::NonFinite,
-                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
-                                            "The model gives values that are not numbers or infinite.")));
+    RunResult warm = RunOnce(engine, timing, timeWidth, timeHeight);
+    if (!warm.ok) return RunFailed(timeWidth, timeHeight, warm.message);
+    if (!AllFinite(warm.planes)) return NotFinite();
     const auto started = std::chrono::steady_clock::now();
-    RunResult timed = RunOnce(*engine, timing, timeWidth, timeHeight);
+    RunResult timed = RunOnce(engine, timing, timeWidth, timeHeight);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double megapixels = static_cast<double>(timeWidth) * timeHeight * scale * scale / 1e6;
+    const double megapixels = static_cast<double>(timeWidth) * timeHeight * entry.scale * entry.scale / 1e6;
     entry.secondsPerMegapixel = timed.ok ? seconds / megapixels : 0;
+    return Outcome();
+}
 
-    int limit = limits.reachLimit;
+// The reach for the tiled pass, measured up to `reachLimit` input pixels (-1 when unbounded there).
+void MeasureReach(IImageAIInference& engine, CustomModelEntry& entry, int reachLimit) {
+    int limit = reachLimit;
     if (entry.fixedWidth > 0)
         limit = std::min(limit, (std::min(entry.fixedWidth, entry.fixedHeight) - 1) / 4);
     entry.reach = -1;
-    if (limit >= 1) {
-        const ReachProbe::Run run = [&engine](const std::vector<uint8_t>& pixels, int width, int height,
-                                              std::vector<float>& planes) {
-            std::vector<float> input(static_cast<size_t>(3) * width * height);
-            for (int i = 0; i < width * height; ++i)
-                for (int c = 0; c < 3; ++c)
-                    input[static_cast<size_t>(c) * width * height + i] =
-                        pixels[static_cast<size_t>(i) * 3 + c] / 255.0f;
-            RunResult result = RunOnce(*engine, input, width, height);
-            if (!result.ok || result.channels != 3) return false;
-            planes = std::move(result.planes);
-            return true;
-        };
-        const ReachProbe::Result reach = ReachProbe::Measure(run, scale, limit);
-        if (reach.ok && reach.bounded) entry.reach = reach.reach;
+    if (limit < 1) return;
+    const ReachProbe::Run run = [&engine](const std::vector<uint8_t>& pixels, int width, int height,
+                                          std::vector<float>& planes) {
+        std::vector<float> input(static_cast<size_t>(3) * width * height);
+        for (int i = 0; i < width * height; ++i)
+            for (int c = 0; c < 3; ++c)
+                input[static_cast<size_t>(c) * width * height + i] =
+                    pixels[static_cast<size_t>(i) * 3 + c] / 255.0f;
+        RunResult result = RunOnce(engine, input, width, height);
+        if (!result.ok || result.channels != 3) return false;
+        planes = std::move(result.planes);
+        return true;
+    };
+    const ReachProbe::Result reach = ReachProbe::Measure(run, entry.scale, limit);
+    if (reach.ok && reach.bounded) entry.reach = reach.reach;
+}
+
+}  // namespace
+
+CustomModelCheck::Outcome CustomModelCheck::Check(const std::string& path, const std::string& name) {
+    std::string bytes;
+    std::unique_ptr<OnnxImageGraph> graph;
+    if (Outcome refused = ReadGraph(path, bytes, graph); !refused.Usable()) return refused;
+    if (Outcome refused = CheckValues(*graph); !refused.Usable()) return refused;
+    CustomModelEntry entry;
+    entry.name = name;
+    entry.file = path;
+    entry.sha256 = Sha256(bytes);
+    if (Outcome refused = ReadLayout(*graph, entry); !refused.Usable()) return refused;
+    bool rangeKnown = false, orderKnown = false;
+    ReadStatedConventions(*graph, entry, rangeKnown, orderKnown);
+
+    std::shared_ptr<IImageAIInference> engine = host.MakeEngine(0);
+    if (!engine)
+        return Refuse(Refusal::RuntimeRefused,
+                      TrQ(QT_TRANSLATE_NOOP("CustomModelCheck",
+                                            "No ONNX Runtime engine is loaded to check the model.")));
+    engine->SetThreadCount(0);
+    Outcome refused;
+    if (!LoadTrial(*engine, *graph, entry, false, refused)) return refused;
+    if (refused = MeasureScale(*engine, entry); !refused.Usable()) return refused;
+    if (!rangeKnown || !orderKnown) {
+        if (refused = ProbeConventions(*engine, *graph, entry, rangeKnown, orderKnown); !refused.Usable())
+            return refused;
     }
+    if (!LoadTrial(*engine, *graph, entry, true, refused)) return refused;
+    if (refused = MeasureSpeed(*engine, entry); !refused.Usable()) return refused;
+    MeasureReach(*engine, entry, limits.reachLimit);
 
     Outcome outcome;
     outcome.entry = entry;

@@ -569,35 +569,7 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
         LOG_INFO("[ImageAI]Load model successfully(0).");
         return true;
     }
-    const auto same = [&](const KeptModel& kept) {
-        return kept.platform == platform && kept.key.name == key.name && kept.key.device == key.device &&
-               kept.key.category == key.category && kept.entry == entry;
-    };
-    const auto found = std::find_if(keptModels.begin(), keptModels.end(), same);
-    if (found != keptModels.end()) {
-        // Set up already: its engine (and runtime session) takes the platform's place again, and the
-        // engine that held the place goes (or keeps the model it holds).
-        const KeptModel back = *found;
-        keptModels.erase(found);
-        PlatformModule& target = *module->second;
-        IImageAIInference* idle = nullptr;
-        if (!loadedKey.IsEmpty() && loadedPlatform == platform && KeepLoadedModel(back.engine)) {
-            idle = nullptr;
-        } else {
-            if (!KeepLoadedModel(nullptr)) ReleaseLoadedModel();
-            idle = target.engine;
-            target.engine = back.engine;
-        }
-        if (idle != nullptr && target.releaseModule) target.releaseModule(idle);
-        loadedKey = key;
-        loadedPlatform = platform;
-        loadedEntry = entry;
-        loadedTail = back.tail;
-        loadedRunsAtOnce = back.runsAtOnce;
-        LOG_INFO("[ImageAI]LoadModel Successfully (set up already): Platform:%s, Device:%d, Name:%s",
-                 PlatformName(key.platform).c_str(), key.device, key.name.c_str());
-        return true;
-    }
+    if (TakeKeptModel(key, platform, entry, *module->second)) return true;
     if (!KeepLoadedModel(nullptr)) ReleaseLoadedModel();
 
     const ModelFileData data = entry.empty() ? source->file->getFileDataAt(0) : source->file->getFileData(entry);
@@ -608,46 +580,7 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
     if (data.data == nullptr || data.size == 0) {
         error = "model file has no data";
     } else {
-        IImageAIInference* engine = module->second->engine;
-        const int32_t configured = ConfiguredThreadCount();
-        const int32_t threads = configured > 0 ? configured : UsableCpuCount();
-        // The threads are the process's computing ones in all: two runs at once share the session's
-        // pool, in which each run's own thread computes too, so the pool has one thread less.
-        runsAtOnce =
-            module->second->concurrentImageRuns && ConfiguredRunsAtOnce() != 1 && threads >= 2 ? 2 : 1;
-        const int32_t intraOp = threads - runsAtOnce + 1;
-        LOG_INFO(
-            "[ImageAI]LoadModel session options: device %d, CPU threads %d (%s), idle threads sleep; "
-            "%d image run(s) at once of %d intra-op thread(s)",
-            key.device, threads, configured > 0 ? "INFERENCE_THREAD_COUNT" : "every usable CPU", runsAtOnce,
-            intraOp);
-        // The runtime's depth-to-space is slow and holds one more output-sized tensor; a model ending
-        // in one runs without it, and the host (or the tiled pass, fused into its blend) rearranges.
-        std::shared_ptr<const DepthToSpaceTail> tail;
-        try {
-            if (std::optional<DepthToSpaceTail> split = DepthToSpaceTail::Split(data.data, data.size))
-                tail = std::make_shared<const DepthToSpaceTail>(std::move(*split));
-        } catch (...) {
-            LOG_WARN("[ImageAI]LoadModel could not read the model's last nodes: %s", CurrentExceptionText().c_str());
-        }
-        try {
-            engine->SetThreadCount(intraOp);
-            if (tail) {
-                loaded = engine->LoadModel(tail->model.data(), tail->model.size(), key.device);
-                if (loaded) {
-                    LOG_INFO("[ImageAI]LoadModel runs the model's last depth-to-space (block %d, %s) in the host",
-                             tail->block, tail->columnRowDepth ? "CRD" : "DCR");
-                    loadedTail = tail;
-                } else {
-                    LOG_WARN("[ImageAI]LoadModel without the last depth-to-space failed (%s); loading the whole model",
-                             engine->GetLastMessage().c_str());
-                }
-            }
-            if (!loaded) loaded = engine->LoadModel(data.data, data.size, key.device);
-            if (!loaded) error = engine->GetLastMessage();
-        } catch (...) {
-            error = CurrentExceptionText();
-        }
+        loaded = LoadOnEngine(*module->second, key.device, data, runsAtOnce, error);
     }
     std::string suffix;
     if (!loaded) {
@@ -662,6 +595,83 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
         loadedPlatform = platform;
         loadedEntry = entry;
         loadedRunsAtOnce = runsAtOnce;
+    }
+    return loaded;
+}
+
+bool ImageAI::TakeKeptModel(const ModelKey& key, int platform, const std::string& entry,
+                            PlatformModule& target) {
+    const auto same = [&](const KeptModel& kept) {
+        return kept.platform == platform && kept.key.name == key.name && kept.key.device == key.device &&
+               kept.key.category == key.category && kept.entry == entry;
+    };
+    const auto found = std::find_if(keptModels.begin(), keptModels.end(), same);
+    if (found == keptModels.end()) return false;
+    // Set up already: its engine (and runtime session) takes the platform's place again, and the
+    // engine that held the place goes (or keeps the model it holds).
+    const KeptModel back = *found;
+    keptModels.erase(found);
+    IImageAIInference* idle = nullptr;
+    if (!loadedKey.IsEmpty() && loadedPlatform == platform && KeepLoadedModel(back.engine)) {
+        idle = nullptr;
+    } else {
+        if (!KeepLoadedModel(nullptr)) ReleaseLoadedModel();
+        idle = target.engine;
+        target.engine = back.engine;
+    }
+    if (idle != nullptr && target.releaseModule) target.releaseModule(idle);
+    loadedKey = key;
+    loadedPlatform = platform;
+    loadedEntry = entry;
+    loadedTail = back.tail;
+    loadedRunsAtOnce = back.runsAtOnce;
+    LOG_INFO("[ImageAI]LoadModel Successfully (set up already): Platform:%s, Device:%d, Name:%s",
+             PlatformName(key.platform).c_str(), key.device, key.name.c_str());
+    return true;
+}
+
+bool ImageAI::LoadOnEngine(PlatformModule& module, int device, const ModelFileData& data, int& runsAtOnce,
+                           std::string& error) {
+    bool loaded = false;
+    IImageAIInference* engine = module.engine;
+    const int32_t configured = ConfiguredThreadCount();
+    const int32_t threads = configured > 0 ? configured : UsableCpuCount();
+    // The threads are the process's computing ones in all: two runs at once share the session's
+    // pool, in which each run's own thread computes too, so the pool has one thread less.
+    runsAtOnce = module.concurrentImageRuns && ConfiguredRunsAtOnce() != 1 && threads >= 2 ? 2 : 1;
+    const int32_t intraOp = threads - runsAtOnce + 1;
+    LOG_INFO(
+        "[ImageAI]LoadModel session options: device %d, CPU threads %d (%s), idle threads sleep; "
+        "%d image run(s) at once of %d intra-op thread(s)",
+        device, threads, configured > 0 ? "INFERENCE_THREAD_COUNT" : "every usable CPU", runsAtOnce, intraOp);
+    // The runtime's depth-to-space is slow and holds one more output-sized tensor; a model ending
+    // in one runs without it, and the host (or the tiled pass, fused into its blend) rearranges.
+    std::shared_ptr<const DepthToSpaceTail> tail;
+    try {
+        if (std::optional<DepthToSpaceTail> split = DepthToSpaceTail::Split(data.data, data.size))
+            tail = std::make_shared<const DepthToSpaceTail>(std::move(*split));
+    } catch (...) {
+        LOG_WARN("[ImageAI]LoadModel could not read the model's last nodes: %s",
+                 CurrentExceptionText().c_str());
+    }
+    try {
+        engine->SetThreadCount(intraOp);
+        if (tail) {
+            loaded = engine->LoadModel(tail->model.data(), tail->model.size(), device);
+            if (loaded) {
+                LOG_INFO("[ImageAI]LoadModel runs the model's last depth-to-space (block %d, %s) in the host",
+                         tail->block, tail->columnRowDepth ? "CRD" : "DCR");
+                loadedTail = tail;
+            } else {
+                LOG_WARN(
+                    "[ImageAI]LoadModel without the last depth-to-space failed (%s); loading the whole model",
+                    engine->GetLastMessage().c_str());
+            }
+        }
+        if (!loaded) loaded = engine->LoadModel(data.data, data.size, device);
+        if (!loaded) error = engine->GetLastMessage();
+    } catch (...) {
+        error = CurrentExceptionText();
     }
     return loaded;
 }

@@ -15,6 +15,8 @@
 #include "src/inference/imageai/ModelPrecision.h"
 #include "src/inference/imageai/PlatformModule.h"
 
+struct ModelFileData;
+
 class ImageAI : public IImageAI {
 public:
     // The host of the process, loading plug-ins from the program's own folder.
@@ -111,6 +113,14 @@ private:
     // Moves the loaded model with its engine to the kept ones when the setting allows, giving its
     // platform `replacement` (or a new engine of the plug-in) instead; false: nothing changed.
     bool KeepLoadedModel(IImageAIInference* replacement);
+    // The steps of LoadModel. A kept model of `key` (and `entry`) on `platform` takes `target`'s place
+    // again; false when none is kept.
+    bool TakeKeptModel(const ModelKey& key, int platform, const std::string& entry, PlatformModule& target);
+    // Loads the model's bytes on the platform's engine with the session's threads (split for image
+    // runs at once, `runsAtOnce`) and without its depth-to-space tail where it has one; false with
+    // the engine's `error`.
+    bool LoadOnEngine(PlatformModule& module, int device, const ModelFileData& data, int& runsAtOnce,
+                      std::string& error);
     void ReleaseKeptModels();
     // Unlocked helpers; the caller holds the instance mutex.
     void ReleaseLoadedModel();

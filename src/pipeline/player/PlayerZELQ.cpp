@@ -19,6 +19,7 @@
 #include "src/ai/face/FaceEnhancerResource.h"
 #include "src/ai/effects/SRScalingPipeline.h"
 #include "src/ai/effects/SuperResolutionZELQAI.h"
+#include "src/pipeline/player/ExportPlan.h"
 #include "src/pipeline/player/OutputQueue.h"
 #include "src/base/mediahost/AIProcessingEnabled.h"
 #include "src/base/mediahost/MediaHostServices.h"
@@ -452,34 +453,6 @@ PairF PlayerZELQ::MapViewPoint(const PairF& point) {
 
 // ---- export --------------------------------------------------------------------------------------------
 
-namespace {
-
-// The analysis's own face restoration resource, kept for the process.
-std::shared_ptr<FaceEnhancerResource> AnalysisFaceResource() {
-    static const std::shared_ptr<FaceEnhancerResource> resource = FaceEnhancerResource::Shared();
-    return resource;
-}
-
-std::shared_ptr<FaceEnhancer> NewFaceEnhancer() {
-    return std::dynamic_pointer_cast<FaceEnhancer>(AnalysisFaceResource()->CreateEffect(nullptr));
-}
-
-}  // namespace
-
-std::shared_ptr<::ExportGroup> PlayerZELQ::FindOrAddGroup(GroupMap& map, int32_t step, const ModelKey& key) {
-    auto& list = map[step];
-    if (!list) list = std::make_shared<std::vector<std::shared_ptr<::ExportGroup>>>();
-    for (const auto& group : *list) {
-        if (group->key.platform == key.platform && group->key.device == key.device &&
-            group->key.category == key.category && group->key.name == key.name)
-            return group;
-    }
-    auto group = std::make_shared<::ExportGroup>();
-    group->SetKey(key);
-    list->push_back(group);
-    return group;
-}
-
 ExportAnalysis PlayerZELQ::AnalyzeExportingResource2(const std::vector<std::shared_ptr<Resource>>& pictures,
                                                      ExportAISettings settings, int32_t gpuIndex,
                                                      DeviceMemoryInfo& memory) {
@@ -487,135 +460,9 @@ ExportAnalysis PlayerZELQ::AnalyzeExportingResource2(const std::vector<std::shar
     mPlayer.WaitUntilIdle();
     // A result the preview just made may still be on its way to the cache folder.
     mStore.WaitForWrites();
-    auto stored = std::make_shared<::ExportGroup>();
-    auto faceBefore = std::make_shared<::ExportGroup>();
-    auto faceAfter = std::make_shared<::ExportGroup>();
-    GroupMap map;
-    int32_t outputs = 0;
-    std::shared_ptr<Effect> srEffect;
-    ExportAnalysis analysis;
-    // One picture's records, added to the groups only once the whole picture is planned: a picture
-    // that cannot be planned is refused with its reason and the others go on.
-    using Addition = std::pair<std::shared_ptr<::ExportGroup>, std::shared_ptr<ExportResource>>;
-    auto planPicture = [&](const std::shared_ptr<Resource>& picture, std::vector<Addition>& additions) {
-        auto stream = picture->GetVideoStream();
-        CHECK_FATAL(stream != nullptr, "AnalyzeExportingResource: the picture has no image stream");
-        PairF size(stream->width, stream->height);
-        if (stream->rotate % 90 == 0 && stream->rotate % 180 != 0) size = PairF(size.y, size.x);
-        auto pipe = SRScalingPipeline::Create();
-        pipe->SetSourceFile(picture->GetFullPath());
-        pipe->Init(size, settings.style, settings.scale, settings.twoPassStyle);
-        pipe->CurrentOperations(gpuIndex, memory, size);
-        const std::vector<ScalingOperation> passes = pipe->GetOperations();
-        const VideoAIEffect::RefreshInformation plan = pipe->GetRefreshInformation(size);
-        if (passes.size() != plan.passes.size()) {
-            LOG_ERROR("AnalyzeExportingResource Error 0");
-            CHECK_FATAL(false, "AnalyzeExportingResource Error 0");
-        }
-        if (!srEffect) srEffect = pipe->GetSuperResolutionEffect();
-        int32_t last = static_cast<int32_t>(passes.size()) - 1;
-        const bool anyResize = std::any_of(passes.begin(), passes.end(), [](const ScalingOperation& pass) {
-            return pass.style.empty() || pass.key.name.empty();
-        });
-        if (anyResize) last -= 1;
-        std::string readStyle, readSecond;
-        SRSScale readScale;
-        pipe->GetParameters(readStyle, readScale, readSecond);
-        const ValueKey factor = readScale.GetTargetScale();
-        std::shared_ptr<FaceEnhancer> fe1, fe2;
-        if (settings.faceEnhance) {
-            fe1 = NewFaceEnhancer();
-            CHECK_FATAL(fe1 != nullptr, "AnalyzeExportingResource: no face enhancer");
-            fe1->SetEnable(true);
-            fe1->SetFaceBlendPattern(settings.faceBlendMode);
-            auto operations = fe1->CurrentOperations(gpuIndex, memory, size);
-            if (!operations.empty() && operations.back().key) {
-                faceBefore->SetKey(*operations.back().key);
-                faceAfter->SetKey(*operations.back().key);
-            }
-            fe1->SetAfterProcess(false);
-            fe1->SetTargetScale(factor);
-            fe2 = NewFaceEnhancer();
-            CHECK_FATAL(fe2 != nullptr, "AnalyzeExportingResource: no face enhancer");
-            fe2->CopyFrom(fe1);
-            fe2->SetAfterProcess(true);
-            fe2->SetTargetScale(factor);
-            last += 2;
-        }
-        const PairF outSize = pipe->GetOutputSize();
-        RenderItem item;
-        item.resource = picture;
-        item.attribute = BuildVideoAttribute(pipe, fe1);
-        auto storedImage = ImageCacheStore::OpenCachedTarget(item, outSize.x.ToInt(), outSize.y.ToInt());
-        if (storedImage) {
-            auto record = MakeExportResource(picture, last, last, outSize, srEffect);
-            record->image = storedImage;
-            additions.emplace_back(stored, record);
-            return;
-        }
-        int32_t offset = -1;
-        std::shared_ptr<ExportResource> prev;
-        std::optional<PairF> pendingSize;
-        if (settings.faceEnhance) {
-            auto record = MakeExportResource(picture, -1, last, size, fe1);
-            record->SetSizes(size, size);
-            additions.emplace_back(faceBefore, record);
-            prev = record;
-            offset = 0;
-        }
-        for (size_t i = 0; i < passes.size(); ++i) {
-            const ScalingOperation& pass = passes[i];
-            const VideoAIEffect::PassInformation& p = plan.passes[i];
-            if (!pass.style.empty() && !pass.key.name.empty()) {
-                const int32_t step = offset + static_cast<int32_t>(i);
-                auto group = FindOrAddGroup(map, step, pass.key);
-                auto record = MakeExportResource(picture, step, last, p.inputSize, srEffect);
-                record->SetSizes(pendingSize ? *pendingSize : p.inputSize, p.outputSize);
-                pendingSize.reset();
-                prev = record;
-                additions.emplace_back(group, record);
-            } else {
-                if (prev) {
-                    prev->SetSizes(prev->inSize, p.outputSize);
-                } else if (i + 1 == passes.size()) {
-                    LOG_ERROR("AnalyzeExportingResource Error 2");
-                    CHECK_FATAL(false, "AnalyzeExportingResource Error 2");
-                } else {
-                    pendingSize = p.outputSize;
-                }
-                offset -= 1;
-            }
-        }
-        if (settings.faceEnhance) {
-            const PairF o = pipe->GetOutputSize();
-            auto record = MakeExportResource(picture, last - 1, last, o, fe2);
-            record->SetSizes(o, o);
-            additions.emplace_back(faceAfter, record);
-        }
-    };
-    for (const auto& picture : pictures) {
-        if (!picture) continue;
-        std::vector<Addition> additions;
-        try {
-            planPicture(picture, additions);
-        } catch (const std::exception& e) {
-            LOG_WARN("AnalyzeExportingResource: %s cannot be exported: %s", picture->GetFullPath().c_str(),
-                     e.what());
-            analysis.refused.emplace_back(picture, e.what());
-            continue;
-        }
-        for (auto& [group, record] : additions) group->resources.push_back(record);
-        outputs += static_cast<int32_t>(additions.size());
-    }
-    if (!stored->resources.empty()) analysis.groups.push_back(stored);
-    if (!faceBefore->resources.empty()) analysis.groups.push_back(faceBefore);
-    // A group made for a picture that was refused afterwards stays empty.
-    for (const auto& [step, list] : map)
-        for (const auto& group : *list)
-            if (!group->resources.empty()) analysis.groups.push_back(group);
-    if (!faceAfter->resources.empty()) analysis.groups.push_back(faceAfter);
-    analysis.outputs = outputs;
-    return analysis;
+    ExportPlan plan(std::move(settings), gpuIndex, memory);
+    for (const auto& picture : pictures) plan.Add(picture);
+    return plan.Finish();
 }
 
 std::shared_ptr<OutputQueue> PlayerZELQ::ExportGroup(const std::shared_ptr<::ExportGroup>& group,

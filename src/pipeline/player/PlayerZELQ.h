@@ -86,9 +86,6 @@ public:
     RenderItem GetCurrentItem();
 
 private:
-    using GroupMap = std::map<int32_t, std::shared_ptr<std::vector<std::shared_ptr<::ExportGroup>>>>;
-    // The step's group for the model (same platform, device, category and name), made when new.
-    static std::shared_ptr<::ExportGroup> FindOrAddGroup(GroupMap& map, int32_t step, const ModelKey& key);
     // True when the request was posted.
     bool DoRefresh(std::function<void(double)> progress, const std::shared_ptr<Resource>& resource,
                    const std::shared_ptr<SRScalingPipeline>& scaling,

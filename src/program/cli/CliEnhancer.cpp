@@ -29,11 +29,12 @@
 #include "src/model/effectmodel/VideoStream.h"
 #include "src/host/export/ExportPictures.h"
 #include "src/base/imageoutput/ExportNameInfo.h"
-#include "src/base/imageoutput/ExtraFormatOutput.h"
 #include "src/base/imageoutput/ExportTarget.h"
+#include "src/base/imageoutput/ExtraFormatOutput.h"
 #include "src/program/cli/CliDecoders.h"
 #include "src/program/cli/CliManifest.h"
 #include "src/program/cli/CliOptions.h"
+#include "src/program/cli/CliOutputName.h"
 #include "src/program/cli/CliReporter.h"
 #include "src/app/context/IAppContext.h"
 #include "src/inference/imageai/CustomModelCatalogue.h"
@@ -69,29 +70,6 @@ void OnSignal(int number) {
     int none = 0;
     gFirstSignal.compare_exchange_strong(none, number);
     gSignals.fetch_add(1);
-}
-
-// Gives the finished file `from` the name `to` only if no file has it: a hard link (then the work
-// name goes), or where the file system has none a rename that refuses to replace, or a name
-// reserved by an empty file that the rename then replaces, as the engine's own export does. 0 or
-// the error (EEXIST: the name is taken).
-int PlaceExclusively(const std::string& from, const std::string& to) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return 0;
-    }
-    int code = errno;
-    if (code != EPERM && code != EOPNOTSUPP && code != ENOSYS && code != EMLINK && code != EXDEV) return code;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    code = errno;
-    if (code != EINVAL && code != ENOSYS && code != EOPNOTSUPP) return code;
-    const int reserved = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (reserved < 0) return errno;
-    ::close(reserved);
-    if (std::rename(from.c_str(), to.c_str()) == 0) return 0;
-    code = errno;
-    ::unlink(to.c_str());
-    return code;
 }
 
 // Flushes a folder's entries, so a name given in it survives a crash of the machine. Best effort.
@@ -284,13 +262,31 @@ int CliEnhancer::SetUp(std::string& message) {
     application = std::make_unique<QApplication>(qtArgc, qtArgv);
 
     const std::string data = DataFolder(options);
-    std::string modelPath = WindowModelPath(data + "/config.json");
+    std::string modelPath;
+    if (!SetUpStore(data, modelPath, message)) return CliOptions::kCannotRun;
+    if (const int refused = SetUpModels(modelPath, message); refused >= 0) return refused;
+    GLInfo info;
+    if (!InitPlayerDevices(info)) {
+        message = "no OpenGL 3.3 device (EGL on Mesa is needed)";
+        return CliOptions::kCannotRun;
+    }
+    if (!ChooseSettings(message)) return CliOptions::kUsageError;
+    if (!options.dryRun) {
+        quietScreens = true;
+        player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
+        quietScreens = false;
+    }
+    return -1;
+}
+
+bool CliEnhancer::SetUpStore(const std::string& data, std::string& modelPath, std::string& message) {
+    modelPath = WindowModelPath(data + "/config.json");
     if (modelPath.empty()) modelPath = data + "/models";
     // The store lives in a private folder of the run: nothing the engine saves reaches the window's.
     std::string pattern = (fs::temp_directory_path() / "pixelmend-cli-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         message = "no temporary folder could be made";
-        return CliOptions::kCannotRun;
+        return false;
     }
     scratch = pattern;
     // The shipped models are copied into the model folder before they are used: where it cannot be
@@ -322,7 +318,10 @@ int CliEnhancer::SetUp(std::string& message) {
     facts.hardwareName = "CPU";
     modelApplication->SetHardwareFacts(facts);
     IModelApplication::Install(modelApplication);
+    return true;
+}
 
+int CliEnhancer::SetUpModels(const std::string& modelPath, std::string& message) {
     auto& host = dynamic_cast<ImageAI&>(ImageAI::Instance());
     try {
         host.LoadInferenceLibraries({0});
@@ -380,17 +379,6 @@ int CliEnhancer::SetUp(std::string& message) {
                   "): no usable catalogue with its models in " + shipped + " (shipped) or " + modelPath +
                   " (downloaded; --data-dir or PIXELMEND_DATA_DIR name another data folder)";
         return CliOptions::kCannotRun;
-    }
-    GLInfo info;
-    if (!InitPlayerDevices(info)) {
-        message = "no OpenGL 3.3 device (EGL on Mesa is needed)";
-        return CliOptions::kCannotRun;
-    }
-    if (!ChooseSettings(message)) return CliOptions::kUsageError;
-    if (!options.dryRun) {
-        quietScreens = true;
-        player = std::make_unique<PlayerZELQ>(nullptr, nullptr, nullptr, nullptr, nullptr);
-        quietScreens = false;
     }
     return -1;
 }
@@ -548,14 +536,48 @@ bool CliEnhancer::PlanName(const std::string& source, int width, int height, std
         info.setNameFaceEnhanceText("");
     std::vector<ExportNameType> types;
     for (int type : options.nameParts) types.push_back(static_cast<ExportNameType>(type));
-    name = info.GenerateExportName(types);
-    std::string cleaned = name;
-    if (name.empty() || !FileOperations::SanitizeFileName(cleaned)) {
-        name = original;
-        if (name.empty()) name = "image";
-    }
-    name = ExportNameInfo::SafeNamePart(name) + ExtraFormatOutput::Extension(options.FormatCode());
+    name = info.GenerateFileName(types) + ExtraFormatOutput::Extension(options.FormatCode());
     return true;
+}
+
+void CliEnhancer::ConfigureEngine(ExportPictures& engine, const std::shared_ptr<Resource>& resource,
+                                  const std::string& folder) const {
+    // The settings as the window's export dialog gives them (its fast road, as without TensorRT).
+    engine.setPlayer(player.get());
+    engine.setOutputPath(folder);
+    engine.setFormat(options.FormatCode());
+    engine.setBitDepth(options.BitDepth());
+    if (options.TakesCompression()) {
+        engine.setCompress(options.compression);
+    } else {
+        engine.setQuality(options.quality);
+    }
+    engine.setKeepExif(options.keepPrompt);
+    engine.setCarriedExif(options.stripMetadata ? ExifMetaData::Carried::None
+                          : options.noGps       ? ExifMetaData::Carried::WithoutGps
+                                                : ExifMetaData::Carried::All);
+    engine.setGpuIndex(-1);
+    DeviceMemoryInfo memory;
+    const long pages = ::sysconf(_SC_PHYS_PAGES), available = ::sysconf(_SC_AVPHYS_PAGES),
+               page = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) {
+        memory.hostTotal = int64_t(pages) * page;
+        memory.hostUsed = available > 0 ? int64_t(pages - available) * page : 0;
+    }
+    engine.setMemory(memory);
+    engine.setResources({std::make_shared<ProjectResource>(std::make_shared<PackResource>(resource), "")});
+    engine.setStyle(style);
+    engine.setExtraText(secondStyle);
+    engine.setFastExport(true);
+    // One runtime session per model for the whole run: the next picture's engine finds it loaded.
+    engine.setKeepModelLoaded(true);
+    engine.setDpi(options.dpi);
+    engine.setOptionList(options.nameParts);
+    engine.setOptionText(options.customText);
+    engine.setFaceEnhance(options.face);
+    engine.setFaceEnhanceMode(options.faceMode);
+    engine.setTargetScaleRatio(target);
+    engine.setBlocks(std::make_shared<ExportPictures::BlockList>());
 }
 
 bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std::string& folder,
@@ -569,42 +591,7 @@ bool CliEnhancer::ExportOne(const std::shared_ptr<Resource>& resource, const std
     std::string announced;
     std::string missingModels;
     auto engine = std::make_unique<ExportPictures>();
-    // The settings as the window's export dialog gives them (its fast road, as without TensorRT).
-    engine->setPlayer(player.get());
-    engine->setOutputPath(folder);
-    engine->setFormat(options.FormatCode());
-    engine->setBitDepth(options.BitDepth());
-    if (options.TakesCompression()) {
-        engine->setCompress(options.compression);
-    } else {
-        engine->setQuality(options.quality);
-    }
-    engine->setKeepExif(options.keepPrompt);
-    engine->setCarriedExif(options.stripMetadata ? ExifMetaData::Carried::None
-                           : options.noGps       ? ExifMetaData::Carried::WithoutGps
-                                                 : ExifMetaData::Carried::All);
-    engine->setGpuIndex(-1);
-    DeviceMemoryInfo memory;
-    const long pages = ::sysconf(_SC_PHYS_PAGES), available = ::sysconf(_SC_AVPHYS_PAGES),
-               page = ::sysconf(_SC_PAGESIZE);
-    if (pages > 0 && page > 0) {
-        memory.hostTotal = int64_t(pages) * page;
-        memory.hostUsed = available > 0 ? int64_t(pages - available) * page : 0;
-    }
-    engine->setMemory(memory);
-    engine->setResources({std::make_shared<ProjectResource>(std::make_shared<PackResource>(resource), "")});
-    engine->setStyle(style);
-    engine->setExtraText(secondStyle);
-    engine->setFastExport(true);
-    // One runtime session per model for the whole run: the next picture's engine finds it loaded.
-    engine->setKeepModelLoaded(true);
-    engine->setDpi(options.dpi);
-    engine->setOptionList(options.nameParts);
-    engine->setOptionText(options.customText);
-    engine->setFaceEnhance(options.face);
-    engine->setFaceEnhanceMode(options.faceMode);
-    engine->setTargetScaleRatio(target);
-    engine->setBlocks(std::make_shared<ExportPictures::BlockList>());
+    ConfigureEngine(*engine, resource, folder);
     // Models are never fetched from a script: what is not on disk ends the picture.
     engine->setModelDownloadCallback([&](std::vector<ModelKey> keys) {
         // The engine asks for every model of a group; those not on disk would be downloaded.
@@ -713,138 +700,92 @@ void CliEnhancer::RemoveWorkFolder() {
 }
 
 bool CliEnhancer::Publish(const CliInputs::Input& input, const std::shared_ptr<Resource>& resource,
-                          const fs::path& outDir, const fs::path& folder, const std::string& name,
-                          const std::string& shortenedFrom, int outWidth, int outHeight,
-                          const CliReporter::Capped& cap, const CliReporter::Choice& choice,
+                          const fs::path& outDir, const fs::path& folder, const Planned& plan,
                           CliManifest& manifest, const InputFiles& inputFiles) {
     lastModelMissing = false;
-    std::error_code error;
-    const auto relativeOf = [&](const fs::path& path) {
-        return path.lexically_relative(outDir).generic_string();
-    };
-    const auto isInput = [&](const fs::path& path) {
-        struct stat info {};
-        return ::stat(path.c_str(), &info) == 0 && inputFiles.count({info.st_dev, info.st_ino}) > 0;
-    };
-    // Taken: on the disk (a link too, wherever it leads) or by another picture's record.
-    const auto taken = [&](const std::string& path) {
-        struct stat info {};
-        return ::lstat(path.c_str(), &info) == 0 ||
-               manifest.IsClaimedByOther(input.root, input.relative, relativeOf(path));
-    };
-    fs::create_directories(folder, error);
-    ExportTarget target;
-    if (error || target.Plan(folder.string(), name) != FileOperations::kCreatableOk) {
-        reporter.Failed(input.path, "the output folder " + folder.string() + " cannot be made or written" +
-                                        (error ? ": " + error.message() : std::string()));
-        return false;
-    }
     // The name is decided once, before anything is written, and recorded: a run killed at any moment
     // resumes with it (or finds the picture done) and never gives the picture a second name.
-    fs::path chosen;
-    bool ours = false;  // the name is this picture's: a file there is replaced
-    const CliManifest::Entry* record = manifest.Find(input.root, input.relative);
-    if (record && !manifest.IsClaimedByOther(input.root, input.relative, record->output)) {
-        // The recorded name, when it is one of this plan's (the options may have changed since).
-        const fs::path plain(target.Path());
-        const std::string stem = plain.stem().string(), extension = plain.extension().string();
-        const fs::path recorded = outDir / record->output;
-        const std::string file = recorded.filename().string();
-        const bool numbered =
-            file.size() > stem.size() + 1 + extension.size() && file.rfind(stem + "_", 0) == 0 &&
-            file.compare(file.size() - extension.size(), extension.size(), extension) == 0 &&
-            std::all_of(file.begin() + static_cast<long>(stem.size() + 1),
-                        file.end() - static_cast<long>(extension.size()), ::isdigit);
-        if (recorded.parent_path() == plain.parent_path() &&
-            (file == plain.filename().string() || numbered)) {
-            chosen = recorded;
-            ours = true;
-        }
-    }
-    if (chosen.empty()) {
-        if (options.overwrite == "replace") {
-            chosen = target.Path();
-            ours = true;
-        } else if (options.overwrite == "never" && taken(target.Path())) {
-            reporter.Skipped(input.path, "an output named " + target.Path() + " exists (--overwrite never)");
-            return true;
-        } else if (!target.FindFree(taken)) {
-            reporter.Failed(input.path, "no free numbered name is left for " + target.Path());
-            return false;
-        } else {
-            chosen = target.Path();
-        }
-    }
-    const std::string sameFile = "the output " + chosen.string() + " would replace an input picture";
-    if (isInput(chosen)) {
-        reporter.Failed(input.path, sameFile);
-        return false;
-    }
+    CliOutputName output(input, outDir, manifest, inputFiles, options.overwrite);
     std::string why;
-    if (!manifest.Record(input.root, input.relative, {relativeOf(chosen), 0, std::string()}, why)) {
-        reporter.Failed(input.path, "the resume record cannot be written: " + why);
-        return false;
-    }
+    const CliOutputName::Result chosen = output.Choose(folder, plan.name, why);
+    if (chosen != CliOutputName::Result::Ready) return Refuse(input, chosen, why);
     // The engine writes into the run's private folder beside the outputs; the whole file then takes
     // its name in one step, so a name never holds a part of a picture.
     std::string written, reason, engineShortened;
     bool modelMissing = false;
     const bool ok = ExportOne(resource, workFolder, written, reason, modelMissing, engineShortened);
     EmptyCache();
-    const auto fail = [&](const std::string& text) {
-        EmptyWorkFolder();
-        reporter.Failed(input.path, text);
-        return false;
-    };
     if (!ok) {
         lastModelMissing = modelMissing;
-        if (gSignals.load() >= 2) {
-            EmptyWorkFolder();
-            return false;
-        }
-        return fail(reason);
+        EmptyWorkFolder();
+        // A second signal stopped the picture: the summary says so, not a failure of its own.
+        if (gSignals.load() >= 2) return false;
+        reporter.Failed(input.path, reason);
+        return false;
     }
     CliManifest::Entry entry;
+    CliOutputName::Result placed = CliOutputName::Result::Failed;
     if (!CliManifest::Digest(written, entry.digest, entry.size))
-        return fail("the output " + written + " cannot be read back");
-    for (;;) {
-        if (isInput(chosen)) return fail(sameFile);
-        if (ours) {
-            if (std::rename(written.c_str(), chosen.c_str()) == 0) break;
-            return fail("the output " + chosen.string() + " could not be replaced: " + std::strerror(errno));
-        }
-        // Exclusively: another run writing into the same folder may have taken the name meanwhile.
-        const int placed = PlaceExclusively(written, chosen.string());
-        if (placed == 0) break;
-        if (placed != EEXIST)
-            return fail("the output " + chosen.string() + " could not be made: " + std::strerror(placed));
-        if (options.overwrite == "never") {
-            EmptyWorkFolder();
-            reporter.Skipped(input.path,
-                             "an output named " + chosen.string() + " exists (--overwrite never)");
-            return true;
-        }
-        if (!target.FindFree(taken)) return fail("no free numbered name is left for " + chosen.string());
-        chosen = target.Path();
-        if (!manifest.Record(input.root, input.relative, {relativeOf(chosen), 0, std::string()}, why))
-            return fail("the resume record cannot be written: " + why);
-    }
+        why = "the output " + written + " cannot be read back";
+    else
+        placed = output.Place(written, why);
     EmptyWorkFolder();
-    SyncFolder(chosen.parent_path());
-    entry.output = relativeOf(chosen);
-    CliManifest::Identify(chosen.string(), entry);
+    if (placed != CliOutputName::Result::Ready) return Refuse(input, placed, why);
+    SyncFolder(output.Chosen().parent_path());
+    entry.output = output.Relative();
+    CliManifest::Identify(output.Chosen().string(), entry);
     // The output is whole either way; without its proof a resumed run makes it again under this name.
     if (!manifest.Record(input.root, input.relative, entry, why))
         std::fprintf(stderr, "pixelmend-cli: %s\n", why.c_str());
-    reporter.Done(input.path, chosen.string(), outWidth, outHeight, false, shortenedFrom, cap, choice);
+    reporter.Done(input.path, output.Chosen().string(), plan.width, plan.height, false, plan.fullName,
+                  plan.cap, plan.choice);
     return true;
+}
+
+bool CliEnhancer::Refuse(const CliInputs::Input& input, CliOutputName::Result result,
+                         const std::string& why) {
+    if (result == CliOutputName::Result::Skipped) {
+        reporter.Skipped(input.path, why);
+        return true;
+    }
+    reporter.Failed(input.path, why);
+    return false;
 }
 
 int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInputs,
                      const InputFiles& inputFiles) {
     InstallSignals();
-    std::error_code error;
     const fs::path outDir = fs::absolute(options.outDir).lexically_normal();
+    CliManifest manifest(outDir.string(), options.shardIndex, options.shardCount);
+    if (const int refused = Prepare(outDir, manifest); refused >= 0) return refused;
+    reporter.Start(inputs.size(), options.shardIndex, options.shardCount, allInputs, options.dryRun);
+
+    std::set<std::string> plannedPaths;  // the dry run's names, numbered as the engine would
+    bool interrupted = false;
+    bool nothingCouldRun = false;
+    for (const CliInputs::Input& input : inputs) {
+        if (gSignals.load() > 0) {
+            interrupted = true;
+            break;
+        }
+        const Outcome outcome = RunOne(input, outDir, manifest, inputFiles, plannedPaths);
+        interrupted = outcome == Outcome::Interrupted;
+        nothingCouldRun = outcome == Outcome::NothingCouldRun;
+        if (outcome != Outcome::GoOn) break;
+    }
+    if (gSignals.load() > 0) interrupted = true;
+    RemoveWorkFolder();
+    reporter.Summary(interrupted);
+    // As the shell tells a program ended by the signal: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.
+    if (interrupted && gFirstSignal.load() > 0) return 128 + gFirstSignal.load();
+    if (nothingCouldRun) return CliOptions::kCannotRun;
+    if (interrupted || !reporter.skipped.empty() || !reporter.failed.empty())
+        return CliOptions::kSomeNotExported;
+    return CliOptions::kAllExported;
+}
+
+int CliEnhancer::Prepare(const fs::path& outDir, CliManifest& manifest) {
+    std::error_code error;
     if (!options.dryRun) {
         fs::create_directories(outDir, error);
         if (error || !fs::is_directory(outDir) || ::access(outDir.c_str(), W_OK) != 0) {
@@ -859,136 +800,127 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
         std::fprintf(stderr, "pixelmend-cli: %s\n", message.c_str());
         return setUp;
     }
-    CliManifest manifest(outDir.string(), options.shardIndex, options.shardCount);
-    if (!options.dryRun) {
-        if (options.resume) manifest.Load();
-        if (!manifest.Open(message)) {
-            std::fprintf(stderr, "pixelmend-cli: %s\n", message.c_str());
-            return CliOptions::kCannotRun;
-        }
-        if (!MakeWorkFolder(outDir, message)) {
-            std::fprintf(stderr, "pixelmend-cli: %s\n", message.c_str());
-            return CliOptions::kUsageError;
-        }
+    if (options.dryRun) return -1;
+    if (options.resume) manifest.Load();
+    if (!manifest.Open(message)) {
+        std::fprintf(stderr, "pixelmend-cli: %s\n", message.c_str());
+        return CliOptions::kCannotRun;
     }
-    reporter.Start(inputs.size(), options.shardIndex, options.shardCount, allInputs, options.dryRun);
+    if (!MakeWorkFolder(outDir, message)) {
+        std::fprintf(stderr, "pixelmend-cli: %s\n", message.c_str());
+        return CliOptions::kUsageError;
+    }
+    return -1;
+}
 
-    std::set<std::string> plannedPaths;  // the dry run's names, numbered as the engine would
-    bool interrupted = false;
-    bool nothingCouldRun = false;
-    for (const CliInputs::Input& input : inputs) {
-        if (gSignals.load() > 0) {
-            interrupted = true;
-            break;
-        }
-        const fs::path folder = input.subdir.empty() ? outDir : outDir / input.subdir;
-        if (!input.problem.empty()) {
-            reporter.Failed(input.path, input.problem);
-            continue;
-        }
-        const CliManifest::Entry* record = manifest.Find(input.root, input.relative);
-        if (options.resume && !options.dryRun && record && manifest.Proves(*record)) {
-            reporter.Done(input.path, (outDir / record->output).string(), 0, 0, true);
-            continue;
-        }
-        if (!fs::exists(input.path, error)) {
-            reporter.Failed(input.path, "the file is missing");
-            continue;
-        }
-        // Only a regular file is read, and it is looked at without waiting: a FIFO put in a
-        // picture's place would block its reader for good.
-        if (!IsRegularFile(input.path, message)) {
-            reporter.Failed(input.path, message);
-            continue;
-        }
-        // As the window's import: the decoders of the extension, then those of the content.
-        PictureOpener::Outcome opened = decoders->Open(input.path);
-        if (opened.refused) {
-            // One damaged or oversized picture must not end the run for the others.
-            if (opened.refusal == PictureRefusal::TooLarge)
-                reporter.Skipped(input.path, "the picture is too large: " + opened.message);
-            else
-                reporter.Failed(input.path, "the file is damaged: " + opened.message);
-            continue;
-        }
-        // The window adds still images only (a decoder may open a file as a video).
-        if (!opened.resource || opened.resource->GetType() != kResourceImage) {
-            reporter.Failed(input.path, opened.resource || opened.message.empty()
-                                            ? std::string("the file cannot be read as a picture")
-                                            : "the file cannot be read: " + opened.message);
-            continue;
-        }
-        const std::shared_ptr<Resource> resource = std::move(opened.resource);
-        // Known at import, so the dry run and the run agree: a picture only a thumbnail stands for.
-        if (const std::string refusal = resource->ExportRefusal(); !refusal.empty()) {
-            reporter.Failed(input.path, "the file is damaged: " + refusal);
-            continue;
-        }
-        if (const std::string note = resource->ImportNote(); !note.empty()) reporter.Note(input.path, note);
-        auto stream = resource->GetVideoStream();
-        int width = stream ? stream->width : 0, height = stream ? stream->height : 0;
-        if (stream && stream->rotate % 180 != 0 && stream->rotate % 90 == 0) std::swap(width, height);
-        std::string name, reason;
-        int outWidth = 0, outHeight = 0;
-        CliReporter::Capped cap;
-        CliReporter::Choice choice;
-        if (!PlanName(input.path, width, height, name, outWidth, outHeight, reason, cap, choice)) {
-            reporter.Skipped(input.path, reason);
-            continue;
-        }
-        // The name the engine gives: shortened, as it does, only as far as this system's limits ask.
-        std::string fullName = name;
-        {
-            std::string stem, extension;
-            int limit = 0;
-            if (FileOperations::FitFileName(folder.string(), name, stem, limit, &extension))
-                name = stem + extension;
-        }
-        // A name made valid UTF-8 by the fitting is not shorter: only a cut one is told.
-        if (name.size() >= fullName.size()) fullName.clear();
-        const fs::path planned = folder / name;
-        if (options.dryRun) {
-            fs::path shown = planned;
-            if (options.overwrite == "number" &&
-                (fs::exists(planned, error) || plannedPaths.count(planned.string()))) {
-                const std::string stem = planned.stem().string(), ext = planned.extension().string();
-                for (long long n = 1;; ++n) {
-                    shown = folder / (stem + "_" + std::to_string(n) + ext);
-                    if (!fs::exists(shown, error) && !plannedPaths.count(shown.string())) break;
-                }
-            } else if (options.overwrite == "never" && fs::exists(planned, error)) {
-                reporter.Skipped(input.path, "an output named " + planned.string() + " exists");
-                continue;
-            } else if (struct stat info{}; options.overwrite == "replace" &&
-                                           ::stat(planned.c_str(), &info) == 0 &&
-                                           inputFiles.count({info.st_dev, info.st_ino})) {
-                reporter.Failed(input.path,
-                                "the output " + planned.string() + " would replace an input picture");
-                continue;
-            }
-            plannedPaths.insert(shown.string());
-            reporter.Plan(input.path, shown.string(), outWidth, outHeight, fullName, cap, choice);
-            continue;
-        }
-        if (!Publish(input, resource, outDir, folder, name, fullName, outWidth, outHeight, cap, choice, manifest,
-                     inputFiles)) {
-            if (gSignals.load() >= 2) {
-                interrupted = true;
-                break;
-            }
-            if (lastModelMissing && reporter.exported == 0) {
-                nothingCouldRun = true;
-                break;
-            }
-        }
+CliEnhancer::Outcome CliEnhancer::RunOne(const CliInputs::Input& input, const fs::path& outDir,
+                                         CliManifest& manifest, const InputFiles& inputFiles,
+                                         std::set<std::string>& plannedPaths) {
+    const fs::path folder = input.subdir.empty() ? outDir : outDir / input.subdir;
+    if (!input.problem.empty()) {
+        reporter.Failed(input.path, input.problem);
+        return Outcome::GoOn;
     }
-    if (gSignals.load() > 0) interrupted = true;
-    RemoveWorkFolder();
-    reporter.Summary(interrupted);
-    // As the shell tells a program ended by the signal: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.
-    if (interrupted && gFirstSignal.load() > 0) return 128 + gFirstSignal.load();
-    if (nothingCouldRun) return CliOptions::kCannotRun;
-    if (interrupted || !reporter.skipped.empty() || !reporter.failed.empty())
-        return CliOptions::kSomeNotExported;
-    return CliOptions::kAllExported;
+    const CliManifest::Entry* record = manifest.Find(input.root, input.relative);
+    if (options.resume && !options.dryRun && record && manifest.Proves(*record)) {
+        reporter.Done(input.path, (outDir / record->output).string(), 0, 0, true);
+        return Outcome::GoOn;
+    }
+    const std::shared_ptr<Resource> resource = OpenPicture(input);
+    Planned plan;
+    if (!resource || !PlanOutput(input, *resource, folder, plan)) return Outcome::GoOn;
+    if (options.dryRun) {
+        ShowPlan(input, folder, plan, inputFiles, plannedPaths);
+        return Outcome::GoOn;
+    }
+    if (Publish(input, resource, outDir, folder, plan, manifest, inputFiles)) return Outcome::GoOn;
+    if (gSignals.load() >= 2) return Outcome::Interrupted;
+    if (lastModelMissing && reporter.exported == 0) return Outcome::NothingCouldRun;
+    return Outcome::GoOn;
+}
+
+std::shared_ptr<Resource> CliEnhancer::OpenPicture(const CliInputs::Input& input) {
+    std::error_code error;
+    if (!fs::exists(input.path, error)) {
+        reporter.Failed(input.path, "the file is missing");
+        return nullptr;
+    }
+    // Only a regular file is read, and it is looked at without waiting: a FIFO put in a
+    // picture's place would block its reader for good.
+    std::string why;
+    if (!IsRegularFile(input.path, why)) {
+        reporter.Failed(input.path, why);
+        return nullptr;
+    }
+    // As the window's import: the decoders of the extension, then those of the content.
+    PictureOpener::Outcome opened = decoders->Open(input.path);
+    if (opened.refused) {
+        // One damaged or oversized picture must not end the run for the others.
+        if (opened.refusal == PictureRefusal::TooLarge)
+            reporter.Skipped(input.path, "the picture is too large: " + opened.message);
+        else
+            reporter.Failed(input.path, "the file is damaged: " + opened.message);
+        return nullptr;
+    }
+    // The window adds still images only (a decoder may open a file as a video).
+    if (!opened.resource || opened.resource->GetType() != kResourceImage) {
+        reporter.Failed(input.path, opened.resource || opened.message.empty()
+                                        ? std::string("the file cannot be read as a picture")
+                                        : "the file cannot be read: " + opened.message);
+        return nullptr;
+    }
+    // Known at import, so the dry run and the run agree: a picture only a thumbnail stands for.
+    if (const std::string refusal = opened.resource->ExportRefusal(); !refusal.empty()) {
+        reporter.Failed(input.path, "the file is damaged: " + refusal);
+        return nullptr;
+    }
+    if (const std::string note = opened.resource->ImportNote(); !note.empty())
+        reporter.Note(input.path, note);
+    return std::move(opened.resource);
+}
+
+bool CliEnhancer::PlanOutput(const CliInputs::Input& input, Resource& resource, const fs::path& folder,
+                             Planned& plan) const {
+    auto stream = resource.GetVideoStream();
+    int width = stream ? stream->width : 0, height = stream ? stream->height : 0;
+    if (stream && stream->rotate % 180 != 0 && stream->rotate % 90 == 0) std::swap(width, height);
+    std::string reason;
+    if (!PlanName(input.path, width, height, plan.name, plan.width, plan.height, reason, plan.cap,
+                  plan.choice)) {
+        reporter.Skipped(input.path, reason);
+        return false;
+    }
+    // The name the engine gives: shortened, as it does, only as far as this system's limits ask.
+    plan.fullName = plan.name;
+    std::string stem, extension;
+    int limit = 0;
+    if (FileOperations::FitFileName(folder.string(), plan.name, stem, limit, &extension))
+        plan.name = stem + extension;
+    // A name made valid UTF-8 by the fitting is not shorter: only a cut one is told.
+    if (plan.name.size() >= plan.fullName.size()) plan.fullName.clear();
+    return true;
+}
+
+void CliEnhancer::ShowPlan(const CliInputs::Input& input, const fs::path& folder, const Planned& plan,
+                           const InputFiles& inputFiles, std::set<std::string>& plannedPaths) const {
+    std::error_code error;
+    const fs::path planned = folder / plan.name;
+    fs::path shown = planned;
+    if (options.overwrite == "number" &&
+        (fs::exists(planned, error) || plannedPaths.count(planned.string()))) {
+        const std::string stem = planned.stem().string(), ext = planned.extension().string();
+        for (long long n = 1;; ++n) {
+            shown = folder / (stem + "_" + std::to_string(n) + ext);
+            if (!fs::exists(shown, error) && !plannedPaths.count(shown.string())) break;
+        }
+    } else if (options.overwrite == "never" && fs::exists(planned, error)) {
+        reporter.Skipped(input.path, "an output named " + planned.string() + " exists");
+        return;
+    } else if (struct stat info{}; options.overwrite == "replace" && ::stat(planned.c_str(), &info) == 0 &&
+                                   inputFiles.count({info.st_dev, info.st_ino})) {
+        reporter.Failed(input.path, "the output " + planned.string() + " would replace an input picture");
+        return;
+    }
+    plannedPaths.insert(shown.string());
+    reporter.Plan(input.path, shown.string(), plan.width, plan.height, plan.fullName, plan.cap, plan.choice);
 }

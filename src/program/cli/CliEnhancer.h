@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "src/program/cli/CliInputs.h"
+#include "src/program/cli/CliOutputName.h"
 #include "src/program/cli/CliReporter.h"
 #include "src/ai/effects/SRSScale.h"
 #include "src/foundation/utils/PluginHostInterface.h"
@@ -27,6 +28,7 @@ class CJsonConfigurations;
 class CliDecoders;
 class CliManifest;
 class CliOptions;
+class ExportPictures;
 class PlayerZELQ;
 class QApplication;
 class Resource;
@@ -65,19 +67,54 @@ public:
 private:
     // Everything before the first picture; the exit code to end with, or -1 to go on.
     int SetUp(std::string& message);
+    // The steps of SetUp: the run's private store (its folder, the settings the engine reads, the
+    // model folder of the data folder `data`, else the run's own) and the inference host with the
+    // catalogue and the user's models; SetUpModels gives the exit code to end with, or -1.
+    bool SetUpStore(const std::string& data, std::string& modelPath, std::string& message);
+    int SetUpModels(const std::string& modelPath, std::string& message);
     bool ChooseSettings(std::string& message);
     // One picture through the engine into `folder`; the written path or the reason it is missing.
     // `modelMissing` tells that the engine asked for models it does not have;
     // `shortenedFrom` receives the name composed when the engine had to shorten it to fit.
     bool ExportOne(const std::shared_ptr<Resource>& resource, const std::string& folder, std::string& written,
                    std::string& reason, bool& modelMissing, std::string& shortenedFrom);
-    // One picture planned as `name` in `folder`: its output name chosen and recorded, the export,
+    // The engine's settings for one picture into `folder`, as the window's export dialog gives them.
+    void ConfigureEngine(ExportPictures& engine, const std::shared_ptr<Resource>& resource,
+                         const std::string& folder) const;
+    // One picture's output as planned: its name (fitted to this system's limits), the name composed
+    // when the fitting cut it (else empty), the output size, what the limits capped and the network
+    // of the first pass.
+    struct Planned {
+        std::string name;
+        std::string fullName;
+        int width = 0;
+        int height = 0;
+        CliReporter::Capped cap;
+        CliReporter::Choice choice;
+    };
+    // How the run goes on after a picture.
+    enum class Outcome { GoOn, Interrupted, NothingCouldRun };
+    // The steps of Run. Before the first picture: the output folder, the set-up, the resume record
+    // and the work folder; the exit code to end with, or -1 to go on.
+    int Prepare(const std::filesystem::path& outDir, CliManifest& manifest);
+    // One input from its checks to its output (or, in a dry run, its plan), reported.
+    Outcome RunOne(const CliInputs::Input& input, const std::filesystem::path& outDir, CliManifest& manifest,
+                   const InputFiles& inputFiles, std::set<std::string>& plannedPaths);
+    // The input opened as the window's import opens it; null (reported) when it is no picture to export.
+    std::shared_ptr<Resource> OpenPicture(const CliInputs::Input& input);
+    // The output planned for `resource` in `folder`; false (reported as skipped) when none can be.
+    bool PlanOutput(const CliInputs::Input& input, Resource& resource, const std::filesystem::path& folder,
+                    Planned& plan) const;
+    // The dry run's report of a plan, numbered past the files on disk and the names planned before.
+    void ShowPlan(const CliInputs::Input& input, const std::filesystem::path& folder, const Planned& plan,
+                  const InputFiles& inputFiles, std::set<std::string>& plannedPaths) const;
+    // One picture planned as `plan` in `folder`: its output name chosen and recorded, the export,
     // the whole file put in place and proved in the record; reported. False when it failed.
     bool Publish(const CliInputs::Input& input, const std::shared_ptr<Resource>& resource,
                  const std::filesystem::path& outDir, const std::filesystem::path& folder,
-                 const std::string& name, const std::string& shortenedFrom, int outWidth, int outHeight,
-                 const CliReporter::Capped& cap, const CliReporter::Choice& choice, CliManifest& manifest,
-                 const InputFiles& inputFiles);
+                 const Planned& plan, CliManifest& manifest, const InputFiles& inputFiles);
+    // Reports a picture whose output name was refused: true when it was skipped, false when it failed.
+    bool Refuse(const CliInputs::Input& input, CliOutputName::Result result, const std::string& why);
     // The run's private folder in the output folder, where the engine writes (those of killed runs
     // of this machine are removed).
     bool MakeWorkFolder(const std::filesystem::path& outDir, std::string& message);

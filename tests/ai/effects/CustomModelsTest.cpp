@@ -267,6 +267,11 @@ TEST_F(CustomModels, UnusableModelsAreRefusedWithTheirReason) {
         {"not_an_image", Refusal::NotImage, "not an image"},
         {"int_input", Refusal::ElementType, "float32"},
         {"infinite", Refusal::NonFinite, "not numbers or infinite"},
+        {"one_side_fixed", Refusal::NotImage, "fixes only one of its input's sides"},
+        {"tiny_fixed", Refusal::NotImage, "fixed input size 4x4 is not usable"},
+        {"x16", Refusal::ScaleOutOfRange, "scale 16 is outside 1 to 8"},
+        {"two_channels_out", Refusal::Channels, "gives 2 channels"},
+        {"fails_to_run", Refusal::RunFailed, "fails on a 40x32 picture"},
     };
     std::vector<std::string> names;
     for (const Case& c : cases) names.push_back(c.name);

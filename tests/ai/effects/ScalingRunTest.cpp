@@ -167,6 +167,48 @@ TEST_F(ScalingRun, StopsWhenTheRunFlagIsCleared) {
     EXPECT_EQ(log.Count("Start loading model"), 1);
 }
 
+// A 16-bit source of the run's size is carried through the model pass at its own levels, its alpha
+// left out; one of another size is not used (logged), and the result keeps the model's values of
+// the bytes instead.
+TEST_F(ScalingRun, ASixteenBitSourceIsCarriedWhenItFitsElseTheModelsValuesAreKept) {
+    const cv::Mat image = srtest::RandomImage(40, 30, CV_8UC3);
+    cv::Mat bytesAsWide;
+    image.convertTo(bytesAsWide, CV_16UC3, 257.0);
+    // Levels between the bytes' (a byte's level times 257 never ends in 100).
+    cv::Mat colour(30, 40, CV_16UC3);
+    cv::randu(colour, cv::Scalar::all(0), cv::Scalar::all(600));
+    colour = colour * 100 + cv::Scalar::all(100);
+    cv::Mat withAlpha;
+    cv::Mat opaque(30, 40, CV_16UC1, cv::Scalar(65535));
+    cv::merge(std::vector<cv::Mat>{colour, opaque}, withAlpha);
+    struct Case {
+        const char* name;
+        cv::Mat source;
+        cv::Mat expected;  // before the x2 enlargement
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {"16-bit colour", colour, colour, false},
+        {"16-bit colour with alpha", withAlpha, colour, false},
+        {"another size", cv::Mat(30, 41, CV_16UC3, cv::Scalar::all(1000)), bytesAsWide, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plan(PairF(40, 30), "smooth", SRSScale::FromRatio(2));
+        pipeline->SetKeepPrecision(true);
+        pipeline->SetPreciseSource(c.source);
+        LogCapture log;
+        auto output = CVFrame::Create();
+        ASSERT_TRUE(pipeline->filter(nullptr, nullptr, {Frame(image)}, output)) << pipeline->GetLastError();
+        EXPECT_EQ(log.Contains("its precision is not used", LOGLEVEL_WARN), c.logged);
+        const cv::Mat precise = pipeline->TakePreciseOutput();
+        ASSERT_EQ(precise.type(), CV_16UC3);
+        const cv::Mat expected = Nearest(c.expected, 2);
+        ASSERT_EQ(precise.size(), expected.size());
+        EXPECT_LE(cv::norm(precise, expected, cv::NORM_INF), 1.0);
+    }
+}
+
 TEST_F(ScalingRun, FailuresAnswerFalseWithTheirReason) {
     const cv::Mat image = srtest::RandomImage(40, 30, CV_8UC3);
     auto output = CVFrame::Create();

@@ -211,8 +211,10 @@ TEST_F(PictureOutputThreadTest, TakenNamesEmptyNamesAndFailures) {
     const Case cases[] = {
         {"format 9", 9, "", 8, SourceNotFound, true},
         {"folder name of nothing", 0, "???", 8, PathNotCreatable, true},
+        {"a file where the folder goes", 0, "Blocked", 8, PathNotCreatable, true},
         {"jpeg too wide", 0, "", 70000, PicturesSkipped, false},
     };
+    std::fclose(std::fopen((out + "/Blocked").c_str(), "wb"));
     for (const Case& c : cases) {
         Reports reports;
         PictureOutputThread writer;
@@ -233,6 +235,29 @@ TEST_F(PictureOutputThreadTest, TakenNamesEmptyNamesAndFailures) {
         EXPECT_EQ(reports.finishes.size(), 1u) << c.name;
         // A failed picture leaves no file behind.
         EXPECT_FALSE(fs::exists(out + "/fail.jpeg")) << c.name;
+    }
+    EXPECT_TRUE(fs::is_regular_file(out + "/Blocked"));
+}
+
+// A source whose name holds a control character gets the same file name whether its composed name
+// names it or, composed of nothing, its own name stands in: the fast road's and the command line's.
+TEST_F(PictureOutputThreadTest, ASourceNameWithAControlCharacterIsNamedAlikeWithOrWithoutParts) {
+    const std::string source = dir.Path("a\tb.jpg");
+    WriteJpeg(source, 8, 8, true, 1, 72, 72);
+    for (const auto& types :
+         {std::vector<ExportNameType>{OriginalName}, std::vector<ExportNameType>{TwoPassAIModel}}) {
+        const std::string folder = out + "/" + std::to_string(types.front());
+        fs::create_directories(folder);
+        Reports reports;
+        PictureOutputThread writer;
+        reports.Attach(writer);
+        writer.setOutputPath(folder);
+        writer.setNameTypes(types);
+        ASSERT_TRUE(writer.start());
+        ASSERT_TRUE(writer.pushData(Picture(source, 8, 8)));
+        EXPECT_EQ(reports.WaitFinish(), NoError);
+        writer.stop();
+        EXPECT_EQ(reports.paths, std::vector<std::string>{folder + "/a_b.jpeg"}) << types.front();
     }
 }
 

@@ -339,6 +339,73 @@ TEST_F(ExportPaths, ATitleThatCleansToNothingIsNotCreatable) {
     EXPECT_EQ(reports.Codes(), std::vector<PictureOutputError>{PathNotCreatable});
 }
 
+TEST_F(ExportPaths, AnOutputTheRunDoesNotKnowFailsAndIsReportedOnlyWhenAsked) {
+    const std::string path = temp.path + "/stranger.png";
+    ASSERT_TRUE(cv::imwrite(path, PaintPicture(40, 30, 3, 2)));
+    auto stranger = MakeExportResource(LoadPicture(path), -1, 0, PairF(80, 60), nullptr);
+    for (const auto& output : {stranger, std::shared_ptr<ExportResource>()}) {
+        imageaitest::LogCapture log;
+        EXPECT_EQ(PathOf(output, false), "(failed)");
+        EXPECT_TRUE(log.Contains("projectResourceMap not find"));
+        EXPECT_TRUE(reports.Codes().empty());
+    }
+    EXPECT_EQ(PathOf(stranger, true), "(failed)");
+    EXPECT_EQ(reports.Codes(), std::vector<PictureOutputError>{SourceNotFound});
+    ASSERT_EQ(reports.Failures().size(), 1u);
+    EXPECT_EQ(reports.Failures()[0], std::make_pair(path, SourceNotFound));
+    EXPECT_TRUE(reports.Paths().empty());
+    EXPECT_TRUE(ListFiles(out).empty());
+}
+
+TEST_F(ExportPaths, AFileInTheFolderSubFoldersPlaceIsNotCreatableAndStaysAsItWas) {
+    auto folder = MakeFolder("Holiday", {});
+    auto output = Output("a", folder);
+    {
+        std::ofstream blocker(out + "/Holiday");
+        blocker << "not a folder";
+    }
+    EXPECT_EQ(PathOf(output, false), "(failed)");
+    EXPECT_TRUE(reports.Codes().empty());
+    EXPECT_EQ(PathOf(output, true), "(failed)");
+    EXPECT_EQ(reports.Codes(), std::vector<PictureOutputError>{PathNotCreatable});
+    EXPECT_EQ(ListFiles(out), std::vector<std::string>{"Holiday"});
+    std::ifstream blocker(out + "/Holiday");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(blocker), {}), "not a folder");
+}
+
+TEST_F(ExportPaths, ANameThatCleansToNothingTakesTheSourcesName) {
+    engine.setOptionList({1});
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    // A custom text alone that leaves no usable file name: never a hidden or empty ".png".
+    const std::vector<Case> table{{"", "a.png"}, {"...", "a.png"}, {"?*", "a.png"}};
+    for (const Case& c : table) {
+        engine.setOptionText(c.text);
+        map.clear();
+        used.clear();
+        auto output = Output("a");
+        EXPECT_EQ(PathOf(output), out + "/" + c.expected) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(ExportPaths, TheAnnouncedSizeIsThePlannedOneElseTheOutputsOwn) {
+    // The output at an intermediate size: the announcement names where the picture ends.
+    auto output = Output("a");
+    output->size = PairF(55, 44);
+    ASSERT_NE(PathOf(output), "(failed)");
+    ASSERT_EQ(reports.sizes.size(), 1u);
+    EXPECT_EQ(reports.sizes.back(), std::make_pair(80, 60));
+    // No plan for this style: the output's own size is all there is to name.
+    engine.setStyle("no-such-style");
+    auto unplanned = Output("b");
+    unplanned->size = PairF(55, 44);
+    ASSERT_NE(PathOf(unplanned), "(failed)");
+    ASSERT_EQ(reports.sizes.size(), 2u);
+    EXPECT_EQ(reports.sizes.back(), std::make_pair(55, 44));
+}
+
 TEST_F(ExportPaths, CustomTextCannotLeaveTheOutputFolder) {
     engine.setOptionList({1, 0});
     engine.setOptionText("../x");
