@@ -175,7 +175,9 @@ struct Timeline {
         const long long now = Now();
         std::lock_guard<std::mutex> lock(mutex);
         if (firstPassStart == 0) firstLines.emplace_back(now, record.message);
-        if (record.message.find("inference tile (") != std::string::npos && firstTiles.size() < 6)
+        if ((record.message.find("inference tile (") != std::string::npos ||
+             record.message.find("inference window over the view (") != std::string::npos) &&
+            firstTiles.size() < 6)
             firstTiles.emplace_back(now, record.message);
         if (record.message == "Start Super Resolution Filtration.") {
             passStart = now;
@@ -372,7 +374,11 @@ int main(int argc, char** argv) {
     if (guard.stopped()) return guard.code();
     const double peak = bench::StatusMB("VmHWM");
     if (code != 0 || finishedAt == 0 || selectedAt == 0 || shownAt == 0 || timeline.lastPassEnd == 0) {
-        std::printf("the window did not finish the preview (exit %d)\n", code);
+        // Which of the waits came to nothing: the run's trace then says where to look.
+        std::printf("the window did not finish the preview (exit %d; selected %s, finished %s, passes ended %s, "
+                    "result shown %s, a FAIL line %s)\n",
+                    code, selectedAt != 0 ? "yes" : "no", finishedAt != 0 ? "yes" : "no",
+                    timeline.lastPassEnd != 0 ? "yes" : "no", shownAt != 0 ? "yes" : "no", failed ? "yes" : "no");
         return 1;
     }
     const double window = Seconds(selectedAt, shownAt);

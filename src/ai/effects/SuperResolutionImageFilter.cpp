@@ -226,8 +226,9 @@ bool SuperResolutionImageFilter::Filter(const cv::Mat& input, cv::Mat& output, c
 }
 
 bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vector<TileRect>& tiles,
-                                          int& reach, int& runsAtOnce, bool preview) {
+                                          int& reach, int& runsAtOnce, bool preview, bool* fixedInput) {
     int platform = 0;
+    if (fixedInput) *fixedInput = false;
     key = host.GetLoadedModel(&platform);
     TileInfo info;
     if (!key.IsEmpty()) {
@@ -246,6 +247,7 @@ bool SuperResolutionImageFilter::PlanPass(int w, int h, ModelKey& key, std::vect
             if (custom->customEntry(key.name, entry)) {
                 knownReach = entry.reach;
                 if (entry.fixedWidth > 0) candidates = {{entry.fixedWidth, entry.fixedHeight}};
+                if (fixedInput) *fixedInput = entry.fixedWidth > 0;
             }
         }
         // Two windows at once on an engine that takes them (each with half the area, see
@@ -441,7 +443,8 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
     std::vector<TileRect> tiles;
     int reach = -1;
     int runsAtOnce = 1;
-    if (!PlanPass(w, h, key, tiles, reach, runsAtOnce, focus != nullptr)) return false;
+    bool fixedInput = false;
+    if (!PlanPass(w, h, key, tiles, reach, runsAtOnce, focus != nullptr, &fixedInput)) return false;
 
     const int scale = key.scale;
     const auto start = std::chrono::steady_clock::now();
@@ -462,6 +465,11 @@ bool SuperResolutionImageFilter::FilterPri(const cv::Mat& input, cv::Mat& output
         TiledInference run(host, enabled, warmUpFirstTile);
         run.SetRunsAtOnce(runsAtOnce);
         run.SetFocus(focus);
+        // The part in view first, in windows of its own: it shows sooner than in the grid's windows
+        // around it. Not for a model padded to one input size (its edges would differ), nor on the
+        // devices below -1 (several at once), whose engine builds its model again for every new
+        // window size.
+        run.SetViewFirst(focus != nullptr && !fixedInput && key.device >= -1);
         if (wide) {
             wideResult.create(result.size(), CV_16UC3);
             run.SetWideOutput(&wideResult);

@@ -88,8 +88,10 @@ private:
     // windows the plan runs together (2 on an engine taking image runs at once, else 1).
     // A preview's pass (`preview`) lays windows of a quarter of the area: its first ones, in view,
     // show sooner, for a few per cent more model pixels in all (the bytes are the same).
+    // `fixedInput`, when given, receives whether the model takes windows of one size only (a user's
+    // model of a fixed input size, whose wrapper pads smaller ones).
     bool PlanPass(int width, int height, ModelKey& key, std::vector<TileRect>& tiles, int& reach,
-                  int& runsAtOnce, bool preview = false);
+                  int& runsAtOnce, bool preview = false, bool* fixedInput = nullptr);
     static constexpr int kPreviewAreaShare = 4;
 
     IImageAI& host;

@@ -890,8 +890,16 @@ struct TiledInference::WindowSteps {
     // has them and the picture's own edge where it ends, as a run over the whole picture.
     void Prepare(int index, int slot, RowPool* rows);
     bool Run(int slot);
-    // Rows [firstRow, endRow) of what window `index` writes, from the model's output in `slot`.
+    // Rows [firstRow, endRow) of what window `index` writes (of its share's rows; only its parts),
+    // from the model's output in `slot`.
     void Blend(int index, int slot, int firstRow, int endRow, RowPool* rows);
+    // `written` (output pixels) from a model output of planes for a planeW x planeH window, whose
+    // enlargement holds it from (sourceX, sourceY).
+    void BlendFrom(const float* planes, int planeW, int planeH, const cv::Rect& written, int sourceX, int sourceY,
+                   RowPool* rows);
+    // `written` (input pixels) is final already, from a window of the view's own: no grid window
+    // writes it again, and one left nothing to write is not run. Before the grid's first window only.
+    void Leave(const cv::Rect& written);
     // A failed window's bicubic stand-in, from the pixels kept in `slot`.
     void StandIn(int index, int slot);
     // One whole window in `slot`: converted, run, written (its stand-in when the run failed), logged.
@@ -916,6 +924,8 @@ struct TiledInference::WindowSteps {
     int outW = 0;
     int outH = 0;
     int count = 0;
+    // The grid's windows that have something left to write.
+    int toRun = 0;
     int slotCount = 1;
     int packedBlock = 1;
     std::vector<int> xs;
@@ -929,6 +939,9 @@ struct TiledInference::WindowSteps {
     // What each window writes in the input's pixels, whether it was in view when taken, and the
     // position it was taken at; written under `takeMutex` before the window begins.
     std::vector<cv::Rect> shares;
+    // What each window writes of its share (input pixels): its share, less what the view's own
+    // windows wrote before it.
+    std::vector<std::vector<cv::Rect>> parts;
     std::vector<char> taken;
     std::vector<char> inView;
     std::vector<int> positionOf;
@@ -970,7 +983,9 @@ bool TiledInference::WindowSteps::Lay(const std::vector<TileRect>& tiles, int re
         size_t r = 0;
         At(index, c, r);
         shares.emplace_back(seamsX[c], seamsY[r], seamsX[c + 1] - seamsX[c], seamsY[r + 1] - seamsY[r]);
+        parts.push_back({shares.back()});
     }
+    toRun = count;
     taken.assign(static_cast<size_t>(count), 0);
     inView.assign(static_cast<size_t>(count), 0);
     positionOf.assign(static_cast<size_t>(count), 0);
@@ -1025,35 +1040,84 @@ bool TiledInference::WindowSteps::Run(int slot) {
 }
 
 void TiledInference::WindowSteps::Blend(int index, int slot, int firstRow, int endRow, RowPool* rows) {
-    static const std::vector<uint8_t> noRamp;
     int sourceX = 0;
     int sourceY = 0;
-    cv::Rect written = Written(index, sourceX, sourceY);
-    sourceY += firstRow;
-    written.y += firstRow;
-    written.height = std::min(endRow, written.height) - firstRow;
-    if (written.height <= 0) return;
-    const float* planes = outputPlanes[slot]->data();
+    const cv::Rect share = Written(index, sourceX, sourceY);
+    // The window's corner in the output, and the band's rows.
+    const int originX = share.x - sourceX;
+    const int originY = share.y - sourceY;
+    const int top = share.y + firstRow;
+    const int bottom = share.y + std::min(endRow, share.height);
+    for (const cv::Rect& part : parts[static_cast<size_t>(index)]) {
+        cv::Rect written(part.x * scale, part.y * scale, part.width * scale, part.height * scale);
+        const int from = std::max(written.y, top);
+        const int to = std::min(written.y + written.height, bottom);
+        if (to <= from) continue;
+        written.y = from;
+        written.height = to - from;
+        BlendFrom(outputPlanes[slot]->data(), windowW, windowH, written, written.x - originX, written.y - originY,
+                  rows);
+    }
+}
+
+void TiledInference::WindowSteps::BlendFrom(const float* planes, int planeW, int planeH, const cv::Rect& written,
+                                            int sourceX, int sourceY, RowPool* rows) {
+    static const std::vector<uint8_t> noRamp;
     cv::Mat* wide = pass.wideOutput;
     if (tail) {
-        BlendPackedPlanes(output, planes, *tail, windowW, windowH, sourceX, sourceY, written, noRamp, noRamp, rows);
+        BlendPackedPlanes(output, planes, *tail, planeW, planeH, sourceX, sourceY, written, noRamp, noRamp, rows);
         if (wide)
-            BlendPackedPlanesWide(*wide, planes, *tail, windowW, windowH, sourceX, sourceY, written, noRamp, noRamp,
+            BlendPackedPlanesWide(*wide, planes, *tail, planeW, planeH, sourceX, sourceY, written, noRamp, noRamp,
                                   rows);
     } else {
-        BlendPlanes(output, planes, outW, outH, sourceX, sourceY, written, noRamp, noRamp, rows);
-        if (wide) BlendPlanesWide(*wide, planes, outW, outH, sourceX, sourceY, written, noRamp, noRamp, rows);
+        const int enlargedW = planeW * scale;
+        const int enlargedH = planeH * scale;
+        BlendPlanes(output, planes, enlargedW, enlargedH, sourceX, sourceY, written, noRamp, noRamp, rows);
+        if (wide)
+            BlendPlanesWide(*wide, planes, enlargedW, enlargedH, sourceX, sourceY, written, noRamp, noRamp, rows);
+    }
+}
+
+void TiledInference::WindowSteps::Leave(const cv::Rect& written) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::vector<cv::Rect> left;
+        for (const cv::Rect& part : parts[i]) {
+            const cv::Rect hole = part & written;
+            if (hole.area() == 0) {
+                left.push_back(part);
+                continue;
+            }
+            // The part less the hole: the rows above and below it, and left and right of it beside it.
+            const cv::Rect pieces[] = {
+                cv::Rect(part.x, part.y, part.width, hole.y - part.y),
+                cv::Rect(part.x, hole.br().y, part.width, part.br().y - hole.br().y),
+                cv::Rect(part.x, hole.y, hole.x - part.x, hole.height),
+                cv::Rect(hole.br().x, hole.y, part.br().x - hole.br().x, hole.height)};
+            for (const cv::Rect& piece : pieces)
+                if (piece.area() > 0) left.push_back(piece);
+        }
+        parts[i] = std::move(left);
+        if (parts[i].empty() && !taken[i]) {
+            taken[i] = 1;
+            done[i] = 1;
+            --toRun;
+        }
     }
 }
 
 void TiledInference::WindowSteps::StandIn(int index, int slot) {
     int sourceX = 0;
     int sourceY = 0;
-    const cv::Rect written = Written(index, sourceX, sourceY);
+    const cv::Rect share = Written(index, sourceX, sourceY);
     cv::Mat enlarged;
     cv::resize(AsBytes(windows[slot]), enlarged, cv::Size(outW, outH), 0, 0, cv::INTER_CUBIC);
-    enlarged(cv::Rect(sourceX, sourceY, written.width, written.height)).copyTo(output(written));
-    if (pass.wideOutput) WidenInto(*pass.wideOutput, output, written);
+    for (const cv::Rect& part : parts[static_cast<size_t>(index)]) {
+        const cv::Rect written(part.x * scale, part.y * scale, part.width * scale, part.height * scale);
+        const cv::Rect from(written.x - share.x + sourceX, written.y - share.y + sourceY, written.width,
+                            written.height);
+        enlarged(from).copyTo(output(written));
+        if (pass.wideOutput) WidenInto(*pass.wideOutput, output, written);
+    }
 }
 
 bool TiledInference::WindowSteps::Whole(int index, int slot, RowPool* rows) {
@@ -1070,7 +1134,7 @@ bool TiledInference::WindowSteps::Whole(int index, int slot, RowPool* rows) {
     } else {
         StandIn(index, slot);
     }
-    LogTile(ok, positionOf[static_cast<size_t>(index)] + 1, count, xs[c], ys[r], windowW, windowH,
+    LogTile(ok, positionOf[static_cast<size_t>(index)] + 1, toRun, xs[c], ys[r], windowW, windowH,
             WholeMs(modelStart, runEnd), WholeMs(tileStart, modelStart), WholeMs(runEnd, Clock::now()),
             WholeMs(tileStart, Clock::now()));
     Finished(index);
@@ -1101,9 +1165,9 @@ void TiledInference::WindowSteps::Finished(int index) {
         done[static_cast<size_t>(index)] = 1;
     }
     if (!pass.focus) return;
-    int sourceX = 0;
-    int sourceY = 0;
-    pass.focus->Finish(output, Written(index, sourceX, sourceY), inView[static_cast<size_t>(index)] != 0);
+    for (const cv::Rect& part : parts[static_cast<size_t>(index)])
+        pass.focus->Finish(output, cv::Rect(part.x * scale, part.y * scale, part.width * scale, part.height * scale),
+                           inView[static_cast<size_t>(index)] != 0);
 }
 
 bool TiledInference::WindowSteps::ViewPending() {
@@ -1151,10 +1215,22 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
     runTiles = tiles;
     steps.SetUpSlots();
     const Clock::time_point runStart = Clock::now();
+    viewWritten.clear();
+    if (focus && viewFirst && !RunViewWindows(steps, reach, progress)) return false;
+    if (steps.toRun == 0) {
+        if (progress) progress(1.0);
+        return true;
+    }
+    // The grid's windows fill the rest of the bar after those over the view.
+    const double viewShare =
+        static_cast<double>(viewWritten.size()) / static_cast<double>(viewWritten.size() + static_cast<size_t>(steps.toRun));
+    Progress gridProgress = progress;
+    if (progress && !viewWritten.empty())
+        gridProgress = [progress, viewShare](double done) { progress(viewShare + (1.0 - viewShare) * done); };
     bool ok = false;
-    if (runsAtOnce > 1 && steps.count > 1 && host.ConcurrentImageRuns()) {
+    if (runsAtOnce > 1 && steps.toRun > 1 && host.ConcurrentImageRuns()) {
         ok = RunWindowsTogether(
-            steps.count, progress, [&] { return steps.Take(); },
+            steps.toRun, gridProgress, [&] { return steps.Take(); },
             [&](int index, int slot, RowPool* rows) { return steps.Whole(index, slot, rows); },
             [&] {
                 if (!warmUpFirstTile) return;
@@ -1163,12 +1239,99 @@ bool TiledInference::RunWindows(VideoAICache& cache, const Progress& progress, c
             },
             [&] { return steps.ViewPending(); });
     } else {
-        ok = RunWindowsInTurn(steps, progress);
+        ok = RunWindowsInTurn(steps, gridProgress);
     }
     if (!ok) return false;
     const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
     LOG_DEBUG("[ImageAI]inference_full_image() duration: %s%s", (std::to_string(runMs) + "ms").c_str(),
-              runsAtOnce > 1 && steps.count > 1 && host.ConcurrentImageRuns() ? " (two windows at a time)" : "");
+              runsAtOnce > 1 && steps.toRun > 1 && host.ConcurrentImageRuns() ? " (two windows at a time)" : "");
+    return true;
+}
+
+bool TiledInference::RunViewWindows(WindowSteps& steps, int reach, const Progress& progress) {
+    cv::Rect seen;
+    if (!focus->ViewNow(steps.input.size(), seen)) return true;
+    // A view of more than a quarter of the picture is most of the pass: the grid's windows, with
+    // their work beside the runs, serve it as soon.
+    if (static_cast<int64_t>(seen.area()) * 4 > static_cast<int64_t>(steps.input.cols) * steps.input.rows)
+        return true;
+    // What the grid would run to show the view: every window whose share meets it.
+    int64_t gridPixels = 0;
+    for (const cv::Rect& share : steps.shares)
+        if ((share & seen).area() > 0) gridPixels += static_cast<int64_t>(steps.windowW) * steps.windowH;
+    // The view cut into as few parts as windows of the grid's size hold with the reach around them.
+    auto cuts = [reach](int start, int extent, int window) {
+        const int inner = window - 2 * reach;
+        const int pieces = inner > 0 ? (extent + inner - 1) / inner : 0;
+        std::vector<int> at;
+        for (int i = 0; pieces > 0 && i <= pieces; ++i)
+            at.push_back(start + static_cast<int>(static_cast<int64_t>(extent) * i / pieces));
+        return at;
+    };
+    const std::vector<int> across = cuts(seen.x, seen.width, steps.windowW);
+    const std::vector<int> down = cuts(seen.y, seen.height, steps.windowH);
+    if (across.size() < 2 || down.size() < 2) return true;
+    const cv::Rect picture(0, 0, steps.input.cols, steps.input.rows);
+    struct ViewWindow {
+        cv::Rect window;
+        cv::Rect written;
+    };
+    std::vector<ViewWindow> windows;
+    int64_t viewPixels = 0;
+    for (size_t r = 0; r + 1 < down.size(); ++r) {
+        for (size_t c = 0; c + 1 < across.size(); ++c) {
+            const cv::Rect written(across[c], down[r], across[c + 1] - across[c], down[r + 1] - down[r]);
+            const cv::Rect window =
+                cv::Rect(written.x - reach, written.y - reach, written.width + 2 * reach, written.height + 2 * reach) &
+                picture;
+            windows.push_back({window, written});
+            viewPixels += window.area();
+        }
+    }
+    if (viewPixels >= gridPixels) return true;
+    // Nearest the view's centre first, as the focus orders the grid's windows in view.
+    const cv::Point2d centre(seen.x + seen.width / 2.0, seen.y + seen.height / 2.0);
+    std::stable_sort(windows.begin(), windows.end(), [&](const ViewWindow& a, const ViewWindow& b) {
+        const auto distance = [&](const cv::Rect& r) {
+            return std::hypot(r.x + r.width / 2.0 - centre.x, r.y + r.height / 2.0 - centre.y);
+        };
+        return distance(a.written) < distance(b.written);
+    });
+    RowPool* rows = steps.cache.rows.get();
+    const int total = static_cast<int>(windows.size());
+    for (int n = 0; n < total; ++n) {
+        if (!Running()) {
+            LogEnded(0, steps.toRun);
+            return false;
+        }
+        const ViewWindow& view = windows[static_cast<size_t>(n)];
+        const Clock::time_point start = Clock::now();
+        const cv::Mat x = steps.input(view.window).clone();
+        ToPlanes(x, steps.inputPlanes[0]->data(), rows);
+        const Clock::time_point modelStart = Clock::now();
+        const int s = steps.scale;
+        const bool ok = RunModel(host, steps.inputPlanes[0]->data(), x.cols, x.rows, steps.outputPlanes[0]->data(),
+                                 x.cols * s, x.rows * s, steps.packedBlock);
+        const Clock::time_point runEnd = Clock::now();
+        const cv::Rect written(view.written.x * s, view.written.y * s, view.written.width * s,
+                               view.written.height * s);
+        if (ok) {
+            steps.BlendFrom(steps.outputPlanes[0]->data(), x.cols, x.rows, written,
+                            (view.written.x - view.window.x) * s, (view.written.y - view.window.y) * s, rows);
+            steps.Leave(view.written);
+            viewWritten.push_back(view.written);
+            focus->Finish(steps.output, written, true);
+        }
+        if (progress) progress(static_cast<double>(n + 1) / static_cast<double>(total + steps.toRun));
+        const Clock::time_point end = Clock::now();
+        // Its own line: the grid's windows keep their count and numbers.
+        LOG_INFO("[ImageAI]inference window over the view (%d/%d): %d %d %d %d, inference %s, infer: %ldms, "
+                 "hwc2chw: %ldms, chw2hwc: %ldms, total: %ldms",
+                 n + 1, total, view.window.x, view.window.y, view.window.width, view.window.height,
+                 ok ? "success" : "failed (left to the grid)", static_cast<long>(WholeMs(modelStart, runEnd)),
+                 static_cast<long>(WholeMs(start, modelStart)), static_cast<long>(WholeMs(runEnd, end)),
+                 static_cast<long>(WholeMs(start, end)));
+    }
     return true;
 }
 
@@ -1180,7 +1343,7 @@ bool TiledInference::RunWindowsInTurn(WindowSteps& steps, const Progress& progre
     // A window in view is blended at once, so that it shows a run sooner.
     RowPool alone(kThreadsBesideRun);
     RowPool* rows = steps.cache.rows.get();
-    const int count = steps.count;
+    const int count = steps.toRun;
     const int slotTotal = steps.slotCount;
     std::vector<int> sequence{steps.Take()};
     std::vector<char> pendingBlend(static_cast<size_t>(count), 0);  // by position

@@ -66,8 +66,19 @@ public:
     // pass as a cancel does. Framed tiles keep their row order (their blend depends on it). The bytes
     // are those of any other order.
     void SetFocus(std::shared_ptr<WindowFocus> focus);
+    // With a focus and `first`, a pass of windows laid for a model's reach begins with windows of
+    // its own over the part of the picture in view as the pass starts: as few as fit the grid's
+    // window size (each holding the model's reach around what it writes), when the view is at most a
+    // quarter of the picture and they give the model fewer pixels than the grid's windows that meet
+    // the view. Each is told to the focus as it is
+    // done; the grid's windows then write only what those did not (a grid window left nothing is not
+    // run). The bytes are those of the grid alone. A view window whose run fails is left to the grid.
+    void SetViewFirst(bool first) { viewFirst = first; }
+    // What the last run's own windows over the view wrote (in the input's pixels), in the order
+    // they ran; empty when it had none.
+    const std::vector<cv::Rect>& ViewWindows() const { return viewWritten; }
     // The windows of the last run laid for a model's reach, in the order they were begun (indices
-    // into Tiles()).
+    // into Tiles()); without those the view's own windows left nothing to write.
     const std::vector<int>& Order() const { return order; }
 
     // Tiles of the last run whose inference failed and that hold the bicubic enlargement.
@@ -142,6 +153,9 @@ private:
                     int scale, const std::vector<TileRect>& tiles, int reach);
     // One window after the other, the next one's conversion and the last one's blend beside each run.
     bool RunWindowsInTurn(WindowSteps& steps, const Progress& progress);
+    // The view's own windows (SetViewFirst), one after the other on all threads, before the grid;
+    // false when the pass stopped meanwhile.
+    bool RunViewWindows(WindowSteps& steps, int reach, const Progress& progress);
     // One window of a pass of windows: converted into set `slot` of planes, run, and written into
     // the output (its stand-in when the run failed, then false), loops on `rows`.
     using WindowWork = std::function<bool(int index, int slot, RowPool* rows)>;
@@ -166,6 +180,8 @@ private:
     cv::Mat* wideOutput = nullptr;
     int runsAtOnce = 1;
     std::shared_ptr<WindowFocus> focus;
+    bool viewFirst = false;
+    std::vector<cv::Rect> viewWritten;
     int failedTiles = 0;
     std::vector<TileRect> runTiles;
     std::vector<int> order;

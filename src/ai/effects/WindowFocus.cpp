@@ -45,6 +45,20 @@ int WindowFocus::Pick(const std::vector<cv::Rect>& parts, const std::vector<char
     return best;
 }
 
+bool WindowFocus::ViewNow(const cv::Size& size, cv::Rect& seen) {
+    Region now;
+    const bool known = view && view(now) && now.width > 0.0 && now.height > 0.0;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (known) last = now;
+    const cv::Rect2d shown = ViewIn(size);
+    const int x0 = static_cast<int>(std::floor(shown.x));
+    const int y0 = static_cast<int>(std::floor(shown.y));
+    const int x1 = static_cast<int>(std::ceil(shown.x + shown.width));
+    const int y1 = static_cast<int>(std::ceil(shown.y + shown.height));
+    seen = cv::Rect(x0, y0, x1 - x0, y1 - y0) & cv::Rect(0, 0, size.width, size.height);
+    return seen.area() > 0;
+}
+
 bool WindowFocus::InView(const cv::Rect& part, const cv::Size& size) const {
     std::lock_guard<std::mutex> lock(mutex);
     return (cv::Rect2d(part) & ViewIn(size)).area() > 0.0;

@@ -37,6 +37,9 @@ public:
     int Pick(const std::vector<cv::Rect>& parts, const std::vector<char>& taken, const cv::Size& size);
     // Whether `part` of a picture of `size` lies in the view last read.
     bool InView(const cv::Rect& part, const cv::Size& size) const;
+    // Reads the view now (as Pick does) and gives it in the pixels of a picture of `size`, widened to
+    // whole pixels and cut to the picture; false when that leaves nothing.
+    bool ViewNow(const cv::Size& size, cv::Rect& seen);
     void Finish(const cv::Mat& picture, const cv::Rect& written, bool inView) const;
 
     // Ends the pass at its next window: the preview it serves was replaced.

@@ -1,6 +1,7 @@
 #include "src/pipeline/player/ScreenRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -36,6 +37,9 @@
 #include "src/foundation/utils/SettingsSchema.h"
 
 namespace {
+
+// How long a paint of the screen's window waits for its pass (see OnDevicePaint).
+constexpr std::chrono::milliseconds kPaintWait(100);
 
 // An odd pixel count moves one step away from zero, so the picture always has even sides.
 int MakeEven(int value) {
@@ -178,7 +182,13 @@ void ScreenRenderer::OnDevicePaint() {
     if (!pending) pending = last ? last : std::make_shared<Task>();
     if (!ShouldExit()) repaintWait = true;
     Condition().notify_all();
-    if (enabled) Condition().wait(lock, [this] { return ShouldExit() || !repaintWait; });
+    // Qt paints nothing of this native window: the wait only lets a resize show the picture at its
+    // new size before the GUI goes on. None while a pass runs, and bounded: a screen's first pass
+    // over a picture (its upload, the driver compiling the screen's programs) takes up to a second on
+    // the CPU's GL, and the GUI held that long kept everything queued to it waiting, the preview's
+    // rendering request among them. The pass asked for presents when it is done.
+    if (enabled && !rendering)
+        Condition().wait_for(lock, kPaintWait, [this] { return ShouldExit() || !repaintWait; });
 }
 
 void ScreenRenderer::Reset(bool dropLastOutput) {
@@ -355,6 +365,10 @@ void ScreenRenderer::Run() {
             task = current;
         }
         if (!task) break;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            rendering = true;
+        }
         try {
             RenderPass(task);
         } catch (const std::exception& e) {
@@ -368,6 +382,7 @@ void ScreenRenderer::Run() {
             }
         }
         std::lock_guard<std::mutex> lock(Mutex());
+        rendering = false;
         repaintWait = false;
         Condition().notify_all();
     }

@@ -178,6 +178,8 @@ private:
     std::shared_ptr<Task> current;
     std::shared_ptr<Task> last;
     bool repaintWait = false;
+    // A pass is running (under the lock).
+    bool rendering = false;
     bool syncWait = false;
     // The picture the screen shows, for telling another picture from the same one drawn again. Empty
     // tasks (a reset, a repaint with nothing to draw) draw no picture and leave it; a reset that

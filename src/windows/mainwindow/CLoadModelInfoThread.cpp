@@ -1,5 +1,6 @@
 #include "src/windows/mainwindow/CLoadModelInfoThread.h"
 
+#include <chrono>
 #include <exception>
 
 #include "src/app/services/AppServices.h"
@@ -16,6 +17,46 @@ CLoadModelInfoThread::CLoadModelInfoThread(const AppServices& services, QObject*
 
 CLoadModelInfoThread::~CLoadModelInfoThread() {
     wait();
+    waitForPrefetch();
+}
+
+std::shared_ptr<ModelManager> CLoadModelInfoThread::managerFor(const std::string& category) const {
+    return managers ? managers(category) : mServices.models.getModelManager(category);
+}
+
+void CLoadModelInfoThread::waitForPrefetch() {
+    if (prefetched.valid()) prefetched.get();
+}
+
+void CLoadModelInfoThread::prefetch(const std::shared_ptr<VideoAIEffect>& effect, const PairF& size) {
+    if (!effect || isRunning()) return;
+    // One at a time, and the GUI never waits for one.
+    if (prefetched.valid() && prefetched.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    waitForPrefetch();
+    const int device = deviceIndex != -100 ? deviceIndex : mServices.devices.getHardwareIndex();
+    const DeviceMemoryInfo memory = mServices.devices.getGpuMemoryInfo();
+    prefetched = std::async(std::launch::async, [this, effect, size, device, memory] {
+        try {
+            readPresent(effect->CurrentOperations(device, memory, size));
+        } catch (const std::exception& e) {
+            // Only a head start: the run asks the managers again and reports what fails.
+            CLogLog1(3, __FILE__, __LINE__, "reading the models ahead failed: %s", e.what());
+        }
+    });
+}
+
+void CLoadModelInfoThread::readPresent(const std::vector<VideoAIEffect::Operation>& operations) {
+    std::vector<std::pair<std::shared_ptr<ModelManager>, std::string>> present;
+    for (const VideoAIEffect::Operation& operation : operations) {
+        if (!operation.key) continue;
+        std::shared_ptr<ModelManager> manager = managerFor(operation.category);
+        // One to download: the overlay asks for it, and the managers take one request at a time.
+        if (!manager || manager->checkModelKey(operation.key->name, true)) return;
+        present.emplace_back(manager, operation.key->name);
+    }
+    for (const auto& [manager, name] : present) {
+        if (!manager->getCachedModel(name)) manager->requestModel(name);
+    }
 }
 
 void CLoadModelInfoThread::setLoadParams(std::shared_ptr<VideoAIEffect> superResolutionEffect,
@@ -29,12 +70,7 @@ void CLoadModelInfoThread::setLoadParams(std::shared_ptr<VideoAIEffect> superRes
 
 bool CLoadModelInfoThread::walk(std::vector<VideoAIEffect::Operation>& operations, int& error) {
     for (VideoAIEffect::Operation& operation : operations) {
-        std::shared_ptr<ModelManager> manager;
-        if (managers) {
-            manager = managers(operation.category);
-        } else {
-            manager = mServices.models.getModelManager(operation.category);
-        }
+        std::shared_ptr<ModelManager> manager = managerFor(operation.category);
         std::shared_ptr<ModelFile> file;
         if (manager && operation.key) file = manager->requestModel(operation.key->name);
         if (!file) {
@@ -56,6 +92,8 @@ bool CLoadModelInfoThread::walk(std::vector<VideoAIEffect::Operation>& operation
 }
 
 void CLoadModelInfoThread::run() {
+    // The managers take one request at a time: the files read beside the decode come first.
+    waitForPrefetch();
     if (stopMode) {
         if (player) player->WaitUntilIdle();
         emit sendLoadModelCancel(static_cast<LoadModelState>(reportedState.load()));

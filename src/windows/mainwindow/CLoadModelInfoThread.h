@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,11 @@ public:
     void setManagerLookup(ManagerLookup lookup) { managers = std::move(lookup); }
     // The device index and memory the operations are planned for (the application's by default).
     void setDevice(int index) { deviceIndex = index; }
+    // Reads the model files of `effect`'s current operations for a picture of `size` into their
+    // managers' cache beside the picture's decode, so that the next run finds them there: only when
+    // every one is present (a download is the loading overlay's, asked first), and not while a run
+    // goes on. The next run, and the destructor, wait for it.
+    void prefetch(const std::shared_ptr<VideoAIEffect>& effect, const PairF& size);
 
     // Written by the panel before a stop run, or while a run is in progress (the two flags).
     std::atomic<bool> cancelRequested{false};
@@ -58,6 +64,12 @@ private:
     // cancel after an operation ends the walk (true).
     bool walk(std::vector<VideoAIEffect::Operation>& operations, int& error);
 
+    std::shared_ptr<ModelManager> managerFor(const std::string& category) const;
+    void waitForPrefetch();
+    // The prefetch's work: every operation's file when all are present, else none.
+    void readPresent(const std::vector<VideoAIEffect::Operation>& operations);
+
+    std::future<void> prefetched;
     std::shared_ptr<VideoAIEffect> superResolution;
     std::shared_ptr<VideoAIEffect> face;
     bool force = false;

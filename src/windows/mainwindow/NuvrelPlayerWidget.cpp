@@ -510,6 +510,10 @@ void NuvrelPlayerWidget::onResSelectResourceSlt(CellPtr cell) {
             mServices.events.announceUpScalingPipeline();
             CLogLog1(1, __FILE__, __LINE__, "onResSelectResourceSlt Resource need");
             playerTryRefresh(true);
+            // A preview that will follow (the first, or each with "auto start next time") attaches
+            // the models once the picture is decoded: their files are read meanwhile.
+            if (mScaling && (!mModelsStarted || mServices.settings.view.getNextImageAutoRand()))
+                mModelThread->prefetch(mScaling, getImageSize());
         }
     } else {
         CLogLog1(1, __FILE__, __LINE__, "onResSelectResourceSlt Resource is nullptr");

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +25,8 @@
 #include "src/inference/imageai/tilesize_vram_map.h"
 #include "src/ai/effects/SRScalingPipeline.h"
 #include "src/ai/effects/TiledInference.h"
+#include "src/ai/effects/WindowFocus.h"
+#include "src/gl/frames/VideoUniversalInfo.h"
 #include "tests/inference/imageai/ImageAITestSupport.h"
 #include "tests/ai/effects/ScalingTestSupport.h"
 #include "tests/ai/effects/SrTestSupport.h"
@@ -275,6 +279,98 @@ TEST_P(ShippedWindows, ASixteenBitInputRunsAsItsBytesAndCarriesFinerLevels) {
     }
 }
 
+// A preview's pass that begins with windows of its own over the view (SetViewFirst): those are
+// told first, in view, and together write exactly the view; the grid then writes only the rest (a
+// grid window whose share lies inside the view is not run); every output pixel is told once, with
+// its final bytes, and the picture is the bytes of one run over the whole picture, one window at a
+// time and two at once, at the picture's edge too.
+TEST_P(ShippedWindows, TheViewsOwnWindowsComeFirstAndChangeNoByte) {
+    Load(4);
+    const int reach = tilesize_vram_map::ModelReach("sr_x4");
+    const cv::Mat input = Photo()(cv::Rect(21, 17, 300, 200)).clone();
+    const TileLayout layout = TileLayoutSearch::WindowLayout(input.cols, input.rows, reach, 120, 100);
+    ASSERT_EQ(layout.countX * layout.countY, 12);
+    const cv::Mat whole = srtest::WholeImageRun(shipped.host, input, 4);
+    ASSERT_FALSE(whole.empty());
+    struct Case {
+        const char* name;
+        WindowFocus::Region view;
+        int viewWindows;
+        int gridRun;  // of the 12
+    };
+    // The grid: 4 x 3 windows of 104 x 92, which write 84, 66, 65 and 85 columns and 73, 54 and 73
+    // rows; a window of that size holds 66 x 54 pixels with the reach of 19 around them.
+    const Case cases[] = {
+        // 60 x 30 pixels across the seams of four windows: one window of 98 x 68 holds it.
+        {"small_across_seams", {0.2, 0.3, 0.2, 0.15}, 1, 12},
+        // 90 x 80: 2 x 2 windows; the middle window of the grid's second column writes inside it.
+        {"around_a_window", {0.25, 0.3, 0.3, 0.4}, 4, 11},
+        // At the picture's right and bottom edges.
+        {"corner", {0.85, 0.8, 0.15, 0.2}, 1, 12},
+    };
+    struct Told {
+        cv::Rect written;
+        bool inView;
+        bool final;
+    };
+    for (const Case& k : cases) {
+        for (const int runs : {1, 2}) {
+            SCOPED_TRACE(std::string(k.name) + " " + std::to_string(runs));
+            std::mutex mutex;
+            std::vector<Told> told;
+            auto focus = std::make_shared<WindowFocus>(
+                [&](WindowFocus::Region& region) {
+                    region = k.view;
+                    return true;
+                },
+                [&](const cv::Mat& picture, const cv::Rect& written, bool inView) {
+                    const bool final = cv::norm(picture(written), whole(written), cv::NORM_INF) == 0.0;
+                    std::lock_guard<std::mutex> lock(mutex);
+                    told.push_back({written, inView, final});
+                });
+            cv::Mat output(input.rows * 4, input.cols * 4, CV_8UC3, cv::Scalar(128, 128, 128));
+            TiledInference run(shipped.host, enabled);
+            run.SetRunsAtOnce(runs);
+            run.SetFocus(focus);
+            run.SetViewFirst(true);
+            ASSERT_TRUE(run.inference_full_image(cache, nullptr, input, output, 4, layout.tiles, reach));
+            EXPECT_EQ(run.FailedTiles(), 0);
+            // The view in the input's pixels, widened to whole pixels.
+            const cv::Rect view(static_cast<int>(std::floor(k.view.x * input.cols)),
+                                static_cast<int>(std::floor(k.view.y * input.rows)),
+                                static_cast<int>(std::ceil((k.view.x + k.view.width) * input.cols)) -
+                                    static_cast<int>(std::floor(k.view.x * input.cols)),
+                                static_cast<int>(std::ceil((k.view.y + k.view.height) * input.rows)) -
+                                    static_cast<int>(std::floor(k.view.y * input.rows)));
+            const std::vector<cv::Rect>& own = run.ViewWindows();
+            ASSERT_EQ(static_cast<int>(own.size()), k.viewWindows);
+            cv::Mat viewCover(input.size(), CV_8U, cv::Scalar(0));
+            for (const cv::Rect& part : own) viewCover(part) += 1;
+            EXPECT_EQ(cv::countNonZero(viewCover(view) != 1), 0);
+            EXPECT_EQ(cv::countNonZero(viewCover) , view.area());
+            // Told first, in view, in the order they ran.
+            ASSERT_GE(told.size(), own.size());
+            for (size_t i = 0; i < own.size(); ++i) {
+                EXPECT_EQ(told[i].written, cv::Rect(own[i].x * 4, own[i].y * 4, own[i].width * 4, own[i].height * 4));
+                EXPECT_TRUE(told[i].inView);
+            }
+            EXPECT_EQ(static_cast<int>(run.Order().size()), k.gridRun);
+            cv::Mat covered(output.size(), CV_8U, cv::Scalar(0));
+            for (const Told& t : told) {
+                EXPECT_TRUE(t.final) << t.written;
+                covered(t.written) += 1;
+            }
+            double least = 0.0, most = 0.0;
+            cv::minMaxLoc(covered, &least, &most);
+            EXPECT_EQ(least, 1.0);
+            EXPECT_EQ(most, 1.0);
+            srtest::FailureImages images(std::string("view_first_") + k.name + "_" + std::to_string(runs));
+            images.Keep(output, whole);
+            EXPECT_EQ(cv::norm(output, whole, cv::NORM_INF), 0.0);
+        }
+    }
+}
+
 // Windows laid for a smaller reach leave seams that differ from the whole run (so the comparison
 // above can fail). The planner holds the convolutions' bound (19 at x2 and x4), which a trained
 // file's changes need not reach: both networks grew from shallower ones with blocks that first
@@ -324,6 +420,52 @@ TEST_P(ShippedWindows, ThePipelinePlansWindowsAndGivesTheWholeRun) {
         images.Keep(*output->GetMat(), whole);
         EXPECT_EQ(cv::norm(*output->GetMat(), whole, cv::NORM_INF), 0.0);
     }
+}
+
+// A preview's pass through the scaling pipeline (a focus in the render information): the view's
+// own window runs first and is the first part told, in view; then the preview's grid (windows of
+// a quarter of the area); every pixel is told once and the enlargement is the whole run's.
+TEST_P(ShippedWindows, APreviewsPassThroughThePipelineRunsTheViewFirst) {
+    const cv::Mat input = Photo()(cv::Rect(3, 5, 800, 600)).clone();
+    auto pipeline = scaletest::MakePipeline(shipped.host);
+    const PairF size(input.cols, input.rows);
+    ASSERT_TRUE(pipeline->Init(size, "photo", SRSScale::FromRatio(4), ""));
+    scaletest::Bind(*pipeline, shipped.host, size);
+    const WindowFocus::Region view{0.45, 0.45, 0.05, 0.05};
+    std::mutex mutex;
+    std::vector<std::pair<cv::Rect, bool>> told;
+    auto info = std::make_shared<VideoUniversalInfo>();
+    info->windowFocus = std::make_shared<WindowFocus>(
+        [&](WindowFocus::Region& region) {
+            region = view;
+            return true;
+        },
+        [&](const cv::Mat&, const cv::Rect& written, bool inView) {
+            std::lock_guard<std::mutex> lock(mutex);
+            told.emplace_back(written, inView);
+        });
+    LogCapture log;
+    auto output = CVFrame::Create();
+    ASSERT_TRUE(pipeline->filter(info, nullptr, {CVFrame::Create(std::make_shared<cv::Mat>(input.clone()))}, output))
+        << pipeline->GetLastError();
+    ASSERT_TRUE(output->HasMat());
+    EXPECT_EQ(log.Count("[ImageAI]inference window over the view ("), 1) << log.All();
+    EXPECT_GT(log.Count("[ImageAI]inference tile ("), 1);
+    ASSERT_FALSE(told.empty());
+    // The first part told is the view (40 x 30 of the input's pixels at 360, 270), in output pixels.
+    EXPECT_EQ(told.front().first, cv::Rect(360 * 4, 270 * 4, 40 * 4, 30 * 4));
+    EXPECT_TRUE(told.front().second);
+    cv::Mat covered(output->GetMat()->size(), CV_8U, cv::Scalar(0));
+    for (const auto& [written, inView] : told) covered(written) += 1;
+    double least = 0.0, most = 0.0;
+    cv::minMaxLoc(covered, &least, &most);
+    EXPECT_EQ(least, 1.0);
+    EXPECT_EQ(most, 1.0);
+    Load(4);
+    const cv::Mat whole = srtest::WholeImageRun(shipped.host, input, 4);
+    srtest::FailureImages images("pipeline_preview_x4");
+    images.Keep(*output->GetMat(), whole);
+    EXPECT_EQ(cv::norm(*output->GetMat(), whole, cv::NORM_INF), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Precision, ShippedWindows, ::testing::Values(false, true),

@@ -253,6 +253,107 @@ TEST_F(FocusedPass, TwoAtATimeTheWindowsInViewRunAlone) {
     EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
 }
 
+// The view's own windows (SetViewFirst) run only for a view of at most a quarter of the picture,
+// where they give the model fewer pixels than the grid's windows that meet the view; else the pass
+// is the grid's alone, in the focus's order. A grid window left nothing to write is not run.
+TEST_F(FocusedPass, TheViewGetsWindowsOfItsOwnOnlyWhereTheySavePixels) {
+    struct Case {
+        const char* name;
+        WindowFocus::Region view;
+        int viewWindows;
+        size_t gridRun;
+    };
+    const Case cases[] = {
+        {"small_in_one_window", {0.45, 0.45, 0.1, 0.1}, 1, 9},
+        // Exactly the share of the top-left window: one window of the share's size, fewer pixels
+        // than the grid's window, which then has nothing left.
+        {"one_share",
+         {0.0, 0.0, static_cast<double>(shares[0].width) / input.cols,
+          static_cast<double>(shares[0].height) / input.rows},
+         1,
+         8},
+        // Half of the picture, and all of it: the grid's windows.
+        {"half_picture", {0.0, 0.0, 0.5, 1.0}, 0, 9},
+        {"whole_picture", {0.0, 0.0, 1.0, 1.0}, 0, 9},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        told.clear();
+        output.setTo(cv::Scalar(128, 128, 128));
+        auto focus = std::make_shared<WindowFocus>(
+            [&](WindowFocus::Region& region) {
+                region = k.view;
+                return true;
+            },
+            Recording());
+        TiledInference pass(sr.host, enabled);
+        pass.SetFocus(focus);
+        pass.SetViewFirst(true);
+        imageaitest::LogCapture log;
+        ASSERT_TRUE(pass.inference_full_image(cache, nullptr, input, output, 2, layout.tiles, 0));
+        EXPECT_EQ(static_cast<int>(pass.ViewWindows().size()), k.viewWindows);
+        EXPECT_EQ(log.Count("[ImageAI]inference window over the view ("), k.viewWindows);
+        EXPECT_EQ(pass.Order().size(), k.gridRun);
+        EXPECT_EQ(focus->Picked(), pass.Order());
+        ExpectEachPixelToldOnceWhenFinal();
+        EXPECT_EQ(cv::norm(output, expected, cv::NORM_INF), 0.0);
+    }
+}
+
+// A focus stopped while the view's own windows run ends the pass before the grid's first window.
+TEST_F(FocusedPass, AStoppedFocusEndsThePassAmongTheViewsOwnWindows) {
+    imageaitest::LogCapture log;
+    std::shared_ptr<WindowFocus> focus;
+    // 0.45 x 0.45 of the picture: 2 x 2 windows of its own (each at most the grid's 160 x 128).
+    focus = std::make_shared<WindowFocus>(
+        [](WindowFocus::Region& region) {
+            region = {0.3, 0.3, 0.45, 0.45};
+            return true;
+        },
+        [&](const cv::Mat&, const cv::Rect&, bool) { focus->Stop(); });
+    TiledInference pass(sr.host, enabled);
+    pass.SetFocus(focus);
+    pass.SetViewFirst(true);
+    EXPECT_FALSE(pass.inference_full_image(cache, nullptr, input, output, 2, layout.tiles, 0));
+    EXPECT_EQ(pass.ViewWindows().size(), 1u);
+    EXPECT_EQ(log.Count("[ImageAI]inference window over the view ("), 1);
+    EXPECT_EQ(log.Count("[ImageAI]inference tile ("), 0);
+    EXPECT_TRUE(log.Contains("stopped: its preview was replaced.", LOGLEVEL_INFO));
+    EXPECT_TRUE(pass.Order().empty());
+}
+
+// A view window whose run fails writes nothing and is not told: the grid's windows write that part,
+// with their bicubic stand-ins here (every run of the mislabelled model fails), each pixel told once.
+TEST_F(FocusedPass, AFailedViewWindowIsLeftToTheGrid) {
+    sr.Load("mislabelled", srtest::SrHost::RoomyHost(), "x4");
+    cv::Mat large(input.rows * 4, input.cols * 4, CV_8UC3, cv::Scalar(128, 128, 128));
+    cv::Mat covered(large.size(), CV_8U, cv::Scalar(0));
+    auto focus = std::make_shared<WindowFocus>(
+        [](WindowFocus::Region& region) {
+            region = {0.45, 0.45, 0.1, 0.1};
+            return true;
+        },
+        [&](const cv::Mat&, const cv::Rect& written, bool) {
+            std::lock_guard<std::mutex> lock(mutex);
+            covered(written) += 1;
+        });
+    imageaitest::LogCapture log;
+    TiledInference pass(sr.host, enabled);
+    pass.SetFocus(focus);
+    pass.SetViewFirst(true);
+    ASSERT_TRUE(pass.inference_full_image(cache, nullptr, input, large, 4, layout.tiles, 0));
+    EXPECT_TRUE(pass.ViewWindows().empty());
+    EXPECT_TRUE(log.Contains("inference failed (left to the grid)"));
+    EXPECT_EQ(pass.FailedTiles(), 9);
+    double least = 0.0, most = 0.0;
+    cv::minMaxLoc(covered, &least, &most);
+    EXPECT_EQ(least, 1.0);
+    EXPECT_EQ(most, 1.0);
+    // The stand-ins are the input's bicubic enlargement, not the grey the output was filled with.
+    cv::Mat grey(large.size(), CV_8UC3, cv::Scalar(128, 128, 128));
+    EXPECT_GT(cv::norm(large, grey, cv::NORM_INF), 0.0);
+}
+
 TEST_F(FocusedPass, WithoutAFocusTheWindowsGoInRowOrder) {
     TiledInference pass(sr.host, enabled);
     ASSERT_TRUE(pass.inference_full_image(cache, nullptr, input, output, 2, layout.tiles, 0));

@@ -1,14 +1,18 @@
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -254,6 +258,41 @@ TEST_F(ScreenTest, TheShownHookRunsOnceThePictureIsOnTheScreen) {
     EXPECT_TRUE(Near(centre, kSource, 2));
     const QRgb corner = grabbed.pixel(5, 5);
     EXPECT_TRUE(Near({qRed(corner), qGreen(corner), qBlue(corner)}, {22, 22, 22}, 1));
+}
+
+// A paint of the screen's window while a pass runs (a screen's first pass over a picture takes up
+// to a second on the CPU's GL) returns without waiting for that pass, and the pass it asked for
+// follows. The pass is held here in its shown hook until the test lets it go; the paint runs off the
+// GUI thread, so that a paint that waits shows as a time-out instead of a stuck test.
+TEST_F(ScreenTest, APaintWhileAPassRunsDoesNotWaitForIt) {
+    Screen plain(1, ScreenRenderer::kViewportControl, 200, 150);
+    ASSERT_NE(plain.widget, nullptr);
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool holding = false;
+    bool release = false;
+    plain.renderer->SetShownHook([&](int, int) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (release) return;
+        holding = true;
+        condition.notify_all();
+        condition.wait(lock, [&] { return release; });
+    });
+    plain.renderer->PostTask(Item(), Size(), source, nullptr, false);
+    ASSERT_TRUE(WaitFor(mutex, condition, [&] { return holding; }));
+    const int before = plain.Presented();
+    auto paint = std::async(std::launch::async, [&] { plain.widget->OnPaint(); });
+    const bool returned = paint.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    condition.notify_all();
+    EXPECT_TRUE(returned) << "the paint waited for the held pass";
+    paint.wait();
+    // The paint's own pass comes once the held one has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plain.Presented() > before; }, 30000));
+    plain.renderer->SetShownHook(nullptr);
 }
 
 TEST_F(ScreenTest, TheComparisonSplitsSourceAndResultWithTheLine) {

@@ -27,6 +27,8 @@
 #include "src/app/settings/CGlobal.h"
 #include "src/app/settings/ConfigWin.h"
 #include "src/inference/modelmanager/AIModelManager.h"
+#include "src/inference/modelmanager/LoadedModelCache.h"
+#include "src/inference/modelmanager/ModelFile.h"
 #include "src/inference/modelmanager/ModelManager.h"
 #include "src/platform/component/CCheckBox.h"
 #include "src/platform/component/CPngButton.h"
@@ -315,6 +317,48 @@ TEST_F(OverlayModels, InformationThreadAttachesModelsOrReportsTheFirstFailure) {
     result = runThread(thread);
     EXPECT_FALSE(result.finish);
     EXPECT_EQ(result.error, InvalidKey);
+}
+
+// The files of the models a preview will attach are read beside the picture's decode
+// (CLoadModelInfoThread::prefetch): present ones into the managers' cache, whose file the attach then
+// hands on; none while one of them is missing (its download is the overlay's), and nothing is
+// downloaded. A thread object waits for its prefetch when it goes.
+TEST_F(OverlayModels, PrefetchReadsThePresentModelsAndDownloadsNone) {
+    serveAll();
+    auto sr = std::make_shared<ListedEffect>();
+    auto face = std::make_shared<ListedEffect>();
+    CLoadModelInfoThread thread(detachedServices());
+    thread.setManagerLookup([this](const std::string&) { return manager; });
+    thread.setDevice(-1);
+    sr->listed = {operation("smooth_x2")};
+    thread.setLoadParams(sr, face, false);
+    ASSERT_TRUE(runThread(thread).finish);
+    ASSERT_TRUE(installed("sr_a"));
+    ASSERT_FALSE(installed("sr_b"));
+    const auto prefetchAndWait = [this](const std::shared_ptr<ListedEffect>& effect) {
+        CLoadModelInfoThread ahead(detachedServices());
+        ahead.setManagerLookup([this](const std::string&) { return manager; });
+        ahead.setDevice(-1);
+        ahead.prefetch(effect, PairF(64, 64));
+    };
+
+    LoadedModelCache::Instance().Clear();
+    sr->listed = {operation("smooth_x2"), operation("sharp_x2")};
+    prefetchAndWait(sr);
+    EXPECT_EQ(manager->getCachedModel("smooth_x2"), nullptr);
+    EXPECT_TRUE(server.Requests("GET", "/m/super_resolution_v3/onnx/sr_b.brp").empty());
+    EXPECT_FALSE(installed("sr_b"));
+
+    sr->listed = {operation("smooth_x2")};
+    prefetchAndWait(sr);
+    const std::shared_ptr<ModelFile> read = manager->getCachedModel("smooth_x2");
+    ASSERT_NE(read, nullptr);
+    // The attach takes the file read ahead.
+    thread.setLoadParams(sr, face, false);
+    ASSERT_TRUE(runThread(thread).finish);
+    ASSERT_EQ(sr->given.back().size(), 1u);
+    ASSERT_NE(sr->given.back()[0].model, nullptr);
+    EXPECT_EQ(sr->given.back()[0].model->file, read);
 }
 
 TEST_F(OverlayModels, InformationThreadStopsAtOnceWithoutAPlayerAndAfterACancel) {
