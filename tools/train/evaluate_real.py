@@ -11,8 +11,9 @@ The networks: the photo upscalers' final weights in WORK (real_sr_xR.pt, real_sr
 --tune, real_sr_xR_clean.pt with --clean, or --latest for the last checkpoint during training); the
 previous upscalers (small or residual, read from the file) and the 1x restorer from ONNX files
 (--old, default models/; --previous jpeg reads sr_xR_jpeg.onnx there, the networks for JPEG
-sources, and --jpeg takes WORK/real_sr_xR_jpeg.pt as the new one). --no-restorer leaves the
-restorer columns out and adds the difference new − previous per photograph. Bicubic is OpenCV's INTER_CUBIC; outputs rounded to 8 bits, a border of r
+sources, and --jpeg takes WORK/real_sr_xR_jpeg.pt as the new one; --new FILE takes the new one
+from FILE, an ONNX file or a checkpoint). --no-restorer leaves the restorer columns out and adds the
+difference new − previous per photograph. Bicubic is OpenCV's INTER_CUBIC; outputs rounded to 8 bits, a border of r
 pixels left out, Y is BT.601 studio-range luma.
 """
 
@@ -58,6 +59,14 @@ def network_from_state(state, scale):
     return net.eval()
 
 
+def load_new(path, scale):
+    """A network from an exported ONNX file, a state dict or a checkpoint holding one under "net"."""
+    if path.endswith(".onnx"):
+        return load_upscaler(path, scale)
+    state = torch.load(path)
+    return network_from_state(state.get("net", state), scale)
+
+
 def run_u8(net, lr_u8):
     return sr_common.to_u8(sr_common.run_network(net, lr_u8))
 
@@ -95,6 +104,8 @@ def main():
                     help="JPEG qualities to test besides clean inputs, comma-separated")
     ap.add_argument("--no-clean", action="store_true", help="leave the clean inputs out")
     ap.add_argument("--sets", default="holdout,unseen,crop", help="which sets to run, comma-separated")
+    ap.add_argument("--new", help="the new network from this file instead of WORK: an exported ONNX "
+                                  "file, a state dict, or a train_light.py checkpoint; one scale")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
 
@@ -107,7 +118,8 @@ def main():
     rows = [r for r in sr_common.read_photo_list() if r["role"] in ("holdout", "unseen")]
     for scale in [int(s) for s in args.scales.split(",")]:
         old = load_upscaler(os.path.join(args.old, f"sr_x{scale}{variant}.onnx"), scale)
-        new = network_from_state(torch.load(os.path.join(args.work, f"real_sr_x{scale}{suffix}")), scale)
+        new = load_new(args.new, scale) if args.new else network_from_state(
+            torch.load(os.path.join(args.work, f"real_sr_x{scale}{suffix}")), scale)
         qualities = [int(q) for q in args.qualities.split(",") if q]
         for quality in ([] if args.no_clean else [None]) + qualities:
             kind = "clean" if quality is None else f"JPEG q{quality}"
