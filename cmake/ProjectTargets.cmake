@@ -26,6 +26,24 @@ endfunction()
 option(PM_LAYERED_INCLUDES "Give each library an include folder of its own headers only" ON)
 include(ProjectLayers)
 
+# Precompiled headers (g++ only). The product's libraries share two, made once each and reused by
+# every library whose compiles see the same Qt modules (cmake/ProjectPch.cmake); the test programs
+# share theirs (PM_TEST_PCH below). Every unit of such a target gets the header before its first
+# line, so a missing #include of a header it holds goes unnoticed: -DPM_PCH=OFF builds without any
+# precompiled header, and the code must build that way too.
+option(PM_PCH "Precompile the standard and Qt headers the libraries and test programs parse most" ON)
+# ccache caches units that use a precompiled header only with these settings and -fpch-preprocess;
+# they are set for the targets that use one alone.
+set(PM_PCH_CCACHE_SLOPPINESS "pch_defines,time_macros,include_file_mtime,include_file_ctime")
+function(pm_pch_ccache target)
+  if(PM_CCACHE)
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=${PM_PCH_CCACHE_SLOPPINESS};${PM_CCACHE}")
+  endif()
+endfunction()
+include(ProjectPch)
+
 # pm_add_library(NAME [FOLDER dir] [SOURCES files...] [DEPS targets...] [PRIVATE_DEPS targets...])
 # One static library per subsystem, made of every source in its folder (or the SOURCES given).
 function(pm_add_library name)
@@ -34,6 +52,8 @@ function(pm_add_library name)
   add_library(${name} STATIC ${srcs})
   pm_own_include_folder(${name} PUBLIC)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE pm_warnings ${A_PRIVATE_DEPS})
+  pm_library_pch(${name})
+  _pm_library_unity(${name})
 endfunction()
 
 # pm_add_interface_library(NAME HEADERS files... [DEPS targets...])
@@ -50,10 +70,7 @@ endfunction()
 # pm_test_pch, and every test program reuses it: parsing it was a quarter of a test unit's
 # compile time. The compile settings below must stay those of pm_add_test, or g++ ignores the
 # precompiled header (-Winvalid-pch says so) and parses the headers as before.
-option(PM_TEST_PCH "Precompile the GoogleTest header once for all test programs" ON)
-# ccache caches units that use a precompiled header only with these settings and
-# -fpch-preprocess; they are set for the test programs alone.
-set(PM_PCH_CCACHE_SLOPPINESS "pch_defines,time_macros,include_file_mtime,include_file_ctime")
+option(PM_TEST_PCH "Precompile the GoogleTest header once for all test programs" ${PM_PCH})
 
 function(_pm_test_settings name use_pch)
   target_compile_definitions(${name} PRIVATE
@@ -64,11 +81,7 @@ function(_pm_test_settings name use_pch)
   if(use_pch AND PM_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # Qt makes its users' code -fPIC; every test unit is, so that all can share one header.
     target_compile_options(${name} PRIVATE -fPIC -Winvalid-pch)
-    if(PM_CCACHE)
-      target_compile_options(${name} PRIVATE -fpch-preprocess)
-      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
-        "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=${PM_PCH_CCACHE_SLOPPINESS};${PM_CCACHE}")
-    endif()
+    pm_pch_ccache(${name})
   endif()
 endfunction()
 
@@ -141,6 +154,75 @@ function(_pm_test_unity name)
     if(NOT rel MATCHES "^tests/" OR rel IN_LIST _pm_unity_skip)
       set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
+  endforeach()
+endfunction()
+
+# The product's libraries compile in unity batches too (PM_LIBRARY_UNITY, PM_LIBRARY_UNITY_BATCH):
+# their units share the project's own headers (the effect model's templates, the GL layer, the
+# settings), which no precompiled header holds. The same rules hold as for the tests: file-local
+# names of one library's sources must not clash, neither as an error nor by an overload of another
+# file winning a call, and a source that cannot share is listed in cmake/unity-skip.txt. The
+# partial sanitizer and fuzz builds compile their subsets file by file.
+option(PM_LIBRARY_UNITY "Compile the product libraries in unity batches" ON)
+set(PM_LIBRARY_UNITY_BATCH 8 CACHE STRING "Library sources per unity unit")
+
+function(_pm_library_unity name)
+  if(NOT PM_LIBRARY_UNITY OR NOT PM_LAYERED_INCLUDES)
+    return()
+  endif()
+  get_target_property(dir ${name} SOURCE_DIR)
+  if(dir MATCHES "^${PROJECT_SOURCE_DIR}/(tests|bench)(/|$)")
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                        UNITY_BUILD_BATCH_SIZE ${PM_LIBRARY_UNITY_BATCH})
+  # As for the tests: a source included into one unit alone is not the header g++ fears there.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  get_target_property(srcs ${name} SOURCES)
+  foreach(src IN LISTS srcs)
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${dir}")
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${path}")
+    if(rel IN_LIST _pm_unity_skip)
+      set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  get_property(known GLOBAL PROPERTY PM_UNITY_LIBRARIES)
+  if(NOT known)
+    cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _pm_unity_alone_shared)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY PM_UNITY_LIBRARIES ${name})
+endfunction()
+
+# A library source that another target compiles itself too (a test program with a definition of its
+# own, a fuzz entry) stays alone: in a batch its object would bring the library's other definitions
+# of the same symbols along into that target's link.
+function(_pm_unity_alone_shared)
+  get_property(libraries GLOBAL PROPERTY PM_UNITY_LIBRARIES)
+  _pm_targets_below(all "${PROJECT_SOURCE_DIR}")
+  set(shared)
+  foreach(target IN LISTS all)
+    get_target_property(type ${target} TYPE)
+    if(target IN_LIST libraries OR type MATCHES "^(UTILITY|INTERFACE_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(srcs ${target} SOURCES)
+    foreach(src IN LISTS srcs)
+      if(src MATCHES "\\.cpp$" AND NOT src MATCHES "^\\$<")
+        get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${dir}")
+        list(APPEND shared "${path}")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(library IN LISTS libraries)
+    get_target_property(dir ${library} SOURCE_DIR)
+    get_target_property(srcs ${library} SOURCES)
+    foreach(src IN LISTS srcs)
+      get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${dir}")
+      if(path IN_LIST shared)
+        set_source_files_properties("${src}" TARGET_DIRECTORY ${library} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 

@@ -172,7 +172,7 @@ void UpdateProcess::FetchVersionInfo(ModuleServers moduleServers) {
     }
     if (!asked) {
         // Nothing was asked: the run cannot go on, and its owner must learn why.
-        mErrors.push_back(kNoValidServers);
+        mErrors.emplace_back(kNoValidServers);
         QueueInfo(2, QString::fromLatin1(kNoValidServers));
     }
     QMetaObject::invokeMethod(
@@ -286,7 +286,7 @@ void UpdateProcess::InstallDownloadedFiles() {
         ModifyVersionFile(mUpdateList);
         CheckNewExcutableFiles();
         // A canceled install did not install what the run chose: it is no success.
-        if (mCanceled && mErrors.empty()) mErrors.push_back("Decompress canceled");
+        if (mCanceled && mErrors.empty()) mErrors.emplace_back("Decompress canceled");
         error = !mErrors.empty();
     } catch (const std::exception& e) {
         LOG_INFO("Errors occured while decompressing files");

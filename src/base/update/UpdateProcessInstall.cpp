@@ -114,7 +114,7 @@ void UpdateProcess::LoadLocalVersion(const std::string& folder, const std::strin
         LOG_DEBUG("Can't find curversion file on disk %s", folder.c_str());
         mNoValidLocalVersion = true;
         mErrorCodes.push_back(7);
-        mErrors.push_back("Invalid local version file");
+        mErrors.emplace_back("Invalid local version file");
         emit sig_update_finished(true);
     }
 }

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <vector>
+#include <string_view>
 
 bool FileStamp::Read(const std::string& path, FileStamp& stamp) {
     struct stat info {};
@@ -15,13 +15,22 @@ bool FileStamp::Read(const std::string& path, FileStamp& stamp) {
 }
 
 std::string FileStamp::DifferenceTo(const FileStamp& now) const {
-    std::vector<std::string> parts;
-    if (size != now.size)
-        parts.push_back("its size (" + std::to_string(now.size) + " bytes, " + std::to_string(size) +
-                        " when added)");
-    if (modifiedNs != now.modifiedNs) parts.push_back("its modification time");
-    if (device == now.device && inode != now.inode) parts.push_back("it is another file");
+    // Appended piece by piece: g++ 12 reports a false -Warray-bounds for a vector of strings made
+    // from literals when libstdc++ comes from a precompiled header.
     std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    auto add = [&text](std::string_view part) {
+        if (!text.empty()) text += ", ";
+        text += part;
+    };
+    if (size != now.size) {
+        std::string part = "its size (";
+        part += std::to_string(now.size);
+        part += " bytes, ";
+        part += std::to_string(size);
+        part += " when added)";
+        add(part);
+    }
+    if (modifiedNs != now.modifiedNs) add("its modification time");
+    if (device == now.device && inode != now.inode) add("it is another file");
     return text;
 }

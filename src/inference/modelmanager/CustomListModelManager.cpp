@@ -78,7 +78,9 @@ void CustomListModelManager::addEntry(const CustomModelEntry& entry) {
         if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
     };
     addValue("style", CustomModelEntry::StyleOf(entry.name));
-    addValue("scale", "x" + std::to_string(entry.scale));
+    std::string scale = "x";  // appended, not chained: g++ 12's false -Warray-bounds
+    scale += std::to_string(entry.scale);
+    addValue("scale", scale);
     models[key] = ModelEntry{entry.file, entry.sha256};
     facts[key] = entry;
     if (currentKey == key) {

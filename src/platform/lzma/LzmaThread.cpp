@@ -256,9 +256,9 @@ void LzmaThread::Join() {
     struct Slot {
         std::thread& thread;
         const char* message;
-    } slots[] = {
+    } workers[] = {
         {readThread, "read thread end"}, {writeThread, "write thread end"}, {coderThread, "lzma thread end"}};
-    for (auto& slot : slots) {
+    for (auto& slot : workers) {
         if (!slot.thread.joinable()) continue;
         slot.thread.join();
         LOG_INFO("%s", slot.message);
