@@ -362,72 +362,155 @@ bool WideLayout(const Layout& layout) {
 // A strip larger than this is read row by row for a preview rather than held whole.
 constexpr tmsize_t kLargestPreviewStrip = tmsize_t{1} << 20;
 
+// How the page's blocks (strips or tiles) are laid out and sized, as the block reader needs it.
+struct BlockGeometry {
+    bool planar = false;
+    int samples = 0;
+    int planes = 1;
+    int perPlane = 0;
+    int depth = 0;
+    size_t sampleBytes = 0;
+    uint32_t blockWidth = 0;
+    uint32_t blockHeight = 0;
+    tmsize_t blockBytes = 0;
+    tmsize_t rowBytes = 0;
+};
+
+// The block geometry of the page; false when libtiff gives a block no extent or no bytes.
+bool MeasureBlocks(TIFF* tiff, const Layout& layout, BlockGeometry& geometry) {
+    geometry.planar = layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
+    geometry.samples = layout.samples;
+    geometry.planes = geometry.planar ? geometry.samples : 1;
+    geometry.perPlane = geometry.planar ? 1 : geometry.samples;
+    geometry.depth = DepthOf(layout);
+    geometry.sampleBytes = layout.bits < 8 ? 1 : layout.bits / 8;
+
+    geometry.blockWidth = layout.width;
+    geometry.blockHeight = 0;
+    if (layout.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &geometry.blockWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &geometry.blockHeight);
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &geometry.blockHeight);
+        geometry.blockHeight = std::min(geometry.blockHeight, layout.height);
+    }
+    if (geometry.blockWidth == 0 || geometry.blockHeight == 0) return false;
+    geometry.blockBytes = layout.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    geometry.rowBytes = layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
+    return geometry.blockBytes > 0 && geometry.rowBytes > 0;
+}
+
+// Whether the strips hold 8-bit R, G, B (A) rows exactly as the picture does, so they can be read
+// straight into its rows.
+bool StripsFitPicture(const Layout& layout, const BlockGeometry& geometry, const cv::Mat& picture) {
+    return !layout.tiled && !geometry.planar && layout.bits == 8 && layout.format == SAMPLEFORMAT_UINT &&
+           layout.photometric == PHOTOMETRIC_RGB && !layout.premultiplied &&
+           geometry.samples == picture.channels() &&
+           static_cast<size_t>(geometry.rowBytes) == picture.step[0];
+}
+
+// Decodes each strip straight into the picture's rows.
+bool ReadStripsIntoPicture(TIFF* tiff, const Layout& layout, const BlockGeometry& geometry,
+                           cv::Mat& picture) {
+    for (uint32_t y0 = 0; y0 < layout.height; y0 += geometry.blockHeight) {
+        const uint32_t rows = std::min(geometry.blockHeight, layout.height - y0);
+        const tmsize_t wanted = static_cast<tmsize_t>(rows) * geometry.rowBytes;
+        if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, 0), picture.ptr(static_cast<int>(y0)),
+                                 wanted) != wanted) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A large compressed strip (some writers put the whole page in one; libtiff cuts only uncompressed
+// ones into small strips) is not held whole for a preview: its rows are decoded one at a time, in
+// order (most codecs cannot skip), and the sampled ones kept.
+bool ReduceStripsByRow(TIFF* tiff, const Layout& layout, const BlockGeometry& geometry,
+                       const BlockConverter& converter, PreviewReducer& reducer) {
+    std::vector<uint8_t> line(static_cast<size_t>(geometry.rowBytes));
+    cv::Mat storedRow(1, static_cast<int>(layout.width), CV_MAKETYPE(geometry.depth, geometry.samples));
+    cv::Mat convertedRow(1, static_cast<int>(layout.width), CV_8UC(layout.alpha ? 4 : 3));
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) return false;
+        if (!reducer.WantsRow(static_cast<int>(y))) continue;
+        if (layout.bits < 8) {
+            UnpackRow(line.data(), storedRow.ptr(0), static_cast<size_t>(layout.width) * geometry.samples,
+                      layout.bits);
+        } else {
+            std::memcpy(storedRow.ptr(0), line.data(),
+                        static_cast<size_t>(layout.width) * static_cast<size_t>(geometry.samples) *
+                            geometry.sampleBytes);
+        }
+        converter.Convert(storedRow, convertedRow);
+        reducer.AddRow(static_cast<int>(y), 0, static_cast<int>(layout.width), convertedRow.ptr<uint8_t>(0));
+    }
+    return true;
+}
+
+// Copies one stored row of a block (or of one plane of it) into the interleaved block rows.
+void StoreBlockRow(const Layout& layout, const BlockGeometry& geometry, const uint8_t* in, uint8_t* out,
+                   int columns, int plane) {
+    const size_t sampleBytes = geometry.sampleBytes;
+    if (layout.bits < 8) {
+        UnpackRow(in, out, static_cast<size_t>(columns) * static_cast<size_t>(geometry.perPlane),
+                  layout.bits);
+    } else if (!geometry.planar) {
+        std::memcpy(out, in,
+                    static_cast<size_t>(columns) * static_cast<size_t>(geometry.samples) * sampleBytes);
+    } else {
+        for (int x = 0; x < columns; ++x) {
+            std::memcpy(out + (static_cast<size_t>(x) * static_cast<size_t>(geometry.samples) +
+                               static_cast<size_t>(plane)) *
+                                  sampleBytes,
+                        in + static_cast<size_t>(x) * sampleBytes, sampleBytes);
+        }
+    }
+}
+
+// Reads every plane of the block at (x0, y0) into stored, interleaving the samples; false when
+// libtiff cannot read a plane or reads less than the rows need.
+bool ReadBlock(TIFF* tiff, const Layout& layout, const BlockGeometry& geometry, uint32_t x0, uint32_t y0,
+               int rows, int columns, std::vector<uint8_t>& raw, cv::Mat& stored) {
+    for (int plane = 0; plane < geometry.planes; ++plane) {
+        const auto p = static_cast<uint16_t>(plane);
+        const tmsize_t got = layout.tiled ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, p),
+                                                                raw.data(), geometry.blockBytes)
+                                          : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, p),
+                                                                 raw.data(), geometry.blockBytes);
+        if (got < 0) return false;
+        // Rows of the block as stored (a tile is whole; the last strip may be shorter).
+        for (int y = 0; y < rows; ++y) {
+            const uint8_t* in = raw.data() + static_cast<size_t>(y) * static_cast<size_t>(geometry.rowBytes);
+            if (static_cast<tmsize_t>(y + 1) * geometry.rowBytes > got) {
+                // A short strip or tile: libtiff read less than the rows need.
+                return false;
+            }
+            StoreBlockRow(layout, geometry, in, stored.ptr(y), columns, plane);
+        }
+    }
+    return true;
+}
+
 // Reads the blocks (strips or tiles) of the page and converts each into the picture, or, given a
 // reducer, hands it the rows it samples (blocks without any are not read). False with the source's
 // error when libtiff cannot read one.
 bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converter, cv::Mat& picture,
                 PreviewReducer* reducer = nullptr) {
-    const bool planar = layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
-    const int samples = layout.samples;
-    const int planes = planar ? samples : 1;
-    const int perPlane = planar ? 1 : samples;
-    const int depth = DepthOf(layout);
-    const size_t sampleBytes = layout.bits < 8 ? 1 : layout.bits / 8;
-
-    uint32_t blockWidth = layout.width;
-    uint32_t blockHeight = 0;
-    if (layout.tiled) {
-        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &blockWidth);
-        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &blockHeight);
-    } else {
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &blockHeight);
-        blockHeight = std::min(blockHeight, layout.height);
+    BlockGeometry geometry;
+    if (!MeasureBlocks(tiff, layout, geometry)) return false;
+    if (reducer == nullptr && StripsFitPicture(layout, geometry, picture)) {
+        return ReadStripsIntoPicture(tiff, layout, geometry, picture);
     }
-    if (blockWidth == 0 || blockHeight == 0) return false;
-    const tmsize_t blockBytes = layout.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
-    const tmsize_t rowBytes = layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
-    if (blockBytes <= 0 || rowBytes <= 0) return false;
-    // 8-bit R, G, B (A) strips as the picture holds them are read straight into its rows.
-    const bool intoPicture = reducer == nullptr && !layout.tiled && !planar && layout.bits == 8 &&
-                             layout.format == SAMPLEFORMAT_UINT && layout.photometric == PHOTOMETRIC_RGB &&
-                             !layout.premultiplied && samples == picture.channels() &&
-                             static_cast<size_t>(rowBytes) == picture.step[0];
-    if (intoPicture) {
-        for (uint32_t y0 = 0; y0 < layout.height; y0 += blockHeight) {
-            const uint32_t rows = std::min(blockHeight, layout.height - y0);
-            const tmsize_t wanted = static_cast<tmsize_t>(rows) * rowBytes;
-            if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, 0), picture.ptr(static_cast<int>(y0)),
-                                     wanted) != wanted) {
-                return false;
-            }
-        }
-        return true;
+    if (reducer != nullptr && !layout.tiled && !geometry.planar &&
+        geometry.blockBytes > kLargestPreviewStrip) {
+        return ReduceStripsByRow(tiff, layout, geometry, converter, *reducer);
     }
-    if (reducer != nullptr && !layout.tiled && !planar && blockBytes > kLargestPreviewStrip) {
-        // A large compressed strip (some writers put the whole page in one; libtiff cuts only
-        // uncompressed ones into small strips) is not held whole for a preview: its rows are
-        // decoded one at a time, in order (most codecs cannot skip), and the sampled ones kept.
-        std::vector<uint8_t> line(static_cast<size_t>(rowBytes));
-        cv::Mat storedRow(1, static_cast<int>(layout.width), CV_MAKETYPE(depth, samples));
-        cv::Mat convertedRow(1, static_cast<int>(layout.width), CV_8UC(layout.alpha ? 4 : 3));
-        for (uint32_t y = 0; y < layout.height; ++y) {
-            if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) return false;
-            if (!reducer->WantsRow(static_cast<int>(y))) continue;
-            if (layout.bits < 8) {
-                UnpackRow(line.data(), storedRow.ptr(0), static_cast<size_t>(layout.width) * samples,
-                          layout.bits);
-            } else {
-                std::memcpy(storedRow.ptr(0), line.data(),
-                            static_cast<size_t>(layout.width) * static_cast<size_t>(samples) * sampleBytes);
-            }
-            converter.Convert(storedRow, convertedRow);
-            reducer->AddRow(static_cast<int>(y), 0, static_cast<int>(layout.width),
-                            convertedRow.ptr<uint8_t>(0));
-        }
-        return true;
-    }
-    std::vector<uint8_t> raw(static_cast<size_t>(blockBytes));
-    cv::Mat stored(static_cast<int>(blockHeight), static_cast<int>(blockWidth), CV_MAKETYPE(depth, samples));
+    const uint32_t blockWidth = geometry.blockWidth;
+    const uint32_t blockHeight = geometry.blockHeight;
+    std::vector<uint8_t> raw(static_cast<size_t>(geometry.blockBytes));
+    cv::Mat stored(static_cast<int>(blockHeight), static_cast<int>(blockWidth),
+                   CV_MAKETYPE(geometry.depth, geometry.samples));
     cv::Mat converted;
     if (reducer != nullptr) {
         converted.create(static_cast<int>(blockHeight), static_cast<int>(blockWidth),
@@ -439,39 +522,7 @@ bool ReadBlocks(TIFF* tiff, const Layout& layout, const BlockConverter& converte
         if (reducer != nullptr && !reducer->WantsRows(static_cast<int>(y0), rows)) continue;
         for (uint32_t x0 = 0; x0 < layout.width; x0 += blockWidth) {
             const int columns = static_cast<int>(std::min(blockWidth, layout.width - x0));
-            for (int plane = 0; plane < planes; ++plane) {
-                const auto p = static_cast<uint16_t>(plane);
-                const tmsize_t got =
-                    layout.tiled
-                        ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, p), raw.data(),
-                                              blockBytes)
-                        : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, p), raw.data(), blockBytes);
-                if (got < 0) return false;
-                // Rows of the block as stored (a tile is whole; the last strip may be shorter).
-                for (int y = 0; y < rows; ++y) {
-                    const uint8_t* in = raw.data() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
-                    if (static_cast<tmsize_t>(y + 1) * rowBytes > got) {
-                        // A short strip or tile: libtiff read less than the rows need.
-                        return false;
-                    }
-                    uint8_t* out = stored.ptr(y);
-                    if (layout.bits < 8) {
-                        UnpackRow(in, out, static_cast<size_t>(columns) * static_cast<size_t>(perPlane),
-                                  layout.bits);
-                    } else if (!planar) {
-                        std::memcpy(
-                            out, in,
-                            static_cast<size_t>(columns) * static_cast<size_t>(samples) * sampleBytes);
-                    } else {
-                        for (int x = 0; x < columns; ++x) {
-                            std::memcpy(out + (static_cast<size_t>(x) * static_cast<size_t>(samples) +
-                                               static_cast<size_t>(plane)) *
-                                                  sampleBytes,
-                                        in + static_cast<size_t>(x) * sampleBytes, sampleBytes);
-                        }
-                    }
-                }
-            }
+            if (!ReadBlock(tiff, layout, geometry, x0, y0, rows, columns, raw, stored)) return false;
             cv::Mat block = stored(cv::Rect(0, 0, columns, rows));
             if (reducer == nullptr) {
                 converter.Convert(

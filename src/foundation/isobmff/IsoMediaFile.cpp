@@ -210,14 +210,9 @@ bool ParseSampleEntry(Cursor stsd, IsoMediaFile::VideoTrack& track) {
     return parsed;
 }
 
-// Builds the per-sample records from the sample table; false when a table is missing or contradicts
-// the file.
-bool ParseSampleTable(Cursor stbl, uint64_t fileSize, IsoMediaFile::VideoTrack& track) {
-    Cursor stsd = FindBox(stbl, FourCC("stsd"));
-    if (!stsd.ok || !ParseSampleEntry(stsd, track)) return false;
-
-    // Sizes.
-    std::vector<uint32_t> sizes;
+// Sample sizes from stsz (one size or a table) or stz2 (compact fields); false when neither box is
+// present or a count does not fit the box or the file.
+bool ReadSampleSizes(const Cursor& stbl, uint64_t fileSize, std::vector<uint32_t>& sizes) {
     if (Cursor stsz = FindBox(stbl, FourCC("stsz")); stsz.ok) {
         stsz.Skip(4);
         const uint32_t constant = stsz.U32();
@@ -231,7 +226,9 @@ bool ParseSampleTable(Cursor stbl, uint64_t fileSize, IsoMediaFile::VideoTrack& 
             if (static_cast<uint64_t>(count) * constant > fileSize) return false;
             sizes.assign(count, constant);
         }
-    } else if (Cursor stz2 = FindBox(stbl, FourCC("stz2")); stz2.ok) {
+        return true;
+    }
+    if (Cursor stz2 = FindBox(stbl, FourCC("stz2")); stz2.ok) {
         stz2.Skip(7);
         const uint8_t field = stz2.U8();
         const uint32_t count = stz2.U32();
@@ -246,30 +243,38 @@ bool ParseSampleTable(Cursor stbl, uint64_t fileSize, IsoMediaFile::VideoTrack& 
                 sizes[i] = static_cast<uint32_t>(field == 8 ? stz2.U8() : stz2.U16());
             }
         }
-    } else {
-        return false;
+        return true;
     }
-    const size_t count = sizes.size();
+    return false;
+}
 
-    // Chunk offsets.
-    std::vector<uint64_t> chunks;
+// Chunk offsets from stco (32-bit) or co64 (64-bit); false when neither is present or the count
+// overruns the box.
+bool ReadChunkOffsets(const Cursor& stbl, std::vector<uint64_t>& chunks) {
     if (Cursor stco = FindBox(stbl, FourCC("stco")); stco.ok) {
         stco.Skip(4);
         const uint32_t n = stco.U32();
         if (!stco.ok || static_cast<uint64_t>(n) * 4 > stco.Left()) return false;
         chunks.resize(n);
         for (auto& offset : chunks) offset = stco.U32();
-    } else if (Cursor co64 = FindBox(stbl, FourCC("co64")); co64.ok) {
+        return true;
+    }
+    if (Cursor co64 = FindBox(stbl, FourCC("co64")); co64.ok) {
         co64.Skip(4);
         const uint32_t n = co64.U32();
         if (!co64.ok || static_cast<uint64_t>(n) * 8 > co64.Left()) return false;
         chunks.resize(n);
         for (auto& offset : chunks) offset = co64.U64();
-    } else {
-        return false;
+        return true;
     }
+    return false;
+}
 
-    // Samples per chunk.
+// Places every sample in the file: stsc says how many samples each run of chunks holds, and the
+// samples of a chunk lie back to back from its offset. False when the runs contradict the chunk
+// table, a sample leaves the file, or the runs hold fewer samples than the size table.
+bool PlaceSamples(const Cursor& stbl, uint64_t fileSize, const std::vector<uint32_t>& sizes,
+                  const std::vector<uint64_t>& chunks, std::vector<IsoMediaFile::Sample>& samples) {
     Cursor stsc = FindBox(stbl, FourCC("stsc"));
     if (!stsc.ok) return false;
     stsc.Skip(4);
@@ -286,7 +291,7 @@ bool ParseSampleTable(Cursor stbl, uint64_t fileSize, IsoMediaFile::VideoTrack& 
         stsc.Skip(4);
     }
 
-    std::vector<IsoMediaFile::Sample> samples(count);
+    const size_t count = sizes.size();
     size_t sample = 0;
     for (size_t r = 0; r < runList.size() && sample < count; ++r) {
         const uint32_t first = runList[r].firstChunk;
@@ -302,15 +307,18 @@ bool ParseSampleTable(Cursor stbl, uint64_t fileSize, IsoMediaFile::VideoTrack& 
             }
         }
     }
-    if (sample != count) return false;
+    return sample == count;
+}
 
-    // Decode times.
+// Decode times and durations from stts; samples past the table keep the last time.
+bool ReadDecodeTimes(const Cursor& stbl, std::vector<IsoMediaFile::Sample>& samples) {
     Cursor stts = FindBox(stbl, FourCC("stts"));
     if (!stts.ok) return false;
     stts.Skip(4);
     const uint32_t timeRuns = stts.U32();
     if (!stts.ok || static_cast<uint64_t>(timeRuns) * 8 > stts.Left()) return false;
-    sample = 0;
+    const size_t count = samples.size();
+    size_t sample = 0;
     int64_t time = 0;
     for (uint32_t r = 0; r < timeRuns && sample < count; ++r) {
         const uint32_t n = stts.U32();
@@ -322,32 +330,61 @@ bool ParseSampleTable(Cursor stbl, uint64_t fileSize, IsoMediaFile::VideoTrack& 
         }
     }
     for (; sample < count; ++sample) samples[sample].decodeTime = time;
+    return true;
+}
 
-    // Composition offsets.
-    if (Cursor ctts = FindBox(stbl, FourCC("ctts")); ctts.ok) {
-        ctts.Skip(4);
-        const uint32_t n = ctts.U32();
-        if (!ctts.ok || static_cast<uint64_t>(n) * 8 > ctts.Left()) return false;
-        sample = 0;
-        for (uint32_t r = 0; r < n && sample < count; ++r) {
-            const uint32_t runLength = ctts.U32();
-            const int32_t offset = static_cast<int32_t>(ctts.U32());
-            for (uint32_t i = 0; i < runLength && sample < count; ++i, ++sample) samples[sample].compositionOffset = offset;
-        }
+// Composition offsets from ctts when present; an absent table leaves every offset at zero.
+bool ReadCompositionOffsets(const Cursor& stbl, std::vector<IsoMediaFile::Sample>& samples) {
+    Cursor ctts = FindBox(stbl, FourCC("ctts"));
+    if (!ctts.ok) return true;
+    ctts.Skip(4);
+    const uint32_t n = ctts.U32();
+    if (!ctts.ok || static_cast<uint64_t>(n) * 8 > ctts.Left()) return false;
+    const size_t count = samples.size();
+    size_t sample = 0;
+    for (uint32_t r = 0; r < n && sample < count; ++r) {
+        const uint32_t runLength = ctts.U32();
+        const int32_t offset = static_cast<int32_t>(ctts.U32());
+        for (uint32_t i = 0; i < runLength && sample < count; ++i, ++sample)
+            samples[sample].compositionOffset = offset;
     }
+    return true;
+}
 
-    // Sync samples: every sample when the table is absent.
-    if (Cursor stss = FindBox(stbl, FourCC("stss")); stss.ok) {
-        stss.Skip(4);
-        const uint32_t n = stss.U32();
-        if (!stss.ok || static_cast<uint64_t>(n) * 4 > stss.Left()) return false;
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t number = stss.U32();
-            if (number >= 1 && number <= count) samples[number - 1].sync = true;
-        }
-    } else {
+// Sync samples from stss: every sample when the table is absent.
+bool ReadSyncSamples(const Cursor& stbl, std::vector<IsoMediaFile::Sample>& samples) {
+    Cursor stss = FindBox(stbl, FourCC("stss"));
+    if (!stss.ok) {
         for (auto& s : samples) s.sync = true;
+        return true;
     }
+    stss.Skip(4);
+    const uint32_t n = stss.U32();
+    if (!stss.ok || static_cast<uint64_t>(n) * 4 > stss.Left()) return false;
+    const size_t count = samples.size();
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t number = stss.U32();
+        if (number >= 1 && number <= count) samples[number - 1].sync = true;
+    }
+    return true;
+}
+
+// Builds the per-sample records from the sample table; false when a table is missing or contradicts
+// the file.
+bool ParseSampleTable(Cursor stbl, uint64_t fileSize, IsoMediaFile::VideoTrack& track) {
+    Cursor stsd = FindBox(stbl, FourCC("stsd"));
+    if (!stsd.ok || !ParseSampleEntry(stsd, track)) return false;
+
+    std::vector<uint32_t> sizes;
+    if (!ReadSampleSizes(stbl, fileSize, sizes)) return false;
+    std::vector<uint64_t> chunks;
+    if (!ReadChunkOffsets(stbl, chunks)) return false;
+
+    std::vector<IsoMediaFile::Sample> samples(sizes.size());
+    if (!PlaceSamples(stbl, fileSize, sizes, chunks, samples)) return false;
+    if (!ReadDecodeTimes(stbl, samples)) return false;
+    if (!ReadCompositionOffsets(stbl, samples)) return false;
+    if (!ReadSyncSamples(stbl, samples)) return false;
     track.samples = std::move(samples);
     return true;
 }

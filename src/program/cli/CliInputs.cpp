@@ -71,6 +71,116 @@ std::string Title(const fs::path& folder) {
     return title.empty() ? std::string("pictures") : title;
 }
 
+// What one collection gathers, and the choices it was asked with.
+struct Collection {
+    CliInputs::Result& result;
+    bool recursive;
+    const std::string& outDir;
+    const std::vector<std::string>& pictureExtensions;
+    std::set<std::string> seen;  // canonical paths already taken
+};
+
+// Takes one input, once per canonical path; a readable one joins the input files.
+void AddInput(Collection& collection, const fs::path& path, std::string key, std::string subdir,
+              const fs::path& root, const fs::path& relative, std::string problem) {
+    std::error_code error;
+    fs::path canonical = fs::weakly_canonical(fs::absolute(path, error), error);
+    if (error) canonical = fs::absolute(path, error).lexically_normal();
+    if (!collection.seen.insert(canonical.string()).second) return;
+    struct stat info {};
+    if (problem.empty() && ::stat(path.c_str(), &info) == 0)
+        collection.result.files.insert({info.st_dev, info.st_ino});
+    // Absolute: the engine names and opens its sources by their full paths.
+    collection.result.inputs.push_back({fs::absolute(path, error).lexically_normal().string(), std::move(key),
+                                        std::move(subdir),
+                                        fs::absolute(root, error).lexically_normal().string(),
+                                        relative.generic_string(), std::move(problem)});
+}
+
+// Takes a folder's pictures sorted by path, under the folder's title; a folder that holds the
+// output folder or lies inside it is a problem.
+void AddFolder(Collection& collection, const fs::path& folder) {
+    const std::string& outDir = collection.outDir;
+    auto& problems = collection.result.problems;
+    if (!outDir.empty() && IsWithin(outDir, folder)) {
+        problems.push_back("the output folder " + outDir + " lies inside the input folder " +
+                           folder.string() + ": its outputs would be taken as inputs");
+        return;
+    }
+    if (!outDir.empty() && IsWithin(folder, outDir)) {
+        problems.push_back("the input folder " + folder.string() + " lies inside the output folder " +
+                           outDir + ": the outputs would land among its pictures");
+        return;
+    }
+    const std::string title = Title(folder);
+    std::vector<Found> found;
+    std::error_code error;
+    Walk(folder, collection.recursive, collection.pictureExtensions, found, error);
+    if (error) {
+        problems.push_back("cannot read the folder " + folder.string() + ": " + error.message());
+        return;
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
+    for (const Found& file : found) {
+        const fs::path relative = file.path.lexically_relative(folder);
+        const fs::path parent = relative.parent_path();
+        AddInput(collection, file.path, (fs::path(title) / relative).generic_string(),
+                 parent.empty() ? title : (fs::path(title) / parent).generic_string(), folder, relative,
+                 file.problem);
+    }
+}
+
+// Takes a path named by an argument or by a list (`fromList`, with the list's folder): a folder's
+// pictures, or the file itself.
+void AddPath(Collection& collection, const fs::path& path, const fs::path& listFolder, bool fromList) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_directory(status)) {
+        AddFolder(collection, path);
+        return;
+    }
+    const bool missing = status.type() == fs::file_type::not_found;
+    if (error && !missing) {
+        collection.result.problems.push_back("cannot read " + path.string() + ": " + error.message());
+        return;
+    }
+    if (missing && !fromList) {
+        collection.result.problems.push_back("no such file or folder: " + path.string());
+        return;
+    }
+    // A list's missing picture is kept: its export fails by name, the other pictures go on.
+    std::string key = path.filename().string();
+    fs::path root = path.parent_path(), relative = path.filename();
+    if (fromList) {
+        const fs::path below = path.lexically_relative(listFolder);
+        if (!below.empty() && *below.begin() != "..") {
+            key = below.generic_string();
+            root = listFolder;
+            relative = below;
+        }
+    }
+    AddInput(collection, path, key, std::string(), root, relative,
+             missing || fs::is_regular_file(status) ? std::string() : std::string(kNotRegular));
+}
+
+// Takes the paths of a list file, one a line (blank lines and "#" comments skipped), relative
+// ones from the list's folder.
+void AddList(Collection& collection, const fs::path& list) {
+    std::ifstream in(list);
+    if (!in) {
+        collection.result.problems.push_back("cannot read the list " + list.string());
+        return;
+    }
+    const fs::path folder = list.parent_path();
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        fs::path path = line;
+        if (path.is_relative()) path = folder / path;
+        AddPath(collection, path.lexically_normal(), folder, true);
+    }
+}
+
 }  // namespace
 
 uint64_t CliInputs::Hash(const std::string& key) {
@@ -97,99 +207,12 @@ CliInputs::Result CliInputs::Collect(const std::vector<std::string>& arguments, 
                                      const std::string& outDir,
                                      const std::vector<std::string>& pictureExtensions) {
     Result result;
-    std::set<std::string> seen;
-    auto add = [&](const fs::path& path, std::string key, std::string subdir, const fs::path& root,
-                   const fs::path& relative, std::string problem) {
-        std::error_code error;
-        fs::path canonical = fs::weakly_canonical(fs::absolute(path, error), error);
-        if (error) canonical = fs::absolute(path, error).lexically_normal();
-        if (!seen.insert(canonical.string()).second) return;
-        struct stat info {};
-        if (problem.empty() && ::stat(path.c_str(), &info) == 0)
-            result.files.insert({info.st_dev, info.st_ino});
-        // Absolute: the engine names and opens its sources by their full paths.
-        result.inputs.push_back({fs::absolute(path, error).lexically_normal().string(), std::move(key),
-                                 std::move(subdir), fs::absolute(root, error).lexically_normal().string(),
-                                 relative.generic_string(), std::move(problem)});
-    };
-    auto addFolder = [&](const fs::path& folder) {
-        if (!outDir.empty() && IsWithin(outDir, folder)) {
-            result.problems.push_back("the output folder " + outDir + " lies inside the input folder " +
-                                      folder.string() + ": its outputs would be taken as inputs");
-            return;
-        }
-        if (!outDir.empty() && IsWithin(folder, outDir)) {
-            result.problems.push_back("the input folder " + folder.string() +
-                                      " lies inside the output folder " + outDir +
-                                      ": the outputs would land among its pictures");
-            return;
-        }
-        const std::string title = Title(folder);
-        std::vector<Found> found;
-        std::error_code error;
-        Walk(folder, recursive, pictureExtensions, found, error);
-        if (error) {
-            result.problems.push_back("cannot read the folder " + folder.string() + ": " + error.message());
-            return;
-        }
-        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
-        for (const Found& file : found) {
-            const fs::path relative = file.path.lexically_relative(folder);
-            const fs::path parent = relative.parent_path();
-            add(file.path, (fs::path(title) / relative).generic_string(),
-                parent.empty() ? title : (fs::path(title) / parent).generic_string(), folder, relative,
-                file.problem);
-        }
-    };
-    auto addPath = [&](const fs::path& path, const fs::path& listFolder, bool fromList) {
-        std::error_code error;
-        const fs::file_status status = fs::status(path, error);
-        if (fs::is_directory(status)) {
-            addFolder(path);
-            return;
-        }
-        const bool missing = status.type() == fs::file_type::not_found;
-        if (error && !missing) {
-            result.problems.push_back("cannot read " + path.string() + ": " + error.message());
-            return;
-        }
-        if (missing && !fromList) {
-            result.problems.push_back("no such file or folder: " + path.string());
-            return;
-        }
-        // A list's missing picture is kept: its export fails by name, the other pictures go on.
-        std::string key = path.filename().string();
-        fs::path root = path.parent_path(), relative = path.filename();
-        if (fromList) {
-            const fs::path below = path.lexically_relative(listFolder);
-            if (!below.empty() && *below.begin() != "..") {
-                key = below.generic_string();
-                root = listFolder;
-                relative = below;
-            }
-        }
-        add(path, key, std::string(), root, relative,
-            missing || fs::is_regular_file(status) ? std::string() : std::string(kNotRegular));
-    };
+    Collection collection{result, recursive, outDir, pictureExtensions, {}};
     for (const std::string& argument : arguments) {
-        if (argument.size() > 1 && argument[0] == '@') {
-            const fs::path list = argument.substr(1);
-            std::ifstream in(list);
-            if (!in) {
-                result.problems.push_back("cannot read the list " + list.string());
-                continue;
-            }
-            const fs::path folder = list.parent_path();
-            for (std::string line; std::getline(in, line);) {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (line.empty() || line[0] == '#') continue;
-                fs::path path = line;
-                if (path.is_relative()) path = folder / path;
-                addPath(path.lexically_normal(), folder, true);
-            }
-        } else {
-            addPath(fs::path(argument), fs::path(), false);
-        }
+        if (argument.size() > 1 && argument[0] == '@')
+            AddList(collection, argument.substr(1));
+        else
+            AddPath(collection, fs::path(argument), fs::path(), false);
     }
     return result;
 }
