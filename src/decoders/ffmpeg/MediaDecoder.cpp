@@ -337,41 +337,15 @@ void MediaDecoder::RunTask(const std::shared_ptr<Task>& task) {
     // Set once the chain took the end of the stream (not refused): it delivers the end mark after its
     // last frame, or did so already.
     bool chainEnded = false;
-    const auto runOut = [&] {
-        if (task->reverse && !task->last) {
-            // The request's next, earlier range goes on through this chain (it is started for the
-            // first range only): a marker closes this range's segment, the chain keeps running and
-            // the last range ends it, which marks the end of the request once.
-            processor->Process(MediaFrame::Create());
-            return;
-        }
-        stageOpen = false;
-        chainEnded = processor->Process(nullptr) != kRetry;
-        if (task->reverse) processor->Process(nullptr);
-    };
 
     while (!aborted && task->sink->IsRunning()) {
         if (n >= quota && !fallbackPending && !reseekPending && InterruptQueued()) break;
         int status = kGo;
         std::shared_ptr<MediaFrame> frame;
-        if (!fallbackPending) {
-            frame = decoder->ReceiveFrame();
-            if (frame) {
-                frame->NameTexture("MediaDecoder");
-            } else {
-                status = kRetry;
-                const int32_t error = decoder->LastError();
-                if (error == kHardwareFailure) {
-                    status = kHardwareFailure;
-                    RestartInSoftware(task);
-                } else if (error == kFinished) {
-                    status = kFinished;
-                }
-            }
-        }
+        if (!fallbackPending) frame = ReceiveNext(task, status);
         if (!frame && status == kFinished && !held) {
             // The stream ended: the stage runs out. A held-back frame goes first (below).
-            runOut();
+            RunOut(task, chainEnded);
             break;
         }
         if (status != kGo && !(status == kFinished && held)) break;
@@ -393,18 +367,11 @@ void MediaDecoder::RunTask(const std::shared_ptr<Task>& task) {
             if (pts == startPts) held.reset();
             if (pts > endPts) status = kFinished;
         }
-        std::shared_ptr<MediaFrame> toMark = held ? held : frame;
-        if (toMark) {
-            toMark->SetNoSeek(!seeked);
-            if (!marked && seeked) toMark->SetAfterSeek(true);
-            marked = true;
-        } else {
-            status = kFinished;
-        }
+        if (!MarkSeek(held ? held : frame, marked)) status = kFinished;
         if (task->reverse && status == kFinished) {
             if (held) processor->Process(std::move(held));
             if (frame) processor->Process(frame);
-            runOut();
+            RunOut(task, chainEnded);
             break;
         }
         if (status != kGo && !(status == kFinished && held)) break;
@@ -412,37 +379,83 @@ void MediaDecoder::RunTask(const std::shared_ptr<Task>& task) {
             task->sink->Push(task->owner, MakeEmptyFrame(work));
         }
         // A frame beyond the range still follows a held-back one, then the task ends.
-        bool end = status == kFinished;
-        bool refused = false;
-        if (held) {
-            const int pushed = PushFrame(task, std::move(held));
-            held.reset();
-            refused = pushed != kGo && pushed != kHeld;
-        }
-        if (!refused && frame) {
-            const int pushed = PushFrame(task, frame);
-            refused = pushed != kGo && pushed != kHeld;
-        }
-        end = end || refused;
+        const bool refused = PushHeldAndFrame(task, held, frame);
+        const bool end = status == kFinished || refused;
         if (!frame && status == kFinished) {
-            runOut();
+            RunOut(task, chainEnded);
             break;
         }
         if (end) break;
     }
 
     if (n < quota) task->incomplete = true;
-    if (aborted || (!fallbackPending && !reseekPending && (InterruptQueued() || task->last))) {
-        endMarked = true;
-        if (demuxer) demuxer->DropSavedPacket();
-        // A running processing chain passes the end mark on to the sink after its last frame; without
-        // one the mark goes to the sink here. Never both: a second mark would end the next request.
-        if (processor && stageOpen) {
-            stageOpen = false;
-            processor->Process(nullptr);
-        } else if (!chainEnded) {
-            task->sink->Push(task->owner, nullptr);
+    if (aborted || (!fallbackPending && !reseekPending && (InterruptQueued() || task->last)))
+        MarkEnd(task, chainEnded);
+}
+
+std::shared_ptr<MediaFrame> MediaDecoder::ReceiveNext(const std::shared_ptr<Task>& task, int& status) {
+    std::shared_ptr<MediaFrame> frame = decoder->ReceiveFrame();
+    if (frame) {
+        frame->NameTexture("MediaDecoder");
+    } else {
+        status = kRetry;
+        const int32_t error = decoder->LastError();
+        if (error == kHardwareFailure) {
+            status = kHardwareFailure;
+            RestartInSoftware(task);
+        } else if (error == kFinished) {
+            status = kFinished;
         }
+    }
+    return frame;
+}
+
+void MediaDecoder::RunOut(const std::shared_ptr<Task>& task, bool& chainEnded) {
+    if (task->reverse && !task->last) {
+        // The request's next, earlier range goes on through this chain (it is started for the
+        // first range only): a marker closes this range's segment, the chain keeps running and
+        // the last range ends it, which marks the end of the request once.
+        processor->Process(MediaFrame::Create());
+        return;
+    }
+    stageOpen = false;
+    chainEnded = processor->Process(nullptr) != kRetry;
+    if (task->reverse) processor->Process(nullptr);
+}
+
+bool MediaDecoder::MarkSeek(const std::shared_ptr<MediaFrame>& toMark, bool& marked) {
+    if (!toMark) return false;
+    toMark->SetNoSeek(!seeked);
+    if (!marked && seeked) toMark->SetAfterSeek(true);
+    marked = true;
+    return true;
+}
+
+bool MediaDecoder::PushHeldAndFrame(const std::shared_ptr<Task>& task, std::shared_ptr<MediaFrame>& held,
+                                    const std::shared_ptr<MediaFrame>& frame) {
+    bool refused = false;
+    if (held) {
+        const int pushed = PushFrame(task, std::move(held));
+        held.reset();
+        refused = pushed != kGo && pushed != kHeld;
+    }
+    if (!refused && frame) {
+        const int pushed = PushFrame(task, frame);
+        refused = pushed != kGo && pushed != kHeld;
+    }
+    return refused;
+}
+
+void MediaDecoder::MarkEnd(const std::shared_ptr<Task>& task, bool chainEnded) {
+    endMarked = true;
+    if (demuxer) demuxer->DropSavedPacket();
+    // A running processing chain passes the end mark on to the sink after its last frame; without
+    // one the mark goes to the sink here. Never both: a second mark would end the next request.
+    if (processor && stageOpen) {
+        stageOpen = false;
+        processor->Process(nullptr);
+    } else if (!chainEnded) {
+        task->sink->Push(task->owner, nullptr);
     }
 }
 

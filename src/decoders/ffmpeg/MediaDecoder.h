@@ -82,6 +82,20 @@ private:
     enum Status { kGo = 0, kHeld = -1, kFinished = -3, kHardwareFailure = -4, kRetry = -5 };
 
     void RunTask(const std::shared_ptr<Task>& task);
+    // The steps of a task's frame loop; RunTask keeps the interrupt and stop checks between them.
+    // The decoder's next frame, or null with `status` set: retry, finished, or hardware failure
+    // (the task is then queued again for software).
+    std::shared_ptr<MediaFrame> ReceiveNext(const std::shared_ptr<Task>& task, int& status);
+    // The stream or range ended: closes the chain's segment or hands it the end (`chainEnded` set
+    // when it took it).
+    void RunOut(const std::shared_ptr<Task>& task, bool& chainEnded);
+    // Marks the next frame to go out as seeked or not (the first after a seek once); false without one.
+    bool MarkSeek(const std::shared_ptr<MediaFrame>& toMark, bool& marked);
+    // Pushes a held-back frame, then `frame`; true when the chain refused one.
+    bool PushHeldAndFrame(const std::shared_ptr<Task>& task, std::shared_ptr<MediaFrame>& held,
+                          const std::shared_ptr<MediaFrame>& frame);
+    // Ends the request: through the running chain, or straight to the sink when the chain has not.
+    void MarkEnd(const std::shared_ptr<Task>& task, bool chainEnded);
     bool Prepare(const std::shared_ptr<Task>& task);
     bool Rebuild(const std::shared_ptr<Task>& task);
     bool SeekAndStart(const std::shared_ptr<Task>& task);

@@ -180,29 +180,7 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
 
     MediaAttribute::EffectList chain;
     if (item.attribute) chain = item.attribute->GetRenderEffects();
-    // An export that keeps the model's precision runs its chain from the source: the stored results
-    // hold bytes only.
-    bool precise = false;
-    if (bExport) {
-        for (const auto& effect : chain) {
-            auto scaling = std::dynamic_pointer_cast<ISRScalingPipeline>(effect);
-            if (scaling && scaling->KeepsPrecision()) precise = true;
-        }
-    }
-    DecodeResult result =
-        ImageAIProcessor::DecodeAndStore(device, store, item, bExport, task->clearCache, !bExport || precise);
-    if (precise) {
-        result.target.reset();
-        result.cachedEffectId.clear();
-    }
-    LOG_INFO("ImagePlayer Run Decoding image finshed, Source: %s, Target: %s",
-             YesNo(result.source != nullptr), YesNo(result.target != nullptr));
-
-    if (bSearchOnly && result.target && !chain.empty() && result.cachedEffectId != chain.back()->GetId()) {
-        // Only a prefix of the chain is cached: not a result to show.
-        result.target.reset();
-        result.cachedEffectId.clear();
-    }
+    DecodeResult result = DecodeForTask(task, chain, bExport, bSearchOnly);
 
     bool render = true;
     if (bSearchOnly && !result.target) {
@@ -245,28 +223,12 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
         return;
     }
     if (!ok && render) {
-        LOG_INFO("ImagePlayer Run RenderImage Failed: %s", errorText.c_str());
-        if (onResult) onResult(task->seq, false, true, errorText);
+        ReportFailure(task, bExport, errorText, result);
         render = false;
-        if (!bExport) {
-            // Whatever the failed chain left behind is no result: the source is shown again.
-            result.target.reset();
-            result.cachedEffectId.clear();
-            ImageAIProcessor::ProcessPreview(task->progress, device, store, item, bExport, false, result,
-                                             nullptr);
-        }
     }
 
     if (bExport) {
-        // The text layers go over the finished picture, as the group export draws them.
-        std::shared_ptr<VideoFrame> picture = result.target;
-        if (ok && picture && item.blocks && !item.blocks->empty()) {
-            GLEnvironment environment(device);
-            picture = ImageAIProcessor::RenderText(device, environment, item.blocks, true, picture,
-                                                   PairF(0, 0), PairF(1, 1), ValueKey(1.0));
-            if (!picture) LOG_ERROR("ImagePlayer: the text layers could not be drawn on the export.");
-        }
-        ImageAIProcessor::ExportImage(picture, task->exportTarget);
+        ExportResult(task, ok, result);
         return;
     }
 
@@ -275,42 +237,112 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
              YesNo(result.source != nullptr), YesNo(result.target != nullptr));
     const bool notProcessed = !render;
 
+    std::shared_ptr<MipmapLevels> sourceSet = LevelsOf(store, result.source);
+    std::shared_ptr<MipmapLevels> targetSet = LevelsOf(store, result.target);
+    MakeScreenLevels(task, displaySize, sourceSet, targetSet, result.source);
+    PostToScreens(item, displaySize, sourceSet, targetSet, notProcessed);
+
+    if (render && onResult) onResult(task->seq, true, false, "");
+    std::lock_guard<std::mutex> lock(Mutex());
+    if (current == task) current.reset();
+}
+
+DecodeResult ImagePlayer::DecodeForTask(const std::shared_ptr<Task>& task,
+                                        const MediaAttribute::EffectList& chain, bool bExport,
+                                        bool bSearchOnly) {
+    const RenderItem& item = task->item;
+    // An export that keeps the model's precision runs its chain from the source: the stored results
+    // hold bytes only.
+    bool precise = false;
+    if (bExport) {
+        for (const auto& effect : chain) {
+            auto scaling = std::dynamic_pointer_cast<ISRScalingPipeline>(effect);
+            if (scaling && scaling->KeepsPrecision()) precise = true;
+        }
+    }
+    DecodeResult result =
+        ImageAIProcessor::DecodeAndStore(device, store, item, bExport, task->clearCache, !bExport || precise);
+    if (precise) {
+        result.target.reset();
+        result.cachedEffectId.clear();
+    }
+    LOG_INFO("ImagePlayer Run Decoding image finshed, Source: %s, Target: %s",
+             YesNo(result.source != nullptr), YesNo(result.target != nullptr));
+
+    if (bSearchOnly && result.target && !chain.empty() && result.cachedEffectId != chain.back()->GetId()) {
+        // Only a prefix of the chain is cached: not a result to show.
+        result.target.reset();
+        result.cachedEffectId.clear();
+    }
+    return result;
+}
+
+void ImagePlayer::ReportFailure(const std::shared_ptr<Task>& task, bool bExport, const std::string& errorText,
+                                DecodeResult& result) {
+    LOG_INFO("ImagePlayer Run RenderImage Failed: %s", errorText.c_str());
+    if (onResult) onResult(task->seq, false, true, errorText);
+    if (!bExport) {
+        // Whatever the failed chain left behind is no result: the source is shown again.
+        result.target.reset();
+        result.cachedEffectId.clear();
+        ImageAIProcessor::ProcessPreview(task->progress, device, store, task->item, bExport, false, result,
+                                         nullptr);
+    }
+}
+
+void ImagePlayer::ExportResult(const std::shared_ptr<Task>& task, bool ok, const DecodeResult& result) {
+    const RenderItem& item = task->item;
+    // The text layers go over the finished picture, as the group export draws them.
+    std::shared_ptr<VideoFrame> picture = result.target;
+    if (ok && picture && item.blocks && !item.blocks->empty()) {
+        GLEnvironment environment(device);
+        picture = ImageAIProcessor::RenderText(device, environment, item.blocks, true, picture, PairF(0, 0),
+                                               PairF(1, 1), ValueKey(1.0));
+        if (!picture) LOG_ERROR("ImagePlayer: the text layers could not be drawn on the export.");
+    }
+    ImageAIProcessor::ExportImage(picture, task->exportTarget);
+}
+
+void ImagePlayer::MakeScreenLevels(const std::shared_ptr<Task>& task, const PairF& displaySize,
+                                   const std::shared_ptr<MipmapLevels>& sourceSet,
+                                   const std::shared_ptr<MipmapLevels>& targetSet,
+                                   const std::shared_ptr<VideoFrame>& source) {
     // The screens' levels: those the enabled screens' zooms draw from are made now, under the rest
     // of the bar, so it is full only once the picture can be shown; any other level is made by a
     // screen when a zoom first asks for it.
-    std::shared_ptr<MipmapLevels> sourceSet = LevelsOf(store, result.source);
-    std::shared_ptr<MipmapLevels> targetSet = LevelsOf(store, result.target);
-    {
-        std::vector<ValueKey> sourceWanted, targetWanted;
-        const int sourceWidth = result.source ? result.source->GetWidth() : 0;
-        for (auto& [index, screen] : screens) {
-            ValueKey zoom, ratio;
-            if (!screen->IsEnabled() || !screen->ZoomFor(displaySize, item.resource, zoom)) continue;
-            // As the pass picks them: the result at the zoom, the source at the zoom times its
-            // enlargement to the displayed size.
-            if (targetSet && targetSet->LevelFor(zoom, ratio)) targetWanted.push_back(ratio);
-            if (sourceSet && sourceWidth > 0 &&
-                sourceSet->LevelFor(zoom * (displaySize.x / ValueKey(sourceWidth)), ratio))
-                sourceWanted.push_back(ratio);
-        }
-        // The two sets share the rest of the bar by the pixels they read.
-        const double sourceWork = sourceSet ? sourceSet->WorkFor(sourceWanted) : 0.0;
-        const double targetWork = targetSet ? targetSet->WorkFor(targetWanted) : 0.0;
-        const double total = sourceWork + targetWork;
-        bool full = false;
-        const auto share = [&](double from, double part) -> std::function<void(double)> {
-            if (!task->progress || total <= 0.0 || part <= 0.0) return {};
-            return [&full, progress = task->progress, from, part, total](double done) {
-                const double value = (from + part * done) / total;
-                full = value >= 1.0;
-                progress(full ? 1.0 : kChainShare + (1.0 - kChainShare) * value);
-            };
-        };
-        if (sourceWork > 0.0) sourceSet->Make(sourceWanted, share(0.0, sourceWork));
-        if (targetWork > 0.0) targetSet->Make(targetWanted, share(sourceWork, targetWork));
-        if (!full && task->progress) task->progress(1.0);
+    std::vector<ValueKey> sourceWanted, targetWanted;
+    const int sourceWidth = source ? source->GetWidth() : 0;
+    for (auto& [index, screen] : screens) {
+        ValueKey zoom, ratio;
+        if (!screen->IsEnabled() || !screen->ZoomFor(displaySize, task->item.resource, zoom)) continue;
+        // As the pass picks them: the result at the zoom, the source at the zoom times its
+        // enlargement to the displayed size.
+        if (targetSet && targetSet->LevelFor(zoom, ratio)) targetWanted.push_back(ratio);
+        if (sourceSet && sourceWidth > 0 &&
+            sourceSet->LevelFor(zoom * (displaySize.x / ValueKey(sourceWidth)), ratio))
+            sourceWanted.push_back(ratio);
     }
+    // The two sets share the rest of the bar by the pixels they read.
+    const double sourceWork = sourceSet ? sourceSet->WorkFor(sourceWanted) : 0.0;
+    const double targetWork = targetSet ? targetSet->WorkFor(targetWanted) : 0.0;
+    const double total = sourceWork + targetWork;
+    bool full = false;
+    const auto share = [&](double from, double part) -> std::function<void(double)> {
+        if (!task->progress || total <= 0.0 || part <= 0.0) return {};
+        return [&full, progress = task->progress, from, part, total](double done) {
+            const double value = (from + part * done) / total;
+            full = value >= 1.0;
+            progress(full ? 1.0 : kChainShare + (1.0 - kChainShare) * value);
+        };
+    };
+    if (sourceWork > 0.0) sourceSet->Make(sourceWanted, share(0.0, sourceWork));
+    if (targetWork > 0.0) targetSet->Make(targetWanted, share(sourceWork, targetWork));
+    if (!full && task->progress) task->progress(1.0);
+}
 
+void ImagePlayer::PostToScreens(const RenderItem& item, const PairF& displaySize,
+                                const std::shared_ptr<MipmapLevels>& sourceSet,
+                                const std::shared_ptr<MipmapLevels>& targetSet, bool notProcessed) {
     LOG_INFO("Sending image to screen");
     const std::pair<ValueKey, ValueKey> size{displaySize.x, displaySize.y};
     screens[0]->PostTask(item, size, sourceSet, targetSet, notProcessed);
@@ -318,10 +350,6 @@ void ImagePlayer::RunTask(const std::shared_ptr<Task>& task) {
     RenderItem sourceOnly = item;
     sourceOnly.attribute.reset();
     screens[1]->PostTask(sourceOnly, size, sourceSet, targetSet, notProcessed);
-
-    if (render && onResult) onResult(task->seq, true, false, "");
-    std::lock_guard<std::mutex> lock(Mutex());
-    if (current == task) current.reset();
 }
 
 std::shared_ptr<WindowFocus> ImagePlayer::MakeFocus(const RenderItem& item, const PairF& displaySize,

@@ -24,6 +24,7 @@
 
 class AttributeCommand;
 class BlockAttribute;
+class Effect;
 class GLController;
 class GLDevice;
 class HostImage;
@@ -35,6 +36,7 @@ class ScreenRenderer;
 class VideoFrame;
 class Viewport;
 class WindowFocus;
+struct DecodeResult;
 
 class ImagePlayer : public SecureThread {
 public:
@@ -94,6 +96,25 @@ protected:
 
 private:
     void RunTask(const std::shared_ptr<Task>& task);
+    // The steps of one run, in their order; RunTask keeps the locks between them.
+    // Decodes the image or finds it stored; drops a stored result an export must not use (it keeps
+    // the model's precision) or a search must not show (only a prefix of the chain).
+    DecodeResult DecodeForTask(const std::shared_ptr<Task>& task,
+                               const std::vector<std::shared_ptr<Effect>>& chain, bool bExport,
+                               bool bSearchOnly);
+    // Reports a failed chain; a preview then shows the source again.
+    void ReportFailure(const std::shared_ptr<Task>& task, bool bExport, const std::string& errorText,
+                       DecodeResult& result);
+    // Draws the text layers over an export's picture and delivers it into the host image.
+    void ExportResult(const std::shared_ptr<Task>& task, bool ok, const DecodeResult& result);
+    // Makes the levels the enabled screens' zooms draw from, filling the rest of the bar.
+    void MakeScreenLevels(const std::shared_ptr<Task>& task, const PairF& displaySize,
+                          const std::shared_ptr<MipmapLevels>& sourceSet,
+                          const std::shared_ptr<MipmapLevels>& targetSet,
+                          const std::shared_ptr<VideoFrame>& source);
+    void PostToScreens(const RenderItem& item, const PairF& displaySize,
+                       const std::shared_ptr<MipmapLevels>& sourceSet,
+                       const std::shared_ptr<MipmapLevels>& targetSet, bool notProcessed);
     // The focus of a rendering preview: the windows the active screen shows of the picture come
     // first, and each finished window goes into `partial`, shown at once on the result and split
     // screens when it was in view.
