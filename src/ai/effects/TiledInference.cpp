@@ -926,6 +926,10 @@ struct TiledInference::WindowSteps {
     int count = 0;
     // The grid's windows that have something left to write.
     int toRun = 0;
+    // A part (input pixels) as the output pixels it gives.
+    cv::Rect Enlarged(const cv::Rect& part) const {
+        return {part.x * scale, part.y * scale, part.width * scale, part.height * scale};
+    }
     int slotCount = 1;
     int packedBlock = 1;
     std::vector<int> xs;
@@ -1049,7 +1053,7 @@ void TiledInference::WindowSteps::Blend(int index, int slot, int firstRow, int e
     const int top = share.y + firstRow;
     const int bottom = share.y + std::min(endRow, share.height);
     for (const cv::Rect& part : parts[static_cast<size_t>(index)]) {
-        cv::Rect written(part.x * scale, part.y * scale, part.width * scale, part.height * scale);
+        cv::Rect written = Enlarged(part);
         const int from = std::max(written.y, top);
         const int to = std::min(written.y + written.height, bottom);
         if (to <= from) continue;
@@ -1112,7 +1116,7 @@ void TiledInference::WindowSteps::StandIn(int index, int slot) {
     cv::Mat enlarged;
     cv::resize(AsBytes(windows[slot]), enlarged, cv::Size(outW, outH), 0, 0, cv::INTER_CUBIC);
     for (const cv::Rect& part : parts[static_cast<size_t>(index)]) {
-        const cv::Rect written(part.x * scale, part.y * scale, part.width * scale, part.height * scale);
+        const cv::Rect written = Enlarged(part);
         const cv::Rect from(written.x - share.x + sourceX, written.y - share.y + sourceY, written.width,
                             written.height);
         enlarged(from).copyTo(output(written));
@@ -1166,8 +1170,7 @@ void TiledInference::WindowSteps::Finished(int index) {
     }
     if (!pass.focus) return;
     for (const cv::Rect& part : parts[static_cast<size_t>(index)])
-        pass.focus->Finish(output, cv::Rect(part.x * scale, part.y * scale, part.width * scale, part.height * scale),
-                           inView[static_cast<size_t>(index)] != 0);
+        pass.focus->Finish(output, Enlarged(part), inView[static_cast<size_t>(index)] != 0);
 }
 
 bool TiledInference::WindowSteps::ViewPending() {
