@@ -19,21 +19,21 @@
 #include <opencv2/imgproc.hpp>
 
 #include "src/gl/frames/CVFrame.h"
-#include "src/model/effectmodel/TextAttribute.h"
-#include "src/platform/egl/GLApi.h"
-#include "src/pipeline/player/ScreenRenderer.h"
 #include "src/gl/frames/VideoUniversalInfo.h"
-#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
 #include "src/gl/opengl/EglWidgetDevice.h"
 #include "src/gl/opengl/FrameBufferObject.h"
 #include "src/gl/opengl/GLDevice.h"
 #include "src/gl/opengl/GLPainter.h"
 #include "src/gl/opengl/Texture2D.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/TextAttribute.h"
+#include "src/pipeline/player/ScreenRenderer.h"
 #include "src/platform/desktop/XServerAnswer.h"
+#include "src/platform/egl/GLApi.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 #include "tests/pipeline/player/PreviewTestSupport.h"
 #include "tests/pipeline/player/StoreTestSupport.h"
-#include "tests/gl/opengl/GLTestSupport.h"
-#include "tests/foundation/utils/FileTestSupport.h"
 
 using namespace previewtest;
 
@@ -288,7 +288,8 @@ TEST_F(ScreenTest, TheShownHookRunsOnceThePictureIsOnTheScreen) {
             QThread::msleep(50);
         }
         grabbed.save(QString::fromStdString(testing::TempDir() + "/shown-" +
-                                            (c.shownAs == Shown::Painted ? "painted" : "unpainted") + ".png"));
+                                            (c.shownAs == Shown::Painted ? "painted" : "unpainted") +
+                                            ".png"));
         EXPECT_TRUE(Near(centre, kSource, 2));
         const QRgb corner = grabbed.pixel(5, 5);
         EXPECT_TRUE(Near({qRed(corner), qGreen(corner), qBlue(corner)}, {22, 22, 22}, 1));
