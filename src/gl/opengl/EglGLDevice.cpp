@@ -181,9 +181,21 @@ bool EglGLDevice::initGlad() {
 
 void EglGLDevice::swapBuffer() {
     if (mSurface == EGL_NO_SURFACE) return;
-    if (!EglDisplay::Instance().SwapBuffers(mSurface)) {
+    EglDisplay& display = EglDisplay::Instance();
+    if (!display.SwapBuffers(mSurface)) {
         LOG_WARN("[EglGLDevice]swapBuffer() error, code: %d", eglGetError());
     }
+    // Mesa's software driver on X11 takes the window's size for a frame when it begins the first
+    // frame after a swap (the first of all: when the surface is first made current), and asks the
+    // X server for it on its own connection, which also answers this query after the swap. A frame
+    // is only sure to have had the window's size when the size stood the same from the swap before
+    // it to this one; the first swap has nothing to compare with.
+    EGLint width = 0, height = 0;
+    const bool known = eglQuerySurface(display.Handle(), mSurface, EGL_WIDTH, &width) == EGL_TRUE &&
+                       eglQuerySurface(display.Handle(), mSurface, EGL_HEIGHT, &height) == EGL_TRUE;
+    mSwapMayBeStale = !known || width <= 0 || height <= 0 || width != mSwapWidth || height != mSwapHeight;
+    mSwapWidth = known ? width : 0;
+    mSwapHeight = known ? height : 0;
 }
 
 void EglGLDevice::setVSync(bool on) {

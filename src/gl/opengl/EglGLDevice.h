@@ -15,6 +15,7 @@ public:
 
     bool isValid() const override { return GetNativeContext() != nullptr; }
     void swapBuffer() override;
+    bool lastSwapMayBeStale() const override { return mSwapMayBeStale; }
     void setVSync(bool on) override;
     void enableInputMethod() override {}
     void disableInputMethod() override {}
@@ -53,6 +54,11 @@ private:
     EGLContext GiveContext();
 
     EGLSurface mSurface = EGL_NO_SURFACE;
+    // The surface's size on the X server right after the last swap (0 x 0 before the first), and
+    // whether that swap may have shown a frame drawn at another size (see lastSwapMayBeStale).
+    EGLint mSwapWidth = 0;
+    EGLint mSwapHeight = 0;
+    bool mSwapMayBeStale = false;
     // What was current on the holding thread before makeCurrent, restored by doneCurrent, so that a
     // thread holding one device can hold another inside (the global context's main device).
     EGLContext mPreviousContext = EGL_NO_CONTEXT;

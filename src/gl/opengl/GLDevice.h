@@ -39,6 +39,11 @@ public:
     virtual bool usesSwapChain() const { return false; }
     virtual bool isValid() const { return true; }
     virtual void swapBuffer() {}
+    // Whether the frame the last swapBuffer() showed may have been drawn at a size the window did
+    // not have: a driver that takes the window's size for a frame only after the swap before it
+    // (Mesa's software one on X11) draws the first frame, and the first after a resize it had not
+    // seen, at the size before. The same frame drawn and swapped once more then fills the window.
+    virtual bool lastSwapMayBeStale() const { return false; }
     virtual void setVSync(bool) {}
     virtual void enableInputMethod() = 0;
     virtual void disableInputMethod() = 0;

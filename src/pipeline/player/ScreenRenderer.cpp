@@ -657,8 +657,7 @@ void ScreenRenderer::RenderPass(const std::shared_ptr<Task>& task) {
     glFinish();
 }
 
-void ScreenRenderer::Present(const std::shared_ptr<VideoFrame>& output, int W, int H) {
-    if (W <= 0 || H <= 0) return;
+void ScreenRenderer::DrawToWindow(const std::shared_ptr<VideoFrame>& output, int W, int H) {
     GLPainter* painter = device->GetPainter();
     glBindFramebuffer(GL_FRAMEBUFFER, device->framebuffer());
     glViewport(0, 0, W, H);
@@ -671,6 +670,11 @@ void ScreenRenderer::Present(const std::shared_ptr<VideoFrame>& output, int W, i
     if (painter && output && output->HasTexture())
         painter->render_transform2(output->GetTexture(), false, false, 0);
     glDisable(GL_BLEND);
+}
+
+void ScreenRenderer::Present(const std::shared_ptr<VideoFrame>& output, int W, int H) {
+    if (W <= 0 || H <= 0) return;
+    DrawToWindow(output, W, H);
     {
         std::lock_guard<std::mutex> lock(hookMutex);
         if (presentHook) presentHook(W, H);
@@ -679,6 +683,16 @@ void ScreenRenderer::Present(const std::shared_ptr<VideoFrame>& output, int W, i
     glFinish();
     device->present();
     device->swapBuffer();
+    if (device->lastSwapMayBeStale()) {
+        // The frame may have gone out at the size the window had before (a new window's first frame
+        // at the size it was made with): the window then shows the background where the picture
+        // should be, and nothing else may ask for a pass. Drawn once more, it has the window's size.
+        DrawToWindow(output, W, H);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+        device->present();
+        device->swapBuffer();
+    }
     std::lock_guard<std::mutex> lock(hookMutex);
     if (shownHook) shownHook(W, H);
 }

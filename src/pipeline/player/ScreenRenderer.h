@@ -165,6 +165,9 @@ private:
                          std::shared_ptr<VideoFrame>& sourceView, std::shared_ptr<VideoFrame>& targetView);
     // A host cut as a frame uploaded on the device (RGBA, as every other frame of a pass).
     std::shared_ptr<VideoFrame> Upload(const std::shared_ptr<cv::Mat>& cut);
+    // Draws the composed picture into the window's back buffer over the background.
+    void DrawToWindow(const std::shared_ptr<VideoFrame>& output, int W, int H);
+    // Draws and swaps it; the shown hook runs once the window shows it.
     void Present(const std::shared_ptr<VideoFrame>& output, int W, int H);
     std::shared_ptr<BlockAttribute> FindShownBlock(const std::shared_ptr<void>& target);
     static bool KeepScaleSetting();

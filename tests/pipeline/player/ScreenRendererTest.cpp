@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,20 +19,21 @@
 #include <opencv2/imgproc.hpp>
 
 #include "src/gl/frames/CVFrame.h"
-#include "src/model/effectmodel/TextAttribute.h"
-#include "src/platform/egl/GLApi.h"
-#include "src/pipeline/player/ScreenRenderer.h"
 #include "src/gl/frames/VideoUniversalInfo.h"
-#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
 #include "src/gl/opengl/EglWidgetDevice.h"
 #include "src/gl/opengl/FrameBufferObject.h"
 #include "src/gl/opengl/GLDevice.h"
 #include "src/gl/opengl/GLPainter.h"
 #include "src/gl/opengl/Texture2D.h"
+#include "src/model/effectmodel/Attribute/BlockAttribute/BlockAttribute.h"
+#include "src/model/effectmodel/TextAttribute.h"
+#include "src/pipeline/player/ScreenRenderer.h"
+#include "src/platform/desktop/XServerAnswer.h"
+#include "src/platform/egl/GLApi.h"
+#include "tests/foundation/utils/FileTestSupport.h"
+#include "tests/gl/opengl/GLTestSupport.h"
 #include "tests/pipeline/player/PreviewTestSupport.h"
 #include "tests/pipeline/player/StoreTestSupport.h"
-#include "tests/gl/opengl/GLTestSupport.h"
-#include "tests/foundation/utils/FileTestSupport.h"
 
 using namespace previewtest;
 
@@ -100,10 +102,19 @@ public:
     std::shared_ptr<MediaAttribute> text;
 };
 
+// What the window system does with a new screen's window before its first task.
+enum class Shown {
+    // Its paints are handled (a pass over an empty task each) before the task comes.
+    Painted,
+    // The X server maps and sizes it, but none of its paints is handled: the task's pass is the
+    // window's first frame, and nothing but that pass draws into the window.
+    Unpainted,
+};
+
 // One screen on a shown widget, its presented pictures read back on the render thread.
 class Screen {
 public:
-    Screen(int index, int flags, int width, int height) {
+    Screen(int index, int flags, int width, int height, Shown shownAs = Shown::Painted) {
         renderer = std::make_unique<ScreenRenderer>(index, flags, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                     nullptr, nullptr, nullptr, nullptr);
         widget = dynamic_cast<EglWidgetDevice*>(renderer->GetDevice());
@@ -121,7 +132,13 @@ public:
         if (widget) {
             widget->resize(width, height);
             widget->show();
-            QApplication::processEvents();
+            if (shownAs == Shown::Painted) {
+                QApplication::processEvents();
+            } else {
+                // A round trip on Qt's connection: the server has mapped and sized the window, and
+                // its exposure waits undelivered in Qt's queue.
+                XServerAnswer::EndUnlessAnswering();
+            }
         }
     }
     ~Screen() {
@@ -217,47 +234,66 @@ TEST_F(ScreenTest, WithoutAResultTheSourceShowsFadedExceptOnTheSourceScreen) {
 
 // The moment timings of the preview end: the shown hook runs after the picture was presented,
 // finished and swapped, and from then on the X server shows it in the window (read back from the
-// root window, which no compositor stands in front of).
+// root window, which no compositor stands in front of). Also when the picture's pass is the
+// window's first frame: the driver then still has the size the window was made with (640 x 480), a
+// frame swapped at that size shows the window only background, and no later paint comes to mend
+// it (seen under heavy load, when the window's paints came after the task).
 TEST_F(ScreenTest, TheShownHookRunsOnceThePictureIsOnTheScreen) {
-    Screen plain(1, ScreenRenderer::kViewportControl, 200, 150);
-    std::mutex mutex;
-    std::condition_variable condition;
-    std::vector<int> presentedWhenShown;
-    plain.renderer->SetShownHook([&](int width, int height) {
-        EXPECT_EQ(width, 200);
-        EXPECT_EQ(height, 150);
-        const int presented = plain.Presented();
-        std::lock_guard<std::mutex> lock(mutex);
-        presentedWhenShown.push_back(presented);
-        condition.notify_all();
-    });
-    ASSERT_TRUE(plain.Next([&] { plain.renderer->PostTask(Item(), Size(), source, nullptr, false); }));
-    ASSERT_TRUE(WaitFor(mutex, condition, [&] { return !presentedWhenShown.empty(); }));
-    plain.renderer->SetShownHook(nullptr);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        // Never before the picture was presented.
-        EXPECT_GE(presentedWhenShown.front(), 1);
+    const struct {
+        const char* name;
+        Shown shownAs;
+    } cases[] = {
+        {"the window's paints came first", Shown::Painted},
+        {"the picture is the window's first frame", Shown::Unpainted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen plain(1, ScreenRenderer::kViewportControl, 200, 150, c.shownAs);
+        ASSERT_NE(plain.widget, nullptr);
+        std::mutex mutex;
+        std::condition_variable condition;
+        std::vector<int> presentedWhenShown;
+        plain.renderer->SetShownHook([&](int width, int height) {
+            EXPECT_EQ(width, 200);
+            EXPECT_EQ(height, 150);
+            const int presented = plain.Presented();
+            std::lock_guard<std::mutex> lock(mutex);
+            presentedWhenShown.push_back(presented);
+            condition.notify_all();
+        });
+        ASSERT_TRUE(plain.Next([&] { plain.renderer->PostTask(Item(), Size(), source, nullptr, false); }));
+        ASSERT_TRUE(WaitFor(mutex, condition, [&] { return !presentedWhenShown.empty(); }));
+        plain.renderer->SetShownHook(nullptr);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            // Never before the picture was presented.
+            EXPECT_GE(presentedWhenShown.front(), 1);
+        }
+        // The X server's copy of the window, taken from the root window, shows the picture. Another
+        // client's view of the swap may lag the swap by a request or two: waited for, with a
+        // time-out long enough for a machine busy with the whole test suite (a 5-second one once ran
+        // out). No events are handled meanwhile: a paint would draw the picture again, and hide a
+        // swap that left the window without it.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        const QPoint origin = plain.widget->mapToGlobal(QPoint(0, 0));
+        QImage grabbed;
+        Rgb centre{};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            grabbed = screen->grabWindow(0, origin.x(), origin.y(), 200, 150).toImage();
+            const QRgb pixel = grabbed.pixel(100, 75);
+            centre = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+            if (Near(centre, kSource, 2) || std::chrono::steady_clock::now() > deadline) break;
+            QThread::msleep(50);
+        }
+        grabbed.save(QString::fromStdString(testing::TempDir() + "/shown-" +
+                                            (c.shownAs == Shown::Painted ? "painted" : "unpainted") +
+                                            ".png"));
+        EXPECT_TRUE(Near(centre, kSource, 2));
+        const QRgb corner = grabbed.pixel(5, 5);
+        EXPECT_TRUE(Near({qRed(corner), qGreen(corner), qBlue(corner)}, {22, 22, 22}, 1));
     }
-    // The X server's copy of the window, taken from the root window, shows the picture. Another
-    // client's view of the swap may lag the swap by a request or two: waited for, with a time-out
-    // long enough for a machine busy with the whole test suite (a 5-second one once ran out).
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QPoint origin = plain.widget->mapToGlobal(QPoint(0, 0));
-    QImage grabbed;
-    Rgb centre{};
-    for (int attempt = 0; attempt < 400; ++attempt) {
-        grabbed = screen->grabWindow(0, origin.x(), origin.y(), 200, 150).toImage();
-        const QRgb pixel = grabbed.pixel(100, 75);
-        centre = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
-        if (Near(centre, kSource, 2)) break;
-        QThread::msleep(50);
-    }
-    grabbed.save(QString::fromStdString(testing::TempDir() + "/shown.png"));
-    EXPECT_TRUE(Near(centre, kSource, 2));
-    const QRgb corner = grabbed.pixel(5, 5);
-    EXPECT_TRUE(Near({qRed(corner), qGreen(corner), qBlue(corner)}, {22, 22, 22}, 1));
 }
 
 // A paint of the screen's window while a pass runs (a screen's first pass over a picture takes up
