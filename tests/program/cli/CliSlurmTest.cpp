@@ -2,7 +2,8 @@
 // temporary folder: munged with a generated key and its own socket, slurmctld and slurmd on
 // 127.0.0.1 with a generated slurm.conf. An array of four shares enhances a few dozen pictures;
 // one task is cancelled while it works and requeued, another is killed (SIGKILL, as a pre-emption
-// after KillWait or an OOM kill does) in the middle of a picture and requeued; the outputs must
+// after KillWait or an OOM kill does) in the middle of a picture and requeued by the controller as
+// it ends; every wait is on the states the test then checks, with a time-out; the outputs must
 // equal a single-process run's, each picture exactly once, every file whole, nothing of the killed
 // run left. Every daemon started is stopped, whatever happens.
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -81,8 +83,10 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
     return files;
 }
 
-// The pixelmend-cli process of an array task (by its job's environment), or -1.
-pid_t TaskProcess(const std::string& job, int task) {
+// The pixelmend-cli process of an array task (by its job's environment), or -1. Job ids start
+// at 1 on every cluster of this test, so the cluster's own configuration tells its tasks from those
+// of the test running at the same time in another checkout.
+pid_t TaskProcess(const std::string& conf, const std::string& job, int task) {
     DIR* proc = ::opendir("/proc");
     if (!proc) return -1;
     pid_t found = -1;
@@ -93,7 +97,8 @@ pid_t TaskProcess(const std::string& job, int task) {
         std::string environ = ReadText("/proc/" + name + "/environ");
         std::replace(environ.begin(), environ.end(), '\0', '\n');
         environ = "\n" + environ;
-        if (environ.find("\nSLURM_ARRAY_JOB_ID=" + job + "\n") != std::string::npos &&
+        if (environ.find("\nSLURM_CONF=" + conf + "\n") != std::string::npos &&
+            environ.find("\nSLURM_ARRAY_JOB_ID=" + job + "\n") != std::string::npos &&
             environ.find("\nSLURM_ARRAY_TASK_ID=" + std::to_string(task) + "\n") != std::string::npos) {
             found = std::stoi(name);
             break;
@@ -116,6 +121,38 @@ std::unique_ptr<CliProcess> Daemon(const std::string& program, std::vector<std::
                                    const std::map<std::string, std::string>& environment = {}) {
     arguments.insert(arguments.begin(), {"-c", "exec \"$0\" \"$@\" >>'" + log.string() + "' 2>&1", program});
     return std::make_unique<CliProcess>("/bin/sh", arguments, environment);
+}
+
+// One array task as the controller holds it (`scontrol show job`).
+struct TaskState {
+    std::string state;  // PENDING, RUNNING, COMPLETING, COMPLETED, FAILED, CANCELLED...
+    int restarts = 0;
+    std::string exitCode;  // "code:signal"
+};
+using TaskStates = std::map<int, TaskState>;
+
+// The value of "Key=" in a line of `scontrol -o` (values without spaces), or "".
+std::string Field(const std::string& line, const std::string& key) {
+    const auto at = line.find(" " + key + "=");
+    if (at == std::string::npos) return std::string();
+    const auto begin = at + key.size() + 2;
+    return line.substr(begin, line.find(' ', begin) - begin);
+}
+
+// Whether a task has ended for good (until someone requeues it).
+bool Ended(const TaskState& task) {
+    for (const char* state : {"COMPLETED", "FAILED", "CANCELLED", "TIMEOUT", "NODE_FAIL", "PREEMPTED",
+                              "BOOT_FAIL", "DEADLINE", "OUT_OF_MEMORY"})
+        if (task.state == state) return true;
+    return false;
+}
+
+std::string Describe(const TaskStates& tasks) {
+    std::string text;
+    for (const auto& [index, task] : tasks)
+        text += "task " + std::to_string(index) + ": " + task.state + " restarts " +
+                std::to_string(task.restarts) + " exit " + task.exitCode + "\n";
+    return text.empty() ? "no task known\n" : text;
 }
 
 // The cluster: its daemons as children of the test, stopped (jobs first) when it goes.
@@ -172,6 +209,9 @@ public:
             << "SchedulerType=sched/backfill\nJobAcctGatherType=jobacct_gather/none\n"
             << "AccountingStorageType=accounting_storage/none\nMpiDefault=none\n"
             << "ReturnToService=2\nSlurmdParameters=config_overrides\nJobRequeue=1\nKillWait=30\n"
+            // A task that ends with 137 (its program killed by SIGKILL) is requeued by the controller
+            // as it ends, as a pre-emption's is: the array is never seen finished in between.
+            << "RequeueExit=137\n"
             << "NodeName=pmnode NodeAddr=127.0.0.1 NodeHostname=" << shortName
             << " CPUs=2 RealMemory=8000 State=UNKNOWN\n"
             << "PartitionName=test Nodes=pmnode Default=YES MaxTime=INFINITE State=UP\n";
@@ -201,6 +241,36 @@ public:
         const int status = CliProcess::Run(Which(program), arguments, output, errors, environment, 60s);
         if (code) *code = status;
         return output + errors;
+    }
+
+    // The tasks of an array that have a record of their own (pending tasks not split off yet, "2-3",
+    // have none); empty when the controller does not answer.
+    TaskStates Tasks(const std::string& job) {
+        TaskStates tasks;
+        std::istringstream lines(Control("scontrol", {"-o", "show", "job", job}));
+        for (std::string line; std::getline(lines, line);) {
+            const std::string index = Field(line, "ArrayTaskId");
+            if (index.empty() || !std::all_of(index.begin(), index.end(), ::isdigit)) continue;
+            TaskState& task = tasks[std::stoi(index)];
+            task.state = Field(line, "JobState");
+            const std::string restarts = Field(line, "Restarts");
+            task.restarts = restarts.empty() ? 0 : std::stoi(restarts);
+            task.exitCode = Field(line, "ExitCode");
+        }
+        return tasks;
+    }
+
+    // Polls the array's tasks until `done` holds for them or `timeout` has passed; `tasks` gets the
+    // last states read.
+    bool WaitForTasks(const std::string& job, const std::function<bool(const TaskStates&)>& done,
+                      std::chrono::seconds timeout, TaskStates& tasks) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            tasks = Tasks(job);
+            if (done(tasks)) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(200ms);
+        }
     }
 
     void Stop() {
@@ -291,6 +361,14 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
     ASSERT_TRUE(submit.ReadLine(job, 60s)) << submit.Errors();
     job = job.substr(0, job.find(';'));
     cluster.jobs = job;
+    // What the tasks wrote and where the controller has them, for the failures below.
+    auto whatTasksDid = [&]() {
+        std::string text = Describe(cluster.Tasks(job));
+        for (int share = 0; share < shares; ++share)
+            text += "--- task " + std::to_string(share) + ":\n" +
+                    ReadText(logs / (job + "_" + std::to_string(share) + ".log"));
+        return text;
+    };
     const std::string task = job + "_1";
     const fs::path taskLog = logs / (job + "_1.log");
 
@@ -302,13 +380,13 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
     }
     ASSERT_TRUE(working) << ReadText(taskLog);
     cluster.Control("scancel", {task});
-    std::string state;
-    for (int i = 0; i < 600; ++i) {
-        state = cluster.Control("squeue", {"-h", "-t", "all", "-j", task, "-o", "%T"});
-        if (state.rfind("CANCELLED", 0) == 0) break;
-        std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_EQ(state.rfind("CANCELLED", 0), 0u) << state;
+    TaskStates tasks;
+    // Task 2 is still to be killed below, so the array cannot be seen finished between the cancel
+    // and the requeue.
+    ASSERT_TRUE(cluster.WaitForTasks(
+        job, [](const TaskStates& states) { return states.count(1) && states.at(1).state == "CANCELLED"; },
+        2min, tasks))
+        << Describe(tasks);
     const std::string interrupted = ReadText(taskLog);
     EXPECT_NE(interrupted.find("stopped with"), std::string::npos) << interrupted;
     int code = 0;
@@ -323,7 +401,8 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
     const fs::path killedLog = logs / (job + "_2.log");
     pid_t process = -1;
     for (int i = 0; i < 1200 && process < 0; ++i) {
-        if (ReadText(killedLog).find(" -> ") != std::string::npos) process = TaskProcess(job, 2);
+        if (ReadText(killedLog).find(" -> ") != std::string::npos)
+            process = TaskProcess(cluster.environment.at("SLURM_CONF"), job, 2);
         if (process < 0) std::this_thread::sleep_for(100ms);
     }
     ASSERT_GT(process, 0) << ReadText(killedLog);
@@ -335,23 +414,39 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
     ASSERT_EQ(::kill(process, SIGKILL), 0) << std::strerror(errno) << "\n" << ReadText(killedLog);
     // Whether the kill met the export writing (in the test's XML report).
     RecordProperty("killed_while_writing", writing ? "yes" : "no");
-    for (int i = 0; i < 600; ++i) {
-        state = cluster.Control("squeue", {"-h", "-t", "all", "-j", killed, "-o", "%T"});
-        if (state.rfind("RUNNING", 0) != 0 && state.rfind("COMPLETING", 0) != 0 && !state.empty()) break;
-        std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_EQ(state.rfind("FAILED", 0), 0u) << state;
-    const std::string requeueKilled = cluster.Control("scontrol", {"requeue", killed}, &code);
-    ASSERT_EQ(code, 0) << requeueKilled;
+    // The script ends with the program's 137, which the controller answers with the requeue
+    // (RequeueExit) as the task ends. A requeue by hand after the task had FAILED left a moment in
+    // which every task of the array had ended, and sbatch --wait could return then, with the failure.
+    ASSERT_TRUE(cluster.WaitForTasks(
+        job,
+        [](const TaskStates& states) {
+            if (!states.count(2)) return false;
+            const TaskState& state = states.at(2);
+            return state.restarts == 1 && state.state != "COMPLETING" && state.state != "REQUEUED";
+        },
+        2min, tasks))
+        << whatTasksDid();
     cluster.Control("scontrol", {"update", "jobid=" + killed, "StartTime=now"});
 
-    EXPECT_EQ(submit.Wait(10min), 0) << submit.Errors();
-    for (int i = 0; i < 600; ++i) {
-        const std::string left = cluster.Control("squeue", {"-h", "-j", job, "-o", "%T"});
-        if (left.find("PENDING") == std::string::npos && left.find("RUNNING") == std::string::npos) break;
-        std::this_thread::sleep_for(100ms);
-    }
+    // sbatch --wait returns once every task has ended: that is once, after both restarts, and all
+    // with 0.
+    EXPECT_EQ(submit.Wait(10min), 0) << submit.Errors() << whatTasksDid();
+    // It counts a task still completing as ended; the checks below read what the tasks left, so they
+    // wait for every task's final state.
+    ASSERT_TRUE(cluster.WaitForTasks(
+        job,
+        [shares](const TaskStates& states) {
+            return states.size() == static_cast<size_t>(shares) &&
+                   std::all_of(states.begin(), states.end(),
+                               [](const auto& entry) { return Ended(entry.second); });
+        },
+        10min, tasks))
+        << whatTasksDid();
     cluster.jobs.clear();
+    for (int share = 0; share < shares; ++share) {
+        EXPECT_EQ(tasks[share].state, "COMPLETED") << Describe(tasks);
+        EXPECT_EQ(tasks[share].restarts, share == 1 || share == 2 ? 1 : 0) << Describe(tasks);
+    }
     const std::string resumed = ReadText(taskLog);
     EXPECT_NE(resumed.find("restart 1"), std::string::npos) << resumed;
     EXPECT_NE(resumed.find("(already exported)"), std::string::npos) << resumed;
