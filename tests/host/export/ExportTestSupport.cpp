@@ -40,7 +40,8 @@ std::string SuperResolutionCatalogue(const std::string& x2 = std::string()) {
         models += "\"" + style + "_x1\": " + entry("identity", "3") + ", ";
         models += "\"" + style + "_x2\": " + (x2.empty() ? entry("sr_x2", "1") : entry(x2, "6")) + ", ";
         models += "\"" + style + "_x4\": " + entry("sr_x4", "2") + ", ";
-        models += "\"" + style + "-jpeg_x2\": " + (x2.empty() ? entry("sr_x2_jpeg", "4") : entry(x2, "6")) + ", ";
+        models +=
+            "\"" + style + "-jpeg_x2\": " + (x2.empty() ? entry("sr_x2_jpeg", "4") : entry(x2, "6")) + ", ";
         models += "\"" + style + "-jpeg_x4\": " + entry("sr_x4_jpeg", "5");
     }
     return R"({"arguments": {"options": ["style", "scale"],
@@ -98,10 +99,11 @@ void InstallCatalogues(const std::string& x2) {
         auto& host = dynamic_cast<ImageAI&>(ImageAI::Instance());
         // The test program sits in the program's folder, where the host looks for its engines.
         host.LoadInferenceLibraries({0});
-        host.InitModels({{"super_resolution",
-                          {"super_resolution", 0, std::make_shared<ShippedCatalogue>(SuperResolutionCatalogue(x2))}},
-                         {"yolo", {"yolo", 0, std::make_shared<ShippedCatalogue>(kYolo)}},
-                         {"faceenhancer", {"faceenhancer", 0, std::make_shared<ShippedCatalogue>(kFaceEnhancer)}}});
+        host.InitModels(
+            {{"super_resolution",
+              {"super_resolution", 0, std::make_shared<ShippedCatalogue>(SuperResolutionCatalogue(x2))}},
+             {"yolo", {"yolo", 0, std::make_shared<ShippedCatalogue>(kYolo)}},
+             {"faceenhancer", {"faceenhancer", 0, std::make_shared<ShippedCatalogue>(kFaceEnhancer)}}});
         installed = x2;
     });
     if (installed != x2)

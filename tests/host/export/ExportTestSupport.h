@@ -1,7 +1,8 @@
 #pragma once
 // What the export tests share: the process's inference host on the CPU with a catalogue whose
-// "smooth_x2" model is the shipped models/sr_x2.onnx (or a bicubic test upscaler), painted test pictures (OpenCV) with their
-// EXIF (Exiv2), image-list entries over them, and an independent reader (python3 with PIL).
+// "smooth_x2" model is the shipped models/sr_x2.onnx (or a bicubic test upscaler), painted test
+// pictures (OpenCV) with their EXIF (Exiv2), image-list entries over them, and an independent reader
+// (python3 with PIL).
 
 #include <map>
 #include <memory>
