@@ -5,6 +5,9 @@ Every model is tiny and deterministic, so tests can predict each output value:
   upscale2x.onnx         {1,3,H,W} -> {1,3,2H,2W}, nearest neighbour (out[y][x] = in[y//2][x//2])
   upscale2x_invert.onnx  the same followed by 1 - x
   upscale4x.onnx         {1,3,H,W} -> {1,3,4H,4W}, nearest neighbour (out[y][x] = in[y//4][x//4])
+  upscale2x_cubic.onnx   {1,3,H,W} -> {1,3,2H,2W}, bicubic as OpenCV's INTER_CUBIC (half-pixel centres,
+                         a = -0.75, edges repeated): a stand-in for the shipped x2 networks where a
+                         test checks where the picture went, not what a network makes of it
   identity.onnx          {1,3,H,W} -> the same tensor
   yolov8_detector.onnx   {1,3,640,640} -> constant {1,605,8400} (YOLOv8 layout, 601 classes)
   face_detector.onnx     {1,3,640,640} -> constant {1,25200,21} (YOLOv7-face rows)
@@ -112,6 +115,46 @@ def upscale4x():
                                            [1, 3, "out_height", "out_width"])
     return make_model([node], [image_input("input", "height", "width")], [output], [scales, roi],
                       "upscale4x")
+
+
+def cubic_weight(distance, a=-0.75):
+    """The cubic convolution kernel (Keys), with OpenCV's a = -0.75."""
+    d = abs(distance)
+    if d <= 1:
+        return (a + 2) * d ** 3 - (a + 3) * d ** 2 + 1
+    if d < 2:
+        return a * d ** 3 - 5 * a * d ** 2 + 8 * a * d - 4 * a
+    return 0.0
+
+
+def upscale2x_cubic():
+    """{1,3,H,W} -> {1,3,2H,2W}: cv::resize(..., INTER_CUBIC) of each plane, up to float rounding.
+
+    With half-pixel centres output 2i + p samples the input at i - 1/4 (p = 0) or i + 1/4 (p = 1), so
+    each of the four output phases is a fixed 5 x 5 filter of the input around i (the outer product of
+    two 4-tap cubic filters): a grouped convolution to 3 x 4 planes over the edge-repeated input,
+    then depth-to-space, which ONNX Runtime runs on all its threads (its cubic Resize runs on one).
+    """
+    phases = np.zeros((2, 5), dtype=np.float64)
+    for p in range(2):
+        where = -0.25 if p == 0 else 0.25
+        for k in range(5):
+            phases[p, k] = cubic_weight((k - 2) - where)
+    weights = np.zeros((12, 1, 5, 5), dtype=np.float32)
+    for c in range(3):
+        for py in range(2):
+            for px in range(2):
+                weights[c * 4 + py * 2 + px, 0] = np.outer(phases[py], phases[px])
+    pads = numpy_helper.from_array(np.array([0, 0, 2, 2, 0, 0, 2, 2], dtype=np.int64), "pads")
+    nodes = [
+        helper.make_node("Pad", ["input", "pads"], ["padded"], mode="edge"),
+        helper.make_node("Conv", ["padded", "phases"], ["planes"], group=3, kernel_shape=[5, 5]),
+        helper.make_node("DepthToSpace", ["planes"], ["output"], blocksize=2, mode="CRD"),
+    ]
+    output = helper.make_tensor_value_info("output", TensorProto.FLOAT,
+                                           [1, 3, "out_height", "out_width"])
+    return make_model(nodes, [image_input("input", "height", "width")], [output],
+                      [numpy_helper.from_array(weights, "phases"), pads], "upscale2x_cubic")
 
 
 def identity():
@@ -583,6 +626,7 @@ def main():
     save(upscaler(True), folder, "upscale2x_invert.onnx")
     save(identity(), folder, "identity.onnx")
     save(upscale4x(), folder, "upscale4x.onnx")
+    save(upscale2x_cubic(), folder, "upscale2x_cubic.onnx")
     save(yolov8_detector(), folder, "yolov8_detector.onnx")
     save(face_detector(), folder, "face_detector.onnx")
     save(face_restorer(), folder, "face_restorer.onnx")

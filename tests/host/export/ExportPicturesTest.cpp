@@ -431,7 +431,7 @@ class ExportRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HasDisplay()) GTEST_SKIP() << "no X display";
-        UseShippedModels();
+        UseModels();
         storetest::Settings().SetString("STORAGED_IMAGE_PATH", temp.path + "/cache");
         std::filesystem::create_directories(temp.path + "/cache");
         out = temp.path + "/out";
@@ -443,6 +443,7 @@ protected:
         player.reset();
         storetest::Settings().SetString("STORAGED_IMAGE_PATH", "");
     }
+    virtual void UseModels() { UseShippedModels(); }
 
     // Three pictures in the folder "Trip" (JPEG with EXIF turned by a quarter, RGBA PNG, grey PNG)
     // and one single JPEG.
@@ -872,11 +873,22 @@ TEST_F(ExportRun, RatioOneOfASixteenBitSourceWritesItsOwnSamples) {
     EXPECT_LT(info.multiples * 2, info.samples) << info.output;
 }
 
+// The wide pictures below run on the bicubic test upscaler: they check that the picture is written
+// whole and in place, and the shipped network would make them wait minutes on how fast this machine
+// runs it (its speed is the benchmarks'). The output then is a bicubic enlargement of the source up
+// to rounding and the JPEG's loss (below one level here), across the joins of its tiles too, so the
+// tolerance is tight: a part cut off, repeated or shifted by two pixels is well above it.
+class ExportWideRun : public ExportRun {
+protected:
+    void UseModels() override { UseBicubicX2(); }
+    static constexpr double kBicubicTolerance = 2.0;
+};
+
 // A panorama wider than any texture (17000 x 1200: a JPEG with EXIF and 300 dpi, a PNG of 150 dpi)
 // was refused; it is enhanced on the host and written whole on both roads: 34000 x 2400 as PIL
 // reads it, the enlargement in place up to the far end (crops, the last ones beyond the texture
 // side, against a bicubic enlargement of the same part of the source) with the source's EXIF.
-TEST_F(ExportRun, APanoramaWiderThanAnyTextureIsExportedWholeOnBothRoads) {
+TEST_F(ExportWideRun, APanoramaWiderThanAnyTextureIsExportedWholeOnBothRoads) {
     constexpr int kWidth = 17000, kHeight = 1200;
     ASSERT_GT(kWidth, GetMaxTextureSize());
     cv::Mat picture = PaintPicture(kWidth, kHeight, 3, 6);
@@ -899,8 +911,9 @@ TEST_F(ExportRun, APanoramaWiderThanAnyTextureIsExportedWholeOnBothRoads) {
         ASSERT_NE(resource, nullptr) << source.path;
         pictures.push_back(MakeEntry(resource));
     }
-    // Tens of megapixels through the model on the processor: minutes on a loaded machine.
-    runLimit = 900s;
+    // Decoding 20 megapixels and encoding 80 of output on a loaded machine; the bicubic model itself
+    // takes seconds.
+    runLimit = 300s;
 
     // Output crops (x, y) of 256 x 256: the start, around the texture side of the source (16384
     // output pixels), and beyond it up to the far corner.
@@ -949,7 +962,7 @@ TEST_F(ExportRun, APanoramaWiderThanAnyTextureIsExportedWholeOnBothRoads) {
             for (size_t i = 0; i < corners.size(); ++i) {
                 SCOPED_TRACE(corners[i]);
                 EXPECT_GE(errors[2 * i], 0.0);
-                EXPECT_LT(errors[2 * i], kTolerance);
+                EXPECT_LT(errors[2 * i], kBicubicTolerance);
                 // The tolerance separates where the crop has detail: mirrored, it is far off.
                 if (i >= 2) {
                     EXPECT_GT(errors[2 * i + 1], 2 * kTolerance);
@@ -972,13 +985,17 @@ TEST_F(ExportRun, APanoramaWiderThanAnyTextureIsExportedWholeOnBothRoads) {
 }
 
 // A custom size wider than any texture was cut to the texture side: 8600 x 400 into a box of
-// 17000 x 1000 is written 17000 wide on both roads (as PIL reads it), the whole picture in place.
-TEST_F(ExportRun, ACustomSizeWiderThanAnyTextureIsExportedAtThatSize) {
+// 17000 x 1000 is written 17000 wide on both roads (as PIL reads it), the whole picture in place up
+// to its far end.
+TEST_F(ExportWideRun, ACustomSizeWiderThanAnyTextureIsExportedAtThatSize) {
     constexpr int kWidth = 8600, kHeight = 400, kCustomWidth = 17000;
     ASSERT_GT(kCustomWidth, GetMaxTextureSize());
     cv::Mat picture = PaintPicture(kWidth, kHeight, 3, 7);
-    // A disc near the far end, where an output cut at the texture side would stop.
+    // A disc and bars over it near the far end, where an output cut at the texture side would stop
+    // (the bars show a shift of a pixel or two).
     cv::circle(picture, cv::Point(kWidth - 150, 200), 90, cv::Scalar(20, 40, 200), cv::FILLED, cv::LINE_AA);
+    for (int x = kWidth - 400; x < kWidth - 40; x += 24)
+        cv::rectangle(picture, cv::Rect(x, 40, 10, 320), cv::Scalar(250, 250, 250), cv::FILLED);
     cv::GaussianBlur(picture, picture, cv::Size(3, 3), 0.8);
     sources.push_back({temp.path + "/strip.png", picture, "RGB"});
     ASSERT_TRUE(cv::imwrite(sources[0].path, picture));
@@ -988,7 +1005,8 @@ TEST_F(ExportRun, ACustomSizeWiderThanAnyTextureIsExportedAtThatSize) {
     SRSScale custom;
     custom.SetCustomSize(PairF(kCustomWidth, 1000));
     target = custom;
-    runLimit = 600s;
+    // Decoding, enlarging 3.4 megapixels and encoding 13 on a loaded machine.
+    runLimit = 180s;
     for (const bool fast : {true, false}) {
         SCOPED_TRACE(fast ? "fast road" : "rendering road");
         std::filesystem::remove_all(out);
@@ -1008,11 +1026,25 @@ TEST_F(ExportRun, ACustomSizeWiderThanAnyTextureIsExportedAtThatSize) {
         ASSERT_TRUE(cv::imwrite(referencePath, reference));
         const PilInfo pixels = ReadWithPil(path, referencePath);
         EXPECT_GE(pixels.meanError, 0.0) << pixels.output;
-        EXPECT_LT(pixels.meanError, kTolerance) << pixels.output;
+        EXPECT_LT(pixels.meanError, kBicubicTolerance) << pixels.output;
         cv::Mat flipped;
         cv::flip(reference, flipped, 1);
         ASSERT_TRUE(cv::imwrite(referencePath, flipped));
         EXPECT_GT(ReadWithPil(path, referencePath).meanError, 2 * kTolerance);
+        // The far end with the disc, beyond the texture side, on its own (the whole picture's mean
+        // would barely move for a few hundred columns lost there): in place, far off mirrored.
+        const cv::Rect end(shape.width - 256, shape.height / 2 - 128, 256, 256);
+        cv::Mat endFlipped;
+        cv::flip(reference(end), endFlipped, 1);
+        ASSERT_TRUE(cv::imwrite(temp.path + "/end.png", reference(end)));
+        ASSERT_TRUE(cv::imwrite(temp.path + "/end_flipped.png", endFlipped));
+        std::string output;
+        const std::vector<double> errors =
+            PilCropErrors(path, {{end, temp.path + "/end.png"}, {end, temp.path + "/end_flipped.png"}}, &output);
+        ASSERT_EQ(errors.size(), 2u) << output;
+        EXPECT_GE(errors[0], 0.0) << output;
+        EXPECT_LT(errors[0], kBicubicTolerance);
+        EXPECT_GT(errors[1], 2 * kTolerance);
     }
 }
 
@@ -1646,10 +1678,18 @@ size_t HeapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
+// The batch below enlarges on the bicubic test upscaler: 44 output megapixels through the shipped
+// network took minutes on a loaded machine, and what it checks is what the engine keeps between
+// pictures, whichever model made them.
+class ExportBatchMemory : public ExportFailures {
+protected:
+    void UseModels() override { UseBicubicX2(); }
+};
+
 // Memory is flat in the number of pictures on both roads: what the engine holds after the 10th
 // picture of a batch of 32 does not grow by the last one (the fast road kept one copy of every
 // written picture, about 3 MB per output megapixel, until the batch ended: some 60 MB here).
-TEST_F(ExportFailures, MemoryStaysFlatOverABatchOnBothRoads) {
+TEST_F(ExportBatchMemory, MemoryStaysFlatOverABatchOnBothRoads) {
     constexpr int kPictures = 32;
     std::vector<std::shared_ptr<ProjectResource>> batch;
     for (int i = 0; i < kPictures; ++i) {
@@ -1677,7 +1717,8 @@ TEST_F(ExportFailures, MemoryStaysFlatOverABatchOnBothRoads) {
             inUse[finished] = HeapInUse();
         });
         ASSERT_TRUE(engine->start());
-        ASSERT_TRUE(reports->WaitCodes(1, 600s));
+        // Reading and writing 32 small pictures, on a loaded machine.
+        ASSERT_TRUE(reports->WaitCodes(1, 180s));
         EXPECT_EQ(reports->Codes(), std::vector<PictureOutputError>{NoError});
         EXPECT_EQ(ListFiles(out + "/Batch").size(), static_cast<size_t>(kPictures));
         std::lock_guard<std::mutex> lock(mutex);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -27,15 +28,28 @@ namespace {
 
 // "smooth" and "photo" both run the clean networks here ("photo" as the program's catalogue has
 // it, "smooth" as the export tests name them), each with its variant for degraded sources; the x1
-// model of both is the generated identity model (a style runs only networks of its own).
-const char* const kShipped = R"({
-  "arguments": {"options": ["style", "scale"], "style": ["smooth", "moreDetail", "photo", "smooth-jpeg", "photo-jpeg"],
-                "scale": ["x1", "x2", "x4"]},
-  "models": {"smooth_x1": ["identity", "3"], "smooth_x2": ["sr_x2", "1"], "smooth_x4": ["sr_x4", "2"],
-             "smooth-jpeg_x2": ["sr_x2_jpeg", "4"], "smooth-jpeg_x4": ["sr_x4_jpeg", "5"],
-             "photo_x1": ["identity", "3"], "photo_x2": ["sr_x2", "1"], "photo_x4": ["sr_x4", "2"],
-             "photo-jpeg_x2": ["sr_x2_jpeg", "4"], "photo-jpeg_x4": ["sr_x4_jpeg", "5"]}
-})";
+// model of both is the generated identity model (a style runs only networks of its own). With
+// `x2` set, every style's x2 key (the variants' too) names that model instead of a shipped one.
+std::string SuperResolutionCatalogue(const std::string& x2 = std::string()) {
+    const auto entry = [](const std::string& file, const char* version) {
+        return "[\"" + file + "\", \"" + version + "\"]";
+    };
+    std::string models;
+    for (const std::string style : {"smooth", "photo"}) {
+        if (!models.empty()) models += ", ";
+        models += "\"" + style + "_x1\": " + entry("identity", "3") + ", ";
+        models += "\"" + style + "_x2\": " + (x2.empty() ? entry("sr_x2", "1") : entry(x2, "6")) + ", ";
+        models += "\"" + style + "_x4\": " + entry("sr_x4", "2") + ", ";
+        models +=
+            "\"" + style + "-jpeg_x2\": " + (x2.empty() ? entry("sr_x2_jpeg", "4") : entry(x2, "6")) + ", ";
+        models += "\"" + style + "-jpeg_x4\": " + entry("sr_x4_jpeg", "5");
+    }
+    return R"({"arguments": {"options": ["style", "scale"],
+                             "style": ["smooth", "moreDetail", "photo", "smooth-jpeg", "photo-jpeg"],
+                             "scale": ["x1", "x2", "x4"]},
+               "models": {)" +
+           models + "}}";
+}
 // The face models are the shipped ones, as the program has them: the face detector and no object
 // detector, and the face restorer.
 const char* const kYolo = R"({
@@ -76,20 +90,32 @@ std::string RunCommand(const std::string& command) {
     return text;
 }
 
-}  // namespace
-
-void UseShippedModels() {
+// The catalogues go in once per process: the first call decides which super-resolution models the
+// process's cases run.
+void InstallCatalogues(const std::string& x2) {
     static std::once_flag once;
-    std::call_once(once, [] {
+    static std::string installed;
+    std::call_once(once, [&x2] {
         auto& host = dynamic_cast<ImageAI&>(ImageAI::Instance());
         // The test program sits in the program's folder, where the host looks for its engines.
         host.LoadInferenceLibraries({0});
         host.InitModels(
-            {{"super_resolution", {"super_resolution", 0, std::make_shared<ShippedCatalogue>(kShipped)}},
+            {{"super_resolution",
+              {"super_resolution", 0, std::make_shared<ShippedCatalogue>(SuperResolutionCatalogue(x2))}},
              {"yolo", {"yolo", 0, std::make_shared<ShippedCatalogue>(kYolo)}},
              {"faceenhancer", {"faceenhancer", 0, std::make_shared<ShippedCatalogue>(kFaceEnhancer)}}});
+        installed = x2;
     });
+    if (installed != x2)
+        ADD_FAILURE() << "the process runs the x2 models of \"" << installed << "\", not \"" << x2
+                      << "\": a case of other models runs in a process of its own (as CTest runs them)";
 }
+
+}  // namespace
+
+void UseShippedModels() { InstallCatalogues(std::string()); }
+
+void UseBicubicX2() { InstallCatalogues("upscale2x_cubic"); }
 
 DeviceMemoryInfo RoomyMemory() {
     DeviceMemoryInfo memory;

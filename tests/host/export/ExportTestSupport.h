@@ -1,7 +1,8 @@
 #pragma once
 // What the export tests share: the process's inference host on the CPU with a catalogue whose
-// "smooth_x2" model is the shipped models/sr_x2.onnx, painted test pictures (OpenCV) with their
-// EXIF (Exiv2), image-list entries over them, and an independent reader (python3 with PIL).
+// "smooth_x2" model is the shipped models/sr_x2.onnx (or a bicubic test upscaler), painted test
+// pictures (OpenCV) with their EXIF (Exiv2), image-list entries over them, and an independent reader
+// (python3 with PIL).
 
 #include <map>
 #include <memory>
@@ -22,6 +23,12 @@ namespace exporttest {
 // catalogues ("smooth" at x2 and x4 with its variant for compressed sources, the face detector and
 // the face restorer); once per process.
 void UseShippedModels();
+// The same catalogues, with every style's x2 key (a compressed source's variant too) naming the test
+// models' bicubic x2 upscaler (upscale2x_cubic, as cv::resize's INTER_CUBIC): for a case about where
+// the picture goes (a size, a place, a file) rather than what the network makes of it, which would
+// otherwise wait on how fast this machine runs the shipped network. Once per process, instead of
+// UseShippedModels.
+void UseBicubicX2();
 DeviceMemoryInfo RoomyMemory();
 
 // A picture with gradients, a disc and bars: any shift, flip or channel swap changes it a lot.
