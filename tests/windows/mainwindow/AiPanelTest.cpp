@@ -518,19 +518,24 @@ TEST_F(AiPanelTest, TheInformationDialogExplainsOnlyTheStylesThatCanRun) {
         EXPECT_EQ(readConfig().value("useModel1").toString(), "photo");
     }
     {
-        // With the v2 styles shown the light "photo-v2" is offered with its badge; "smooth-v2" is
-        // not, its networks for degraded sources being absent (never "smooth"'s under its name).
+        // With the v2 styles shown the light "photo-v2" is offered with its badge; "smooth-v2" only
+        // once the build packs its networks for degraded sources (the program's packages are the
+        // data folder's), never with "smooth"'s under its name.
         ASSERT_TRUE(useCatalogue(shippedCatalogue()));
         CGlobal::getInstance()->modelSettings().setShowV2Model(true);
+        const bool smoothLight = QFile::exists(PM_SHIPPED_CATALOGUE_DIR "/../sr_x2_jpeg_light.onnx") &&
+                                 QFile::exists(PM_SHIPPED_CATALOGUE_DIR "/../sr_x4_jpeg_light.onnx");
+        QStringList shown{"Verisim", "Plushline", "Verisim  v2"};
+        if (smoothLight) shown << "Plushline  v2";
         for (int upscale : {2, 4, -1}) {
             app()->setUpScale(upscale);
             auto panel = makePanel();
-            EXPECT_EQ(texts(panel->modelBox()->items()), (QStringList{"Verisim", "Plushline", "Verisim  v2"}))
-                << upscale;
+            EXPECT_EQ(texts(panel->modelBox()->items()), shown) << upscale;
             for (const SuperAIData& d : panel->modelBox()->items())
-                EXPECT_EQ(d.light, d.value.toString() == "photo-v2") << d.value.toString().toStdString();
-            EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_shipped_light"),
-                      (QStringList{"Verisim", "Plushline", "Verisim v2"}));
+                EXPECT_EQ(d.light, d.value.toString().endsWith("-v2")) << d.value.toString().toStdString();
+            QStringList explained;
+            for (const QString& name : shown) explained << name.simplified();
+            EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_shipped_light"), explained);
         }
         // The default a stored style falls back to is the measured table's for the processor: the
         // light style where the full networks are over the budget (AVX2 here), else the catalogue's.
