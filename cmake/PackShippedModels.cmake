@@ -1,5 +1,6 @@
 # Packs the shipped models into the program's model tree (cmake -P). Inputs: BRPTOOL, MODELS_DIR,
-# CATALOGUE_DIR, OUT_DIR (the program's "model" folder). Each category folder gets its packages, its
+# CATALOGUE_DIR, OUT_DIR (the program's "model" folder); MODEL_NAMES (the build's list of the model
+# files, only there to make the command change with it) is not read. Each category folder gets its packages, its
 # catalogue (config.json, from CATALOGUE_DIR with every @CRC_<name>@ replaced) and its records
 # (updateinfo.json); a package also carries its model's int8 version where models/ has one. A
 # package's CRC text is the lower-case MD5 of the package just made, its size lower-case
@@ -91,6 +92,15 @@ function(pack_category folder catalogue_file)
       string(APPEND records ",\n")
     endif()
     string(APPEND records "${record_${key}}")
+  endforeach()
+  # A package of an earlier packing whose model is gone (or no longer listed) goes too: the
+  # program copies and offers the packages it finds in this folder.
+  file(GLOB stale "${dir}/*.brp")
+  foreach(package IN LISTS stale)
+    get_filename_component(name "${package}" NAME_WE)
+    if(NOT name IN_LIST names)
+      file(REMOVE "${package}")
+    endif()
   endforeach()
   foreach(name IN LISTS names)
     file(RENAME "${work}/${name}.brp" "${dir}/${name}.brp")

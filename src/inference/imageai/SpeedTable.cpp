@@ -105,7 +105,8 @@ std::string SpeedTable::LightStyleOf(const std::string& style) {
     return std::string();
 }
 
-SpeedTable::StyleChoice SpeedTable::ForDefaultStyle(const std::string& style, Class processor, bool forceFloat,
+SpeedTable::StyleChoice SpeedTable::ForDefaultStyle(const std::string& style, Class processor,
+                                                    bool forceFloat,
                                                     const std::function<bool(const std::string&)>& packed) {
     StyleChoice choice{style, std::string()};
     const Family* family = nullptr;
@@ -122,7 +123,8 @@ SpeedTable::StyleChoice SpeedTable::ForDefaultStyle(const std::string& style, Cl
         if (row && (!slowest || Best(*row, forceFloat) > Best(*slowest, forceFloat))) slowest = row;
     }
     if (!slowest) {
-        choice.because = std::string("the table has no row for the ") + style + " networks on " + ClassName(processor);
+        choice.because =
+            std::string("the table has no row for the ") + style + " networks on " + ClassName(processor);
         return choice;
     }
     const std::string measured = "table row " + RowText(*slowest);
@@ -141,6 +143,7 @@ SpeedTable::StyleChoice SpeedTable::ForDefaultStyle(const std::string& style, Cl
     for (size_t i = 0; i < 2; ++i)
         if (slow == family->networks[i])
             if (const Row* light = Find(family->lightNetworks[i], processor))
-                choice.because += " (" + std::string(light->network) + " " + Seconds(light->floatSeconds) + " s)";
+                choice.because +=
+                    " (" + std::string(light->network) + " " + Seconds(light->floatSeconds) + " s)";
     return choice;
 }

@@ -13,9 +13,9 @@ class SpeedTable {
 public:
     // The processor classes the table tells apart: their kernels differ in ONNX Runtime.
     enum class Class {
-        Avx2,        // AVX2 and FMA, without AVX-512
-        Avx512,      // AVX-512 without VNNI
-        Vnni,        // AVX-512 VNNI or AVX-VNNI
+        Avx2,    // AVX2 and FMA, without AVX-512
+        Avx512,  // AVX-512 without VNNI
+        Vnni,    // AVX-512 VNNI or AVX-VNNI
     };
 
     struct Row {

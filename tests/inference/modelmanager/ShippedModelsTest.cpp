@@ -58,21 +58,29 @@ struct ShippedPackage {
 
 TEST(ShippedModels, RecordsMatchThePackagesJustMade) {
     const std::string root = std::string(PM_TEST_BIN_DIR) + "/model/";
+    std::vector<ShippedPackage> packages = {
+        ShippedPackage{"super_resolution_v3/onnx", "photo_x1", "sr_x1"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo_x2", "sr_x2"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo_x4", "sr_x4"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo-jpeg_x2", "sr_x2_jpeg"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo-jpeg_x4", "sr_x4_jpeg"},
+        ShippedPackage{"super_resolution_v3/onnx", "smooth_x1", "sr_x1"},
+        ShippedPackage{"super_resolution_v3/onnx", "smooth_x2", "sr_x2_jpeg"},
+        ShippedPackage{"super_resolution_v3/onnx", "smooth_x4", "sr_x4_jpeg"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo-v2_x1", "sr_x1"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo-v2_x2", "sr_x2_light"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo-v2_x4", "sr_x4_light"},
+        ShippedPackage{"faceenhance", "GFPGANv1.4", "face_restorer"},
+        ShippedPackage{"yolo_v2", "yolov7-tiny-face", "face_detector"}};
+    if (DegradedLightFilesPresent())
+        for (const ShippedPackage& light : {ShippedPackage{"super_resolution_v3/onnx", "photo-v2-jpeg_x2", "sr_x2_jpeg_light"},
+                                            ShippedPackage{"super_resolution_v3/onnx", "photo-v2-jpeg_x4", "sr_x4_jpeg_light"},
+                                            ShippedPackage{"super_resolution_v3/onnx", "smooth-v2_x1", "sr_x1"},
+                                            ShippedPackage{"super_resolution_v3/onnx", "smooth-v2_x2", "sr_x2_jpeg_light"},
+                                            ShippedPackage{"super_resolution_v3/onnx", "smooth-v2_x4", "sr_x4_jpeg_light"}})
+            packages.push_back(light);
     // Keys that share a network share its one package.
-    for (const ShippedPackage& shipped :
-         {ShippedPackage{"super_resolution_v3/onnx", "photo_x1", "sr_x1"},
-          ShippedPackage{"super_resolution_v3/onnx", "photo_x2", "sr_x2"},
-          ShippedPackage{"super_resolution_v3/onnx", "photo_x4", "sr_x4"},
-          ShippedPackage{"super_resolution_v3/onnx", "photo-jpeg_x2", "sr_x2_jpeg"},
-          ShippedPackage{"super_resolution_v3/onnx", "photo-jpeg_x4", "sr_x4_jpeg"},
-          ShippedPackage{"super_resolution_v3/onnx", "smooth_x1", "sr_x1"},
-          ShippedPackage{"super_resolution_v3/onnx", "smooth_x2", "sr_x2_jpeg"},
-          ShippedPackage{"super_resolution_v3/onnx", "smooth_x4", "sr_x4_jpeg"},
-          ShippedPackage{"super_resolution_v3/onnx", "photo-v2_x1", "sr_x1"},
-          ShippedPackage{"super_resolution_v3/onnx", "photo-v2_x2", "sr_x2_light"},
-          ShippedPackage{"super_resolution_v3/onnx", "photo-v2_x4", "sr_x4_light"},
-          ShippedPackage{"faceenhance", "GFPGANv1.4", "face_restorer"},
-          ShippedPackage{"yolo_v2", "yolov7-tiny-face", "face_detector"}}) {
+    for (const ShippedPackage& shipped : packages) {
         SCOPED_TRACE(shipped.name);
         const std::string folder = root + shipped.folder;
         rapidjson::Document records;
@@ -89,6 +97,14 @@ TEST(ShippedModels, RecordsMatchThePackagesJustMade) {
         ASSERT_TRUE(catalogue["models"].HasMember(shipped.key));
         EXPECT_EQ(catalogue["models"][shipped.key][0].GetString(), std::string(shipped.name));
         EXPECT_EQ(catalogue["models"][shipped.key][1].GetString(), md5);
+    }
+    if (!DegradedLightFilesPresent()) {
+        // Without them neither the variant nor "smooth-v2" is packed, not even its x1 key.
+        rapidjson::Document catalogue;
+        catalogue.Parse(mmtest::ReadText(kShippedFolder + "/config.json").c_str());
+        ASSERT_TRUE(catalogue.IsObject());
+        for (const char* key : {"photo-v2-jpeg_x2", "photo-v2-jpeg_x4", "smooth-v2_x1", "smooth-v2_x2", "smooth-v2_x4"})
+            EXPECT_FALSE(catalogue["models"].HasMember(key)) << key;
     }
 }
 

@@ -940,10 +940,12 @@ TEST_F(CliRun, AnEnlargementCappedByTheLimitsSaysSoInThePlanTheRunAndTheSummary)
     }
     EXPECT_FALSE(fs::exists(out));
 
-    // The real run writes the planned size, and its done event and summary tell the cap.
+    // The real run writes the planned size, and its done event and summary tell the cap (the style
+    // named, so that the names below are the same on every processor).
     std::string output, errors;
-    ASSERT_EQ(
-        Cli({tall.string(), small.string(), "-o", out.string(), "--scale", "8", "--json"}, output, errors), 0)
+    ASSERT_EQ(Cli({tall.string(), small.string(), "-o", out.string(), "--scale", "8", "--json", "--style", "photo"},
+                  output, errors),
+              0)
         << errors;
     const auto lines = JsonLines(output);
     const auto done = Events(lines, "done");
