@@ -392,7 +392,7 @@ int main(int argc, char** argv) {
         const std::string int8 = std::string(PM_BENCH_SHIPPED_DIR) + "/sr_x2_int8.onnx";
         model =
             std::string(PM_BENCH_SHIPPED_DIR) +
-            (precision.PrefersInt8() && std::filesystem::exists(int8) ? "/sr_x2_int8.onnx" : "/sr_x2.onnx");
+            (precision.PrefersInt8("sr_x2") && std::filesystem::exists(int8) ? "/sr_x2_int8.onnx" : "/sr_x2.onnx");
     }
     std::printf("bench_export: %zu pictures, %s (PNG level %d), model %s, %d usable CPUs\n", files.size(),
                 formatText.c_str(), level, model.c_str(), UsableCpus());

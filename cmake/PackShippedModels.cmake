@@ -1,5 +1,6 @@
 # Packs the shipped models into the program's model tree (cmake -P). Inputs: BRPTOOL, MODELS_DIR,
-# CATALOGUE_DIR, OUT_DIR (the program's "model" folder). Each category folder gets its packages, its
+# CATALOGUE_DIR, OUT_DIR (the program's "model" folder); MODEL_NAMES (the build's list of the model
+# files, only there to make the command change with it) is not read. Each category folder gets its packages, its
 # catalogue (config.json, from CATALOGUE_DIR with every @CRC_<name>@ replaced) and its records
 # (updateinfo.json); a package also carries its model's int8 version where models/ has one. A
 # package's CRC text is the lower-case MD5 of the package just made, its size lower-case
@@ -17,7 +18,7 @@ function(pack_category folder catalogue_file)
   set(dir "${OUT_DIR}/${folder}")
   file(MAKE_DIRECTORY "${dir}")
   file(READ "${CATALOGUE_DIR}/${catalogue_file}" catalogue)
-  set(records "")
+  set(packed "")
   set(names "")
   foreach(pair IN LISTS ARGN)
     string(REPLACE "=" ";" pair "${pair}")
@@ -30,7 +31,7 @@ function(pack_category folder catalogue_file)
     endif()
     if(NOT name IN_LIST names)
       # A model with an int8 version ("<name>_int8.onnx" beside it) packs both: the program loads
-      # the int8 entry on processors with VNNI instructions and the float entry elsewhere.
+      # the entry its measured speed table (SpeedTable) puts first on the running processor.
       set(source "${MODELS_DIR}/${name}.onnx")
       if(EXISTS "${MODELS_DIR}/${name}_int8.onnx")
         set(source "${work}/${name}.both")
@@ -54,10 +55,52 @@ function(pack_category folder catalogue_file)
       string(REPLACE "@CRC_${name}@" "${md5}" catalogue "${catalogue}")
       list(APPEND names "${name}")
     endif()
+    list(APPEND packed "${key}")
+    set("record_${key}" "  \"${key}\": [\"${md5_${name}}\", \"${hex_${name}}\"]")
+  endforeach()
+  # A style is offered for what it enlarges with: one whose networks above x1 are all missing loses
+  # its x1 key too (a shared restorer), so it is not offered at x1 alone under its name.
+  string(JSON count LENGTH "${catalogue}" models)
+  set(keys "")
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON key MEMBER "${catalogue}" models ${i})
+      list(APPEND keys "${key}")
+    endforeach()
+  endif()
+  foreach(key IN LISTS keys)
+    if(NOT key MATCHES "^(.+)_x1$")
+      continue()
+    endif()
+    set(style "${CMAKE_MATCH_1}")
+    set(enlarges FALSE)
+    foreach(other IN LISTS keys)
+      if(other MATCHES "^${style}_x[0-9]+$" AND NOT other STREQUAL key)
+        set(enlarges TRUE)
+      endif()
+    endforeach()
+    if(NOT enlarges)
+      message(STATUS "${style} has no network above x1 here: ${key} is left out of the packed catalogue")
+      string(JSON catalogue REMOVE "${catalogue}" models "${key}")
+      list(REMOVE_ITEM packed "${key}")
+    endif()
+  endforeach()
+  set(records "")
+  foreach(key IN LISTS packed)
     if(records)
       string(APPEND records ",\n")
     endif()
-    string(APPEND records "  \"${key}\": [\"${md5_${name}}\", \"${hex_${name}}\"]")
+    string(APPEND records "${record_${key}}")
+  endforeach()
+  # A package of an earlier packing whose model is gone (or no longer listed) goes too: the
+  # program copies and offers the packages it finds in this folder.
+  file(GLOB stale "${dir}/*.brp")
+  foreach(package IN LISTS stale)
+    get_filename_component(name "${package}" NAME_WE)
+    if(NOT name IN_LIST names)
+      file(REMOVE "${package}")
+    endif()
   endforeach()
   foreach(name IN LISTS names)
     file(RENAME "${work}/${name}.brp" "${dir}/${name}.brp")
@@ -72,10 +115,15 @@ endfunction()
 
 # The styles' networks (see models/README.md): "photo" the fidelity networks, with the networks for
 # degraded sources as its "photo-jpeg" variant; "smooth" the networks for degraded sources, for
-# every source; "moreDetail" the perceptual networks once they are trained.
+# every source; "photo-v2" and "smooth-v2" the light networks of the same two families (32 x 6 at
+# x2, 48 x 6 at x4), "photo-v2-jpeg" the variant of "photo-v2"; "moreDetail" the perceptual
+# networks once they are trained.
 pack_category(super_resolution_v3/onnx super_resolution.json
              photo_x1=sr_x1 photo_x2=sr_x2 photo_x4=sr_x4 photo-jpeg_x2=sr_x2_jpeg photo-jpeg_x4=sr_x4_jpeg
              smooth_x1=sr_x1 smooth_x2=sr_x2_jpeg smooth_x4=sr_x4_jpeg
+             photo-v2_x1=sr_x1 photo-v2_x2=sr_x2_light photo-v2_x4=sr_x4_light
+             photo-v2-jpeg_x2=sr_x2_jpeg_light photo-v2-jpeg_x4=sr_x4_jpeg_light
+             smooth-v2_x1=sr_x1 smooth-v2_x2=sr_x2_jpeg_light smooth-v2_x4=sr_x4_jpeg_light
              moreDetail_x2=sr_x2_detail moreDetail_x4=sr_x4_detail)
 pack_category(faceenhance faceenhancer.json GFPGANv1.4=face_restorer)
 pack_category(yolo_v2 yolo.json yolov7-tiny-face=face_detector)

@@ -19,7 +19,8 @@ Every model is tiny and deterministic, so tests can predict each output value:
   upscale2x_spatial.onnx, upscale4x_spatial.onnx
                          {1,3,H,W} -> {1,3,sH,sW}: 3x3 convolutions over whole pixel values, then
                          depth-to-space (see spatial_upscaler)
-  sr_x2_all_layers.onnx, sr_x4_all_layers.onnx, sr_x2_jpeg_all_layers.onnx, sr_x4_jpeg_all_layers.onnx
+  sr_x2_all_layers.onnx, sr_x4_all_layers.onnx, sr_x2_jpeg_all_layers.onnx, sr_x4_jpeg_all_layers.onnx,
+  sr_x2_light_all_layers.onnx, sr_x4_light_all_layers.onnx
                          the shipped residual upscalers' graphs with weights that pass a change
                          through every layer as far as the graph reaches (see all_layers_copy)
   tail_*.onnx            {1,3,H,W} -> a 3x3 convolution to C*b*b planes, then a depth-to-space tail
@@ -416,7 +417,7 @@ def shipped_x4_pair(folder):
 
 
 # The shipped residual upscalers whose graphs the tile planner's reach table describes.
-SHIPPED_RESIDUAL = ("sr_x2", "sr_x4", "sr_x2_jpeg", "sr_x4_jpeg")
+SHIPPED_RESIDUAL = ("sr_x2", "sr_x4", "sr_x2_jpeg", "sr_x4_jpeg", "sr_x2_light", "sr_x4_light")
 
 
 def all_layers_copy(source):
@@ -475,6 +476,9 @@ def all_layers_copy(source):
             else:
                 node.input.append(name)
 
+    # The tail is the last 3x3 convolution (the graph is in topological order): told apart by its
+    # place, not its width, since 48 features at x4 make as many planes as the tail's 3 x 16.
+    tail = [node for node in convolutions if tuple(initializers[node.input[1]].dims[2:]) == (3, 3)][-1]
     for node in convolutions:
         outputs, inputs, height, width = initializers[node.input[1]].dims
         if (height, width) != (3, 3):
@@ -487,7 +491,7 @@ def all_layers_copy(source):
             for k in range(3):
                 weights[k, k, 0, 0] = 1.0
                 bias[k] = 1.0
-        elif outputs != features:
+        elif node is tail:
             role = "tail"
             # Grey in, nothing added: the features of a grey picture are two moved copies of
             # 1.5 - mean (the long skip and the blocks' path).

@@ -17,6 +17,7 @@
 #include "src/gl/frames/FilteringProgress.h"
 #include "src/inference/modelmanager/CustomModelSource.h"
 #include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/SpeedTable.h"
 #include "src/ai/effects/ConsumingResize.h"
 #include "src/ai/effects/HiddenColourFill.h"
 #include "src/ai/effects/JpegQuality.h"
@@ -275,21 +276,38 @@ std::vector<std::string> SRScalingPipeline::RunnableStyles(IImageAI& host, const
     return result;
 }
 
-std::string SRScalingPipeline::DefaultStyle(IImageAI& host, const std::string& category) {
+std::string SRScalingPipeline::DefaultStyle(IImageAI& host, const std::string& category, std::string* because) {
+    if (because) because->clear();
     const std::vector<std::string> categories = host.GetCategories();
     if (std::find(categories.begin(), categories.end(), category) == categories.end()) return std::string();
     const std::vector<std::string> runnable =
         RunnableStyles(host, category, ScalesAboveOne(GetModelScales(host)));
     const auto info = host.GetModelInfo(category);
     const std::string named = info ? info->getDefaultValue(kStyleOption) : std::string();
-    if (!named.empty() && std::find(runnable.begin(), runnable.end(), named) != runnable.end()) return named;
-    if (!runnable.empty()) {
+    std::string chosen = named;
+    if (named.empty() || std::find(runnable.begin(), runnable.end(), named) == runnable.end()) {
+        if (runnable.empty()) return named;
         if (!named.empty())
             LOG_WARN("The catalogue's default style %s has no network here; %s is the default.",
                      named.c_str(), runnable.front().c_str());
-        return runnable.front();
+        chosen = runnable.front();
     }
-    return named;
+    // The default, never a style the user named, gives way to its family's light style where the
+    // measured table puts the full networks over the budget on this processor.
+    const ModelPrecision precision = host.Precision();
+    const SpeedTable::StyleChoice choice = SpeedTable::ForDefaultStyle(
+        chosen, precision.ProcessorClass(), precision.ForcesFloat(), [&](const std::string& light) {
+            const int factors[] = {2, 4};
+            return std::all_of(std::begin(factors), std::end(factors), [&](int factor) {
+                ModelParams params;
+                params.category = category;
+                params.options = {{kStyleOption, light}, {"scale", "x" + std::to_string(factor)}};
+                return host.IsModelPresent(params);
+            });
+        });
+    LOG_INFO("Default style %s: %s", choice.style.c_str(), choice.because.c_str());
+    if (because) *because = choice.because;
+    return choice.style;
 }
 
 void SRScalingPipeline::ResetLocked() {

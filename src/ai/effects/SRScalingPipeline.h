@@ -108,8 +108,11 @@ public:
     // model scale above 1 when the target cannot be derived.
     static std::vector<int> TargetFactors(IImageAI& host, SRSScale target, PairF inputSize);
     // The catalogue's default style ("defaults"), else its first style with a network at any scale;
-    // empty without a catalogue.
-    static std::string DefaultStyle(IImageAI& host, const std::string& category);
+    // empty without a catalogue. Where SpeedTable puts that style's networks over the budget on the
+    // host's processor and its family's light style has every network here, the light style
+    // ("photo" -> "photo-v2"). `because`, when given, receives the table row that decided, and the
+    // log says it.
+    static std::string DefaultStyle(IImageAI& host, const std::string& category, std::string* because = nullptr);
     bool IsInputSizeValid() override;
     PairF GetInputSize() override;
     PairF GetOutputSize() override;

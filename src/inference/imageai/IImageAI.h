@@ -16,6 +16,7 @@
 #include "src/inference/imageai/InputSizeChooser.h"
 #include "src/inference/imageai/ModelKey.h"
 #include "src/inference/imageai/ModelParams.h"
+#include "src/inference/imageai/ModelPrecision.h"
 #include "src/inference/imageai/ModelSource.h"
 #include "src/inference/imageai/ModelText.h"
 #include "src/inference/imageai/VideoAICache.h"
@@ -51,6 +52,8 @@ public:
     // Listed, and its model is on this machine (so it runs without a download).
     virtual bool IsModelPresent(const ModelParams& params) { return IsModelListed(params); }
     virtual bool IsModelUsable(const ModelKey& key) = 0;
+    // The processor and setting the choice of entries and of the default style go by.
+    virtual ModelPrecision Precision();
     // The key of a listed model, its input size chosen by `effect` (the base rule when null) from
     // the sizes the catalogue has; the empty key when the model is not listed or not found.
     virtual ModelKey MakeModelKey(std::shared_ptr<InputSizeChooser> effect, const ModelParams& params,

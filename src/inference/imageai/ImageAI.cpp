@@ -93,6 +93,10 @@ std::string CurrentExceptionText() {
 
 IImageAI::~IImageAI() = default;
 
+ModelPrecision IImageAI::Precision() {
+    return ModelPrecision(ModelPrecision::ThisProcessor(), false);
+}
+
 IImageAI& ImageAI::Instance() {
     static ImageAI host;
     return host;
@@ -558,12 +562,13 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
     CHECK_FATAL(module != platforms.end(), "Invalid platform: %s", PlatformName(platform).c_str());
 
     const ModelPrecision precision(processor, ConfiguredForceFloat());
-    const std::string choice = precision.Describe();
+    const std::vector<std::string> entryNames = source->file->getFileNames();
+    const std::string choice = precision.Describe(entryNames);
     if (choice != loggedPrecision) {
         LOG_INFO("[ImageAI]Model precision: %s", choice.c_str());
         loggedPrecision = choice;
     }
-    const std::string entry = precision.EntryName(source->file->getFileNames());
+    const std::string entry = precision.EntryName(entryNames);
     if (!loadedKey.IsEmpty() && platform == loadedPlatform && key.name == loadedKey.name &&
         key.device == loadedKey.device && key.category == loadedKey.category && entry == loadedEntry) {
         LOG_INFO("[ImageAI]Load model successfully(0).");
@@ -813,6 +818,11 @@ bool ImageAI::RebindModelSource(std::shared_ptr<ModelSource>& source, int device
 void ImageAI::SetProcessorInstructions(ModelPrecision::Instructions instructions) {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     processor = instructions;
+}
+
+ModelPrecision ImageAI::Precision() {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return ModelPrecision(processor, ConfiguredForceFloat());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -88,6 +88,8 @@ public:
     // The instruction sets LoadModel's choice of a package's float or int8 entry goes by; read from
     // the running processor when the host is made. Tests play other processors with it.
     void SetProcessorInstructions(ModelPrecision::Instructions instructions);
+    // The processor given (or read) and the settings store's INFERENCE_FORCE_FP32.
+    ModelPrecision Precision() override;
 
     // A category's catalogue and models; fatal before InitModels or for an unknown category.
     struct CategoryTables {

@@ -28,6 +28,7 @@ ModelPrecision::Instructions ModelPrecision::ThisProcessor() {
     __cpuid_count(7, 0, a, b, c, d);
     const unsigned subLeaves = a;
     found.avx512Vnni = zmm && ((c >> 11) & 1);
+    found.avx512f = zmm && ((b >> 16) & 1);
     if (subLeaves >= 1) {
         __cpuid_count(7, 1, a, b, c, d);
         found.avxVnni = ymm && ((a >> 4) & 1);
@@ -37,37 +38,52 @@ ModelPrecision::Instructions ModelPrecision::ThisProcessor() {
 
 ModelPrecision::ModelPrecision(Instructions processor, bool forceFloat)
     : processor(processor),
-      forceFloat(forceFloat),
-      preferInt8(!forceFloat && (processor.avx512Vnni || processor.avxVnni)) {}
+      processorClass(SpeedTable::ClassOf(processor.avx512f, processor.avx512Vnni, processor.avxVnni)),
+      forceFloat(forceFloat) {}
 
 std::string ModelPrecision::Int8NameOf(const std::string& floatName) {
     if (!EndsWith(floatName, kOnnx) || EndsWith(floatName, kInt8Onnx)) return std::string();
     return floatName.substr(0, floatName.size() - kOnnx.size()) + kInt8Onnx;
 }
 
-std::string ModelPrecision::EntryName(const std::vector<std::string>& names) const {
+bool ModelPrecision::PrefersInt8(const std::string& network) const {
+    if (forceFloat) return false;
+    const SpeedTable::Row* row = SpeedTable::Find(network, processorClass);
+    return row && row->int8Seconds > 0 && row->int8Seconds < row->floatSeconds;
+}
+
+std::string ModelPrecision::FloatEntry(const std::vector<std::string>& names) const {
     if (names.empty()) return std::string();
     auto floatEntry = std::find_if(names.begin(), names.end(),
                                    [](const std::string& name) { return !EndsWith(name, kInt8Onnx); });
-    const std::string floatName = floatEntry == names.end() ? names.front() : *floatEntry;
-    if (preferInt8) {
-        const std::string int8Name = Int8NameOf(floatName);
-        if (!int8Name.empty() && std::find(names.begin(), names.end(), int8Name) != names.end()) return int8Name;
-    }
-    return floatName;
+    return floatEntry == names.end() ? names.front() : *floatEntry;
 }
 
-std::string ModelPrecision::Describe() const {
+std::string ModelPrecision::EntryName(const std::vector<std::string>& names) const {
+    const std::string floatName = FloatEntry(names);
+    const std::string int8Name = Int8NameOf(floatName);
+    if (int8Name.empty() || std::find(names.begin(), names.end(), int8Name) == names.end()) return floatName;
+    return PrefersInt8(floatName.substr(0, floatName.size() - kOnnx.size())) ? int8Name : floatName;
+}
+
+std::string ModelPrecision::Describe(const std::vector<std::string>& names) const {
+    const std::string floatName = FloatEntry(names);
+    const std::string entry = EntryName(names);
+    const std::string int8Name = Int8NameOf(floatName);
     std::string why;
-    if (forceFloat)
+    if (int8Name.empty() || std::find(names.begin(), names.end(), int8Name) == names.end()) {
+        why = "the package has no int8 entry";
+    } else if (forceFloat) {
         why = "INFERENCE_FORCE_FP32 is set";
-    else if (processor.avx512Vnni && processor.avxVnni)
-        why = "the processor has AVX-512 VNNI and AVX-VNNI";
-    else if (processor.avx512Vnni)
-        why = "the processor has AVX-512 VNNI";
-    else if (processor.avxVnni)
-        why = "the processor has AVX-VNNI";
-    else
-        why = "the processor has neither AVX-512 VNNI nor AVX-VNNI";
-    return std::string(preferInt8 ? "int8 models where a package has one" : "float models") + " (" + why + ")";
+    } else {
+        const std::string network = floatName.substr(0, floatName.size() - kOnnx.size());
+        const SpeedTable::Row* row = SpeedTable::Find(network, processorClass);
+        if (!row)
+            why = std::string("no table row for ") + network + " on " + SpeedTable::ClassName(processorClass);
+        else if (row->int8Seconds <= 0)
+            why = "table row " + SpeedTable::RowText(*row) + ": no int8 figure";
+        else
+            why = "table row " + SpeedTable::RowText(*row);
+    }
+    return (entry.empty() ? std::string("no entry") : entry) + " (" + why + ")";
 }

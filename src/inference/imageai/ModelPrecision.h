@@ -1,41 +1,51 @@
 #pragma once
 // Which of a model package's entries the inference host loads. A package may carry, next to its
 // float model "X.onnx", an int8 version "X_int8.onnx" (QDQ form: the same graph with its
-// convolutions on 8-bit integers). The int8 entry runs only where the processor has 8-bit dot
-// product instructions (AVX-512 VNNI or AVX-VNNI), which make it faster; elsewhere ONNX Runtime
-// emulates them and the float entry is the faster one. The settings key "INFERENCE_FORCE_FP32"
-// (0 by default) keeps the float entry everywhere.
+// convolutions on 8-bit integers). Which one is faster depends on the processor's kernels, not on
+// one flag (int8 was slower than float on a real AVX2 processor, faster on AVX-512 VNNI), so the
+// choice reads SpeedTable's measured row of the network for the processor's class: the int8 entry
+// where its figure is the lower one, the float entry where the table has no int8 figure or no row.
+// The settings key "INFERENCE_FORCE_FP32" (0 by default) keeps the float entry everywhere.
 
 #include <string>
 #include <vector>
 
+#include "src/inference/imageai/SpeedTable.h"
+
 class ModelPrecision {
 public:
-    // The two instruction sets the int8 entry wants; either is enough.
+    // The instruction sets that tell SpeedTable's classes apart.
     struct Instructions {
         bool avx512Vnni = false;
         bool avxVnni = false;
+        bool avx512f = false;
     };
 
-    // The running processor's answer (CPUID leaf 7: ECX bit 11, and sub-leaf 1: EAX bit 4).
+    // The running processor's answer (CPUID leaf 7: ECX bit 11, sub-leaf 1: EAX bit 4, EBX bit 16).
     static Instructions ThisProcessor();
 
     // The choice for a processor and the setting; int8 is still used only where a package has it.
     ModelPrecision(Instructions processor, bool forceFloat);
 
-    bool PrefersInt8() const { return preferInt8; }
-    // The entry to load from a package's entry names: the int8 entry of the float model when
-    // preferred and present, otherwise the float model (the first entry not named "*_int8.onnx",
-    // or the first entry when all are). Empty for a package without entries.
+    SpeedTable::Class ProcessorClass() const { return processorClass; }
+    bool ForcesFloat() const { return forceFloat; }
+    // Whether the table puts the int8 file of `network` (a file name without ".onnx") ahead of
+    // its float file on this processor.
+    bool PrefersInt8(const std::string& network) const;
+    // The entry to load from a package's entry names: the int8 entry of the float model when the
+    // table prefers it and the package has it, otherwise the float model (the first entry not named
+    // "*_int8.onnx", or the first entry when all are). Empty for a package without entries.
     std::string EntryName(const std::vector<std::string>& names) const;
-    // One line for the log: the precision chosen and why.
-    std::string Describe() const;
+    // One line for the log: the entry chosen among `names` and why (the table row).
+    std::string Describe(const std::vector<std::string>& names) const;
 
     // "X_int8.onnx" for "X.onnx"; empty for a name not ending in ".onnx".
     static std::string Int8NameOf(const std::string& floatName);
 
 private:
+    std::string FloatEntry(const std::vector<std::string>& names) const;
+
     Instructions processor;
+    SpeedTable::Class processorClass = SpeedTable::Class::Avx2;
     bool forceFloat = false;
-    bool preferInt8 = false;
 };

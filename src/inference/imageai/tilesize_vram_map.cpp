@@ -296,6 +296,14 @@ std::unordered_map<std::string, TileSizeTable> BuildModelTables() {
         maps[head + "_sr_x4_cpu_map"] = x4;
         maps[head + "_sr_x2_jpeg_cpu_map"] = x2Wide;
         maps[head + "_sr_x4_jpeg_cpu_map"] = x4;
+        // The light networks (sr_x2_light and sr_x2_jpeg_light 32 channels x 6 blocks, sr_x4_light
+        // and sr_x4_jpeg_light 48 x 6) are the same graph with narrower planes and fewer layers, so
+        // at every edge they hold less than the network of their scale: its rows are their bounds,
+        // and they get its windows rather than the fallback's framed tiles (1.35-1.71x one call).
+        maps[head + "_sr_x2_light_cpu_map"] = x2;
+        maps[head + "_sr_x2_jpeg_light_cpu_map"] = x2;
+        maps[head + "_sr_x4_light_cpu_map"] = x4;
+        maps[head + "_sr_x4_jpeg_light_cpu_map"] = x4;
     }
     return maps;
 }
@@ -357,9 +365,10 @@ int32_t tilesize_vram_map::ModelReach(const std::string& modelFile) {
     // those bounds rather than what the probe measures on photographs (the 6-block x2 files the 8-block
     // ones grew from 13-14 of their 15), so no picture can show a seam where the probe's pictures
     // changed no byte; a copy of each graph whose every layer passes a change on measures the bound
-    // exactly (ModelReachTest).
+    // exactly (ModelReachTest). The light networks have 6 blocks: 15.
     static const std::map<std::string, int32_t> reaches = {
-        {"sr_x2", 19}, {"sr_x4", 19}, {"sr_x2_jpeg", 19}, {"sr_x4_jpeg", 19}};
+        {"sr_x2", 19},       {"sr_x4", 19},       {"sr_x2_jpeg", 19},       {"sr_x4_jpeg", 19},
+        {"sr_x2_light", 15}, {"sr_x4_light", 15}, {"sr_x2_jpeg_light", 15}, {"sr_x4_jpeg_light", 15}};
     auto found = reaches.find(modelFile);
     return found == reaches.end() ? -1 : found->second;
 }

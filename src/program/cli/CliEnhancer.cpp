@@ -436,10 +436,13 @@ bool CliEnhancer::ChooseSettings(std::string& message) {
     }
     if (!modelStyle.empty()) {
         if (!choose(modelStyle, runnable, "at " + scales, style)) return false;
+        styleBecause = "the style of --model";
     } else if (options.styleGiven) {
         if (!choose(options.style, runnable, "at " + scales, style)) return false;
+        styleBecause = "--style";
     } else {
-        style = SRScalingPipeline::DefaultStyle(host, "super_resolution");
+        style = SRScalingPipeline::DefaultStyle(host, "super_resolution", &styleBecause);
+        styleBecause = "the default style: " + styleBecause;
         if (std::find(runnable.begin(), runnable.end(), style) == runnable.end()) {
             if (runnable.empty()) {
                 message = "no style has a network at " + scales;
@@ -448,6 +451,7 @@ bool CliEnhancer::ChooseSettings(std::string& message) {
             // The default lacks this scale: the first style that has it, said on standard error.
             std::fprintf(stderr, "pixelmend-cli: the default style %s has no network at %s; %s is used\n",
                          style.c_str(), scales.c_str(), runnable.front().c_str());
+            styleBecause = "the default style " + style + " has no network at " + scales;
             style = runnable.front();
         }
     }
@@ -508,6 +512,8 @@ bool CliEnhancer::PlanName(const std::string& source, int width, int height, std
             return false;
         }
         scaling->GetChoice(choice.network, choice.because);
+        choice.style = style;
+        choice.styleBecause = styleBecause;
         const PairF out = scaling->GetOutputSize();
         outWidth = out.x.ToInt();
         outHeight = out.y.ToInt();

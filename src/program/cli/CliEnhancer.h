@@ -131,6 +131,7 @@ private:
     CliReporter& reporter;
     std::atomic<bool> quietScreens{false};
     std::string style;
+    std::string styleBecause;  // why `style` runs: the option that named it, or the speed table's row
     std::string secondStyle;
     SRSScale target;
     std::string workFolder;

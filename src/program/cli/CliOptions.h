@@ -24,8 +24,9 @@ public:
     static constexpr int kCannotRun = 3;
 
     // What --help names as the default style: the catalogue's (set before Parse, from the
-    // program's own catalogue, CliEnhancer::CatalogueDefaultStyle); without a style given the run
-    // takes the default of the catalogue it loads (SRScalingPipeline::DefaultStyle).
+    // program's own catalogue, CliEnhancer::CatalogueDefaultStyle, with a note of its light style);
+    // without a style given the run takes the default of the catalogue it loads, or its light style
+    // (SRScalingPipeline::DefaultStyle).
     std::string defaultStyle = "the catalogue's default";
 
     // Parses `argv`; the environment gives the share when --shard is not given (`environment`

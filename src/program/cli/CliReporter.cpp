@@ -171,7 +171,10 @@ std::string CliReporter::CappedNote(const Capped& cap) {
 
 std::string CliReporter::ChoiceNote(const Choice& choice) const {
     if (!verbose || choice.network.empty()) return std::string();
-    return " [" + choice.network + (choice.because.empty() ? std::string() : ": " + choice.because) + "]";
+    std::string note = " [" + choice.network + (choice.because.empty() ? std::string() : ": " + choice.because) + "]";
+    if (!choice.style.empty())
+        note += " [style " + choice.style + (choice.styleBecause.empty() ? std::string() : ": " + choice.styleBecause) + "]";
+    return note;
 }
 
 void CliReporter::Plan(const std::string& input, const std::string& output, int width, int height,
@@ -193,6 +196,10 @@ void CliReporter::Plan(const std::string& input, const std::string& output, int 
             if (!choice.network.empty()) {
                 Text(writer, "network", choice.network);
                 Text(writer, "chosen_because", choice.because);
+            }
+            if (!choice.style.empty()) {
+                Text(writer, "style", choice.style);
+                Text(writer, "style_chosen_because", choice.styleBecause);
             }
         }));
     } else {
@@ -230,6 +237,10 @@ void CliReporter::Done(const std::string& input, const std::string& output, int 
             if (!choice.network.empty()) {
                 Text(writer, "network", choice.network);
                 Text(writer, "chosen_because", choice.because);
+            }
+            if (!choice.style.empty()) {
+                Text(writer, "style", choice.style);
+                Text(writer, "style_chosen_because", choice.styleBecause);
             }
         }));
     } else {

@@ -29,6 +29,8 @@ public:
     struct Choice {
         std::string network;
         std::string because;
+        std::string style;         // the style that ran
+        std::string styleBecause;  // why that style (for the default, the speed table's row)
     };
 
     CliReporter(std::FILE* out, std::FILE* bar, bool json);

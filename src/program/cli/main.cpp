@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
     }
     CliOptions options;
     const std::string catalogueDefault = CliEnhancer::CatalogueDefaultStyle();
-    if (!catalogueDefault.empty()) options.defaultStyle = catalogueDefault;
+    // The run may take the default's light style where the speed table puts it over the budget
+    // (SRScalingPipeline::DefaultStyle); the help says so rather than promise the one name.
+    if (!catalogueDefault.empty()) options.defaultStyle = catalogueDefault + " (or its light style on slow processors)";
     const CliOptions::Outcome outcome = options.Parse(argc, argv, environment);
     if (!outcome.run) {
         std::fprintf(outcome.exitCode == 0 ? stdout : stderr, "%s\n", outcome.text.c_str());

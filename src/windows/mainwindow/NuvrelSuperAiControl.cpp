@@ -11,6 +11,8 @@
 #include "src/model/effectmodel/VideoStream.h"
 #include "src/app/services/AppServices.h"
 #include "src/app/settings/CLanguage.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/SpeedTable.h"
 #include "src/inference/modelmanager/AIModelManager.h"
 #include "src/inference/modelmanager/ModelManager.h"
 #include "src/platform/component/CCheckBox.h"
@@ -114,18 +116,22 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const AppServices& services, const Pr
 
     const QString detail =
         tr("Gen more details, more clarity, more sharpness.\n Deblur + Denoise. Better skin & hair.");
+    // "photo-v2" and "smooth-v2" are the light networks of the catalogue's "photo" and "smooth"
+    // families, named after the family's title with the light badge.
     mDisplayNames = {{"moreDetail-v3", "Finegrain GAN  v3"},
                      {"moreDetail-v2", "Finegrain GAN  v2"},
                      {"smooth-v3", "Plushline  v3"},
-                     {"smooth-v2", "Velvetdiff  v2"},
-                     {"photo-v3", "Verisim  v3"}};
+                     {"smooth-v2", "Plushline  v2"},
+                     {"photo-v3", "Verisim  v3"},
+                     {"photo-v2", "Verisim  v2"}};
     mLightBadges = {{"moreDetail-v3", false},
                     {"moreDetail-v2", true},
                     {"smooth-v3", false},
                     {"smooth-v2", true},
-                    {"photo-v3", true}};
-    mModelOrder = {
-        {"moreDetail-v3", 0}, {"moreDetail-v2", 1}, {"smooth-v3", 2}, {"smooth-v2", 3}, {"photo-v3", 4}};
+                    {"photo-v3", true},
+                    {"photo-v2", true}};
+    mModelOrder = {{"moreDetail-v3", 0}, {"moreDetail-v2", 1}, {"smooth-v3", 2},
+                   {"smooth-v2", 3},     {"photo-v3", 4},      {"photo-v2", 5}};
     mDescriptionTexts = {
         {"moreDetail-v3", detail},
         {"moreDetail-v2", detail},
@@ -136,6 +142,8 @@ NuvrelSuperAiControl::NuvrelSuperAiControl(const AppServices& services, const Pr
         {"photo-v3",
          tr("For photos. Better fidelity, more clarity. Restore original.\n Deblur+Denoise. Designed for "
             "high-quality images.")},
+        {"photo-v2", tr("For photos, light and fast. Better fidelity, more clarity.\n Compressed and noisy "
+                        "sources restored first.")},
     };
 
     mScaleBox = createAiCombox(buildScaleItems());
@@ -353,7 +361,16 @@ QList<SuperAIData> NuvrelSuperAiControl::buildModelItems(bool twoPass) {
                 // style whose networks are gone): the catalogue's default when offered, else the
                 // first one shown, and the log says so.
                 QByteArray fallback;
-                const std::string named = manager->getDefaultValue("style");
+                // The catalogue's default, or its family's light style where the measured table
+                // puts the default's networks over the budget on this processor (a stored choice
+                // that is offered is never replaced).
+                const ModelPrecision precision = ImageAI::Instance().Precision();
+                const SpeedTable::StyleChoice byTable = SpeedTable::ForDefaultStyle(
+                    manager->getDefaultValue("style"), precision.ProcessorClass(), precision.ForcesFloat(),
+                    [&](const std::string& light) { return has(light, 2) && has(light, 4); });
+                CLogLog1(2, __FILE__, __LINE__, "default style %s: %s", byTable.style.c_str(),
+                         byTable.because.c_str());
+                const std::string named = byTable.style;
                 for (const SuperAIData& d : list)
                     if (d.value.toString().toStdString() == named)
                         fallback = QByteArray::fromStdString(named);

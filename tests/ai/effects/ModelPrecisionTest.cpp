@@ -1,6 +1,7 @@
-// The choice between a model package's float entry and its int8 entry: int8 where the processor has
-// AVX-512 VNNI or AVX-VNNI, float elsewhere and wherever the settings store's INFERENCE_FORCE_FP32
-// asks for it. The processor's answer is given to the host, so both branches run on any machine.
+// The choice between a model package's float entry and its int8 entry by the measured speed table
+// (SpeedTable) of the processor's class, float wherever the settings store's INFERENCE_FORCE_FP32
+// asks for it, and the default style's light variant where the table puts the full networks over
+// the budget. The processor's answer is given to the host, so every class runs on any machine.
 
 #include <gtest/gtest.h>
 
@@ -26,28 +27,111 @@ namespace {
 using imageaitest::LogCapture;
 using Instructions = ModelPrecision::Instructions;
 
-TEST(ModelPrecision, Int8OnlyWithVnniInstructionsAndNotForcedToFloat) {
+const Instructions kAvx2{false, false, false};
+const Instructions kAvx512{false, false, true};
+const Instructions kAvx512Vnni{true, false, true};
+const Instructions kAvxVnni{false, true, false};
+
+TEST(ModelPrecision, TheClassOfAProcessorIsItsFastestInstructionSet) {
+    EXPECT_EQ(ModelPrecision(kAvx2, false).ProcessorClass(), SpeedTable::Class::Avx2);
+    EXPECT_EQ(ModelPrecision(kAvx512, false).ProcessorClass(), SpeedTable::Class::Avx512);
+    EXPECT_EQ(ModelPrecision(kAvx512Vnni, false).ProcessorClass(), SpeedTable::Class::Vnni);
+    // AVX-VNNI without AVX-512 (a client processor) has the 8-bit dot products too.
+    EXPECT_EQ(ModelPrecision(kAvxVnni, false).ProcessorClass(), SpeedTable::Class::Vnni);
+}
+
+// The entry each class loads for each network, and the row the log names; a network without a
+// row, or a row without an int8 figure, keeps the float entry.
+TEST(ModelPrecision, TheTableChoosesTheFasterEntryPerClass) {
     struct Case {
-        Instructions processor;
+        const char* processor;
+        Instructions instructions;
         bool forceFloat;
+        const char* network;
         bool int8;
         const char* why;
     };
     const Case cases[] = {
-        {{false, false}, false, false, "neither AVX-512 VNNI nor AVX-VNNI"},
-        {{true, false}, false, true, "has AVX-512 VNNI)"},
-        {{false, true}, false, true, "has AVX-VNNI)"},
-        {{true, true}, false, true, "AVX-512 VNNI and AVX-VNNI"},
-        {{true, true}, true, false, "INFERENCE_FORCE_FP32 is set"},
-        {{false, false}, true, false, "INFERENCE_FORCE_FP32 is set"},
+        // Measured here: on this AVX2 processor the int8 files ran in about half the float time.
+        {"AVX2", kAvx2, false, "sr_x2", true, "s per output MP on AVX2 without AVX-512"},
+        {"AVX2", kAvx2, false, "sr_x4", true, "s per output MP on AVX2 without AVX-512"},
+        // No int8 figure on AVX-512 without VNNI: float.
+        {"AVX-512", kAvx512, false, "sr_x2", false, "no int8 figure"},
+        {"AVX-512", kAvx512, false, "sr_x4", false, "no int8 figure"},
+        {"AVX-512 VNNI", kAvx512Vnni, false, "sr_x2", true, "table row sr_x2 float 0.89, int8 0.27 s per output MP on AVX-512 VNNI / AVX-VNNI"},
+        {"AVX-VNNI", kAvxVnni, false, "sr_x4", true, "table row sr_x4 float 0.36, int8 0.09 s per output MP on AVX-512 VNNI / AVX-VNNI"},
+        {"AVX-512 VNNI", kAvx512Vnni, true, "sr_x2", false, "INFERENCE_FORCE_FP32 is set"},
+        {"AVX2", kAvx2, true, "sr_x4", false, "INFERENCE_FORCE_FP32 is set"},
+        // A network the table does not hold (a user's file with an int8 version beside it).
+        {"AVX-512 VNNI", kAvx512Vnni, false, "pair", false, "no table row for pair on AVX-512 VNNI / AVX-VNNI"},
     };
     for (const Case& c : cases) {
-        const ModelPrecision precision(c.processor, c.forceFloat);
-        SCOPED_TRACE(precision.Describe());
-        EXPECT_EQ(precision.PrefersInt8(), c.int8);
-        EXPECT_NE(precision.Describe().find(c.why), std::string::npos);
-        EXPECT_EQ(precision.Describe().rfind(c.int8 ? "int8" : "float", 0), 0u);
+        const ModelPrecision precision(c.instructions, c.forceFloat);
+        const std::vector<std::string> names{std::string(c.network) + ".onnx", std::string(c.network) + "_int8.onnx"};
+        SCOPED_TRACE(std::string(c.processor) + " " + c.network + ": " + precision.Describe(names));
+        EXPECT_EQ(precision.PrefersInt8(c.network), c.int8);
+        EXPECT_EQ(precision.EntryName(names), names[c.int8 ? 1 : 0]);
+        EXPECT_EQ(precision.Describe(names).rfind(names[c.int8 ? 1 : 0] + " (", 0), 0u);
+        EXPECT_NE(precision.Describe(names).find(c.why), std::string::npos);
+        // Without its int8 entry the package loads its float model, whatever the table says.
+        EXPECT_EQ(precision.EntryName({names[0]}), names[0]);
+        EXPECT_NE(precision.Describe({names[0]}).find("the package has no int8 entry"), std::string::npos);
     }
+}
+
+// The default style of each family per class: the light style where the table puts the full
+// network (at its faster entry) over 1.0 s per output megapixel and the light files are here.
+TEST(ModelPrecision, TheDefaultStyleGivesWayToItsLightStyleOverTheBudget) {
+    struct Case {
+        const char* style;
+        SpeedTable::Class processor;
+        bool forceFloat;
+        bool lightPacked;
+        const char* chosen;
+        const char* why;
+    };
+    using C = SpeedTable::Class;
+    const Case cases[] = {
+        // AVX2: sr_x2 at its faster entry is over, and so is sr_x2_jpeg.
+        {"photo", C::Avx2, false, true, "photo-v2", "table row sr_x2 float "},
+        {"photo", C::Avx2, true, true, "photo-v2", "table row sr_x2 float "},
+        {"smooth", C::Avx2, false, true, "smooth-v2", "table row sr_x2_jpeg"},
+        // Without the light files the default stays, and says why.
+        {"photo", C::Avx2, false, false, "photo", "the photo-v2 networks are not here"},
+        {"smooth", C::Avx2, false, false, "smooth", "the smooth-v2 networks are not here"},
+        // AVX-512 without VNNI: float sr_x2 0.89 s is within the budget.
+        {"photo", C::Avx512, false, true, "photo", "within the 1.00 s budget"},
+        {"smooth", C::Avx512, false, true, "smooth", "within the 1.00 s budget"},
+        // VNNI: the slowest full network at its faster entry is within.
+        {"photo", C::Vnni, false, true, "photo", "within the 1.00 s budget"},
+        {"photo", C::Vnni, true, true, "photo", "sr_x2 float 0.89, int8 0.27"},
+        {"smooth", C::Vnni, false, true, "smooth", "within the 1.00 s budget"},
+        // Styles without a light variant are kept.
+        {"moreDetail", C::Avx2, false, true, "moreDetail", "has no light variant"},
+        {"photo-v2", C::Avx2, false, true, "photo-v2", "has no light variant"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        const SpeedTable::StyleChoice choice =
+            SpeedTable::ForDefaultStyle(c.style, c.processor, c.forceFloat, [&](const std::string& light) {
+                asked.push_back(light);
+                return c.lightPacked;
+            });
+        SCOPED_TRACE(std::string(c.style) + " on " + SpeedTable::ClassName(c.processor) + ": " + choice.because);
+        EXPECT_EQ(choice.style, c.chosen);
+        EXPECT_NE(choice.because.find(c.why), std::string::npos);
+        // Only a style over the budget asks whether its light networks are here.
+        const bool over = std::string(c.chosen) != c.style || !c.lightPacked;
+        EXPECT_EQ(asked, over ? std::vector<std::string>{SpeedTable::LightStyleOf(c.style)} : std::vector<std::string>{});
+    }
+    // Every row's network has both classes' figures for the budget to be read on any processor.
+    for (const char* network : {"sr_x2", "sr_x4", "sr_x2_jpeg", "sr_x4_jpeg", "sr_x2_light", "sr_x4_light",
+                                "sr_x2_jpeg_light", "sr_x4_jpeg_light"})
+        for (C processor : {C::Avx2, C::Avx512, C::Vnni}) {
+            const SpeedTable::Row* row = SpeedTable::Find(network, processor);
+            ASSERT_NE(row, nullptr) << network << " " << SpeedTable::ClassName(processor);
+            EXPECT_GT(row->floatSeconds, 0.0);
+        }
 }
 
 TEST(ModelPrecision, TheInt8EntryIsTheFloatModelsOwn) {
@@ -69,7 +153,7 @@ TEST(ModelPrecision, TheInt8EntryIsTheFloatModelsOwn) {
         {{"model.bin", "model_int8.onnx"}, "model.bin", "model.bin"},
         {{}, "", ""},
     };
-    const ModelPrecision int8({true, false}, false), fp32({true, false}, true);
+    const ModelPrecision int8(kAvx512Vnni, false), fp32(kAvx512Vnni, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names.empty() ? std::string("(none)") : c.names.front());
         EXPECT_EQ(int8.EntryName(c.names), c.forInt8);
@@ -81,7 +165,7 @@ TEST(ModelPrecision, TheInt8EntryIsTheFloatModelsOwn) {
 }
 
 // A package whose two entries tell apart by their output: the float entry enlarges (nearest), the
-// "int8" entry enlarges and inverts.
+// "int8" entry enlarges and inverts. They carry sr_x4's names, so sr_x4's table rows choose.
 class PairCatalogue : public imageaitest::TestCatalogue {
 public:
     PairCatalogue()
@@ -91,8 +175,8 @@ public:
         if (key != "smooth_x2") return nullptr;
         return std::make_shared<imageaitest::MemoryModelFile>(
             key, std::vector<std::pair<std::string, std::string>>{
-                     {"pair.onnx", imageaitest::ReadFileBytes(imageaitest::ModelPath("upscale2x.onnx"))},
-                     {"pair_int8.onnx", imageaitest::ReadFileBytes(imageaitest::ModelPath("upscale2x_invert.onnx"))}});
+                     {"sr_x4.onnx", imageaitest::ReadFileBytes(imageaitest::ModelPath("upscale2x.onnx"))},
+                     {"sr_x4_int8.onnx", imageaitest::ReadFileBytes(imageaitest::ModelPath("upscale2x_invert.onnx"))}});
     }
 };
 
@@ -131,21 +215,28 @@ TEST(ModelPrecision, TheHostLoadsTheEntryTheProcessorAndTheSettingChoose) {
             bool int8;
         };
         const Step steps[] = {
-            {{false, false}, 0, false}, {{false, false}, 0, false}, {{true, false}, 0, true},
-            {{false, true}, 0, true},   {{false, true}, 1, false},  {{true, true}, 1, false},
-            {{true, true}, 0, true},
+            {kAvx512, 0, false},    {kAvx512, 0, false}, {kAvx2, 0, true},        {kAvx2, 1, false},
+            {kAvx512Vnni, 1, false}, {kAvxVnni, 0, true}, {kAvx512Vnni, 0, true},
         };
         for (const Step& s : steps) {
             host.SetProcessorInstructions(s.processor);
             store->SetInt("INFERENCE_FORCE_FP32", s.forceFloat);
-            EXPECT_EQ(loadsInt8(), s.int8) << s.processor.avx512Vnni << s.processor.avxVnni << s.forceFloat;
+            EXPECT_EQ(loadsInt8(), s.int8) << s.processor.avx512Vnni << s.processor.avxVnni << s.processor.avx512f
+                                           << s.forceFloat;
         }
-        EXPECT_EQ(log.Count("[ImageAI]Model precision: float models (the processor has neither"), 1);
-        EXPECT_EQ(log.Count("[ImageAI]Model precision: int8 models where a package has one (the processor has AVX-512 VNNI)"), 1);
-        EXPECT_EQ(log.Count("[ImageAI]Model precision: int8 models where a package has one (the processor has AVX-VNNI)"), 1);
-        EXPECT_EQ(log.Count("[ImageAI]Model precision: float models (INFERENCE_FORCE_FP32 is set)"), 1);
-        EXPECT_EQ(log.Count(", entry pair_int8.onnx"), 2);  // a load of the entry held already reads none
-        EXPECT_EQ(log.Count(", entry pair.onnx"), 2);
+        EXPECT_EQ(log.Count("[ImageAI]Model precision: sr_x4.onnx (table row sr_x4 float 0.36 s per output MP on "
+                            "AVX-512 without VNNI"),
+                  1);
+        // The AVX2 row and the VNNI row below.
+        EXPECT_EQ(log.Count("[ImageAI]Model precision: sr_x4_int8.onnx (table row sr_x4 float "), 2);
+        EXPECT_EQ(log.Count("s per output MP on AVX2 without AVX-512 ("), 1);
+        // The two VNNI processors share the row: one line while it holds.
+        EXPECT_EQ(log.Count("[ImageAI]Model precision: sr_x4_int8.onnx (table row sr_x4 float 0.36, int8 0.09 s per "
+                            "output MP on AVX-512 VNNI / AVX-VNNI"),
+                  1);
+        EXPECT_EQ(log.Count("[ImageAI]Model precision: sr_x4.onnx (INFERENCE_FORCE_FP32 is set)"), 1);
+        EXPECT_EQ(log.Count(", entry sr_x4_int8.onnx"), 2);  // a load of the entry held already reads none
+        EXPECT_EQ(log.Count(", entry sr_x4.onnx"), 2);
     }
 }
 
@@ -163,6 +254,7 @@ TEST(ModelPrecision, ThisProcessorsAnswerIsItsCpuinfoFlags) {
     const Instructions found = ModelPrecision::ThisProcessor();
     EXPECT_EQ(found.avx512Vnni, flags.find(" avx512_vnni ") != std::string::npos);
     EXPECT_EQ(found.avxVnni, flags.find(" avx_vnni ") != std::string::npos);
+    EXPECT_EQ(found.avx512f, flags.find(" avx512f ") != std::string::npos);
 }
 
 }  // namespace

@@ -122,8 +122,9 @@ TEST(ShippedScaling, TheInt8ModelsLoseAtMostAFewHundredthsOfADecibel) {
     if (Avx2OnlyAskedButNotPlayed())
         GTEST_SKIP() << "this system cannot hide AVX-512 and VNNI (no CPUID faulting)";
     ScalingHost floatHost(scaletest::kShipped, true), int8Host(scaletest::kShipped, true);
-    floatHost.host.SetProcessorInstructions({false, false});
-    int8Host.host.SetProcessorInstructions({true, false});
+    // AVX-512 without VNNI has no int8 figure in the speed table, so that host loads the float entry.
+    floatHost.host.SetProcessorInstructions({false, false, true});
+    int8Host.host.SetProcessorInstructions({true, false, true});
     cv::Mat gradient(96, 160, CV_8UC3);
     for (int y = 0; y < gradient.rows; ++y)
         for (int x = 0; x < gradient.cols; ++x)
@@ -182,8 +183,9 @@ TEST(ShippedScaling, TheTwoTimesInt8ModelKeepsASmoothCleanPicture) {
     if (Avx2OnlyAskedButNotPlayed())
         GTEST_SKIP() << "this system cannot hide AVX-512 and VNNI (no CPUID faulting)";
     ScalingHost floatHost(scaletest::kShipped, true), int8Host(scaletest::kShipped, true);
-    floatHost.host.SetProcessorInstructions({false, false});
-    int8Host.host.SetProcessorInstructions({true, false});
+    // AVX-512 without VNNI has no int8 figure in the speed table, so that host loads the float entry.
+    floatHost.host.SetProcessorInstructions({false, false, true});
+    int8Host.host.SetProcessorInstructions({true, false, true});
     auto floatPipeline = scaletest::MakePipeline(floatHost.host);
     auto int8Pipeline = scaletest::MakePipeline(int8Host.host);
     const std::string base = std::string(PM_TEST_DATA_DIR) + "/smooth/LadyBird_smooth";

@@ -48,10 +48,11 @@ const cv::Mat& Photo() {
     return photo;
 }
 
-// The parameter: the processor has VNNI instructions, so the host loads the int8 entries.
+// The parameter: the processor has VNNI instructions, so the host loads the int8 entries; without,
+// it plays AVX-512 without VNNI, whose speed table row keeps the float entries.
 class ShippedWindows : public ::testing::TestWithParam<bool> {
 protected:
-    ShippedWindows() { shipped.host.SetProcessorInstructions({GetParam(), false}); }
+    ShippedWindows() { shipped.host.SetProcessorInstructions({GetParam(), false, true}); }
 
     void Load(int scale, const std::string& style = "photo") {
         LogCapture log;

@@ -161,7 +161,9 @@ TEST(ReachProbe, TheShippedFilesStayWithinTheReachThePlannerReads) {
     };
     for (const Case& c : {Case{"sr_x2", "sr_x2", 2, 19}, Case{"sr_x2_int8", "sr_x2", 2, 19},
                           Case{"sr_x4", "sr_x4", 4, 19}, Case{"sr_x4_int8", "sr_x4", 4, 19},
-                          Case{"sr_x2_jpeg", "sr_x2_jpeg", 2, 19}, Case{"sr_x4_jpeg", "sr_x4_jpeg", 4, 19}}) {
+                          Case{"sr_x2_jpeg", "sr_x2_jpeg", 2, 19}, Case{"sr_x4_jpeg", "sr_x4_jpeg", 4, 19},
+                          // The light networks: 6 blocks, 15.
+                          Case{"sr_x2_light", "sr_x2_light", 2, 15}, Case{"sr_x4_light", "sr_x4_light", 4, 15}}) {
         SCOPED_TRACE(c.file);
         Model model(std::string(PM_SHIPPED_MODEL_DIR "/") + c.file + ".onnx");
         const ReachProbe::Result result = model.Measure(c.scale, kLimit, photographs);
@@ -171,6 +173,9 @@ TEST(ReachProbe, TheShippedFilesStayWithinTheReachThePlannerReads) {
         EXPECT_LE(result.reach, c.bound);
         std::printf("%s: measured reach %d of %d\n", c.file, result.reach, c.bound);
     }
+    // The light networks for degraded sources are the light graph of their scale: the same figure.
+    EXPECT_EQ(tilesize_vram_map::ModelReach("sr_x2_jpeg_light"), 15);
+    EXPECT_EQ(tilesize_vram_map::ModelReach("sr_x4_jpeg_light"), 15);
     EXPECT_EQ(tilesize_vram_map::ModelReach(""), -1);
     EXPECT_EQ(tilesize_vram_map::ModelReach("upscale2x_spatial"), -1);
 }
@@ -187,7 +192,8 @@ TEST(ReachProbe, EachShippedGraphReachesItsFigure) {
         const char* package;
         int scale;
     };
-    for (const Case& c : {Case{"sr_x2", 2}, Case{"sr_x4", 4}, Case{"sr_x2_jpeg", 2}, Case{"sr_x4_jpeg", 4}}) {
+    for (const Case& c : {Case{"sr_x2", 2}, Case{"sr_x4", 4}, Case{"sr_x2_jpeg", 2}, Case{"sr_x4_jpeg", 4},
+                          Case{"sr_x2_light", 2}, Case{"sr_x4_light", 4}}) {
         SCOPED_TRACE(c.package);
         Model model(std::string(PM_TEST_MODEL_DIR "/") + c.package + "_all_layers.onnx");
         const ReachProbe::Result result = model.Measure(c.scale, kLimit, photographs);

@@ -199,9 +199,14 @@ TEST(TileSizeTables, ShippedModelTables) {
         {"sr_x4", 8, 640, {{35, 64}, {110, 256}, {285, 384}, {348, 512}, {602, 576}, {744, 640}}},
         {"sr_x2_jpeg", 16, 608, {{36, 64}, {102, 256}, {314, 512}, {476, 576}, {503, 592}, {530, 608}}},
         {"sr_x4_jpeg", 8, 640, {{35, 64}, {110, 256}, {285, 384}, {348, 512}, {602, 576}, {744, 640}}},
+        // The light networks hold less than the network of their scale: its rows bound theirs.
+        {"sr_x2_light", 16, 608, {{31, 64}, {83, 256}, {250, 512}, {301, 576}, {389, 592}, {408, 608}}},
+        {"sr_x2_jpeg_light", 16, 608, {{31, 64}, {83, 256}, {250, 512}, {301, 576}, {389, 592}, {408, 608}}},
+        {"sr_x4_light", 8, 640, {{35, 64}, {110, 256}, {285, 384}, {348, 512}, {602, 576}, {744, 640}}},
+        {"sr_x4_jpeg_light", 8, 640, {{35, 64}, {110, 256}, {285, 384}, {348, 512}, {602, 576}, {744, 640}}},
     };
     const auto& models = tilesize_vram_map::model_maps();
-    EXPECT_EQ(models.size(), 10u);
+    EXPECT_EQ(models.size(), 18u);
     for (const Case& c : cases) {
         const std::string onnxName = tilesize_vram_map::ModelTableName(0, c.file, "cpu");
         EXPECT_EQ(onnxName, std::string("onnx_") + c.file + "_cpu_map");
@@ -242,6 +247,11 @@ TEST(TileSizeTables, ModelFileTableOrStyleTable) {
         {0, "smooth", "sr_x4", "cpu", 4, "onnx_sr_x4_cpu_map", false},
         {0, "moreDetail", "sr_x2", "cpu", 2, "onnx_sr_x2_cpu_map", false},
         {2, "smooth", "sr_x1", "cpu", 1, "openvino_sr_x1_cpu_map", false},
+        // The light styles' files have tables of their own, not the fallback's framed tiles.
+        {0, "photo-v2", "sr_x2_light", "cpu", 2, "onnx_sr_x2_light_cpu_map", false},
+        {0, "photo-v2", "sr_x4_light", "cpu", 4, "onnx_sr_x4_light_cpu_map", false},
+        {0, "smooth-v2", "sr_x2_jpeg_light", "cpu", 2, "onnx_sr_x2_jpeg_light_cpu_map", false},
+        {0, "smooth-v2", "sr_x4_jpeg_light", "cpu", 4, "onnx_sr_x4_jpeg_light_cpu_map", false},
         // A downloaded "smooth" model of another file keeps the style's table.
         {0, "smooth", "realesr_x4", "cpu", 4, "onnx_smooth_v2_cpu_x4_map", false},
         {0, "smooth-v3", "SR_X4", "cpu", 4, "onnx_smooth_v3_cpu_x4_map", false},
@@ -275,10 +285,20 @@ TEST(TileSizeTables, ModelFileFromTheCatalogue) {
         params.options = {{"style", "photo"}, {"scale", scale}};
         EXPECT_EQ(TileSizeSelection::ModelFileOf(&shipped, params), std::string("sr_") + scale);
     }
-    // "smooth" runs the networks for degraded sources, which "photo-jpeg" shares.
-    for (const char* style : {"smooth", "photo-jpeg"}) {
-        params.options = {{"style", style}, {"scale", "x4"}};
-        EXPECT_EQ(TileSizeSelection::ModelFileOf(&shipped, params), "sr_x4_jpeg");
+    // "smooth" runs the networks for degraded sources, which "photo-jpeg" shares; their light
+    // styles run the light files of the same families.
+    struct Case {
+        const char* style;
+        const char* scale;
+        const char* file;
+    };
+    for (const Case& c : {Case{"smooth", "x4", "sr_x4_jpeg"}, Case{"photo-jpeg", "x4", "sr_x4_jpeg"},
+                          Case{"photo-v2", "x1", "sr_x1"}, Case{"photo-v2", "x2", "sr_x2_light"},
+                          Case{"photo-v2", "x4", "sr_x4_light"}, Case{"photo-v2-jpeg", "x2", "sr_x2_jpeg_light"},
+                          Case{"photo-v2-jpeg", "x4", "sr_x4_jpeg_light"}, Case{"smooth-v2", "x1", "sr_x1"},
+                          Case{"smooth-v2", "x2", "sr_x2_jpeg_light"}, Case{"smooth-v2", "x4", "sr_x4_jpeg_light"}}) {
+        params.options = {{"style", c.style}, {"scale", c.scale}};
+        EXPECT_EQ(TileSizeSelection::ModelFileOf(&shipped, params), c.file) << c.style << " " << c.scale;
     }
     // Listed in the catalogue before its network exists (the packing leaves it out until then).
     params.options = {{"style", "moreDetail"}, {"scale", "x4"}};
@@ -565,6 +585,9 @@ TEST_F(ShippedModelPlans, TheModelSeesLittleMoreThanThePicture) {
         {"sr_x4", 4, 1920, 1080, 1.116},      {"sr_x4", 4, 3840, 2160, 1.148},
         {"sr_x2_jpeg", 2, 1920, 1080, 1.098}, {"sr_x2_jpeg", 2, 3840, 2160, 1.118},
         {"sr_x4_jpeg", 4, 1920, 1080, 1.116}, {"sr_x4_jpeg", 4, 3840, 2160, 1.148},
+        // The light files' windows overlap by their reach of 15: no more than the 8-block ones'.
+        {"sr_x2_light", 2, 1920, 1080, 1.098}, {"sr_x4_light", 4, 1920, 1080, 1.116},
+        {"sr_x2_jpeg_light", 2, 3840, 2160, 1.118}, {"sr_x4_jpeg_light", 4, 3840, 2160, 1.148},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.w << "x" << c.h);

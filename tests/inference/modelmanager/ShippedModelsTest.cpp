@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <QProcess>
+#include <QStringList>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -16,6 +19,7 @@
 #include "src/ai/effects/SRScalingPipeline.h"
 #include "src/inference/modelmanager/AIModelManager.h"
 #include "src/inference/modelmanager/ModelManager.h"
+#include "src/inference/imageai/ModelPrecision.h"
 #include "tests/ai/effects/ScalingTestSupport.h"
 #include "tests/ai/effects/SrTestSupport.h"
 #include "tests/inference/modelmanager/ModelTestSupport.h"
@@ -23,6 +27,28 @@
 namespace {
 
 const std::string kShippedFolder = std::string(PM_TEST_BIN_DIR) + "/model/super_resolution_v3/onnx";
+const ModelPrecision::Instructions kAvx2{false, false, false};
+const ModelPrecision::Instructions kAvx512{false, false, true};
+const ModelPrecision::Instructions kVnni{true, true, true};
+
+// Runs a program to its end; its exit code (-1 when it did not start or end), both streams in `output`.
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments, std::string& output) {
+    QStringList list;
+    for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QString::fromStdString(program), list);
+    if (!process.waitForFinished(300000)) return -1;
+    output = process.readAll().toStdString();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The light networks for degraded sources arrive after the others: the styles that need them are
+// packed once their files are in models/.
+bool DegradedLightFilesPresent() {
+    return std::filesystem::exists(std::string(PM_MODELS_DIR) + "/sr_x2_jpeg_light.onnx") &&
+           std::filesystem::exists(std::string(PM_MODELS_DIR) + "/sr_x4_jpeg_light.onnx");
+}
 
 struct ShippedPackage {
     const char* folder;  // under the program's "model" folder
@@ -32,18 +58,29 @@ struct ShippedPackage {
 
 TEST(ShippedModels, RecordsMatchThePackagesJustMade) {
     const std::string root = std::string(PM_TEST_BIN_DIR) + "/model/";
+    std::vector<ShippedPackage> packages = {
+        ShippedPackage{"super_resolution_v3/onnx", "photo_x1", "sr_x1"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo_x2", "sr_x2"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo_x4", "sr_x4"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo-jpeg_x2", "sr_x2_jpeg"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo-jpeg_x4", "sr_x4_jpeg"},
+        ShippedPackage{"super_resolution_v3/onnx", "smooth_x1", "sr_x1"},
+        ShippedPackage{"super_resolution_v3/onnx", "smooth_x2", "sr_x2_jpeg"},
+        ShippedPackage{"super_resolution_v3/onnx", "smooth_x4", "sr_x4_jpeg"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo-v2_x1", "sr_x1"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo-v2_x2", "sr_x2_light"},
+        ShippedPackage{"super_resolution_v3/onnx", "photo-v2_x4", "sr_x4_light"},
+        ShippedPackage{"faceenhance", "GFPGANv1.4", "face_restorer"},
+        ShippedPackage{"yolo_v2", "yolov7-tiny-face", "face_detector"}};
+    if (DegradedLightFilesPresent())
+        for (const ShippedPackage& light : {ShippedPackage{"super_resolution_v3/onnx", "photo-v2-jpeg_x2", "sr_x2_jpeg_light"},
+                                            ShippedPackage{"super_resolution_v3/onnx", "photo-v2-jpeg_x4", "sr_x4_jpeg_light"},
+                                            ShippedPackage{"super_resolution_v3/onnx", "smooth-v2_x1", "sr_x1"},
+                                            ShippedPackage{"super_resolution_v3/onnx", "smooth-v2_x2", "sr_x2_jpeg_light"},
+                                            ShippedPackage{"super_resolution_v3/onnx", "smooth-v2_x4", "sr_x4_jpeg_light"}})
+            packages.push_back(light);
     // Keys that share a network share its one package.
-    for (const ShippedPackage& shipped :
-         {ShippedPackage{"super_resolution_v3/onnx", "photo_x1", "sr_x1"},
-          ShippedPackage{"super_resolution_v3/onnx", "photo_x2", "sr_x2"},
-          ShippedPackage{"super_resolution_v3/onnx", "photo_x4", "sr_x4"},
-          ShippedPackage{"super_resolution_v3/onnx", "photo-jpeg_x2", "sr_x2_jpeg"},
-          ShippedPackage{"super_resolution_v3/onnx", "photo-jpeg_x4", "sr_x4_jpeg"},
-          ShippedPackage{"super_resolution_v3/onnx", "smooth_x1", "sr_x1"},
-          ShippedPackage{"super_resolution_v3/onnx", "smooth_x2", "sr_x2_jpeg"},
-          ShippedPackage{"super_resolution_v3/onnx", "smooth_x4", "sr_x4_jpeg"},
-          ShippedPackage{"faceenhance", "GFPGANv1.4", "face_restorer"},
-          ShippedPackage{"yolo_v2", "yolov7-tiny-face", "face_detector"}}) {
+    for (const ShippedPackage& shipped : packages) {
         SCOPED_TRACE(shipped.name);
         const std::string folder = root + shipped.folder;
         rapidjson::Document records;
@@ -60,6 +97,14 @@ TEST(ShippedModels, RecordsMatchThePackagesJustMade) {
         ASSERT_TRUE(catalogue["models"].HasMember(shipped.key));
         EXPECT_EQ(catalogue["models"][shipped.key][0].GetString(), std::string(shipped.name));
         EXPECT_EQ(catalogue["models"][shipped.key][1].GetString(), md5);
+    }
+    if (!DegradedLightFilesPresent()) {
+        // Without them neither the variant nor "smooth-v2" is packed, not even its x1 key.
+        rapidjson::Document catalogue;
+        catalogue.Parse(mmtest::ReadText(kShippedFolder + "/config.json").c_str());
+        ASSERT_TRUE(catalogue.IsObject());
+        for (const char* key : {"photo-v2-jpeg_x2", "photo-v2-jpeg_x4", "smooth-v2_x1", "smooth-v2_x2", "smooth-v2_x4"})
+            EXPECT_FALSE(catalogue["models"].HasMember(key)) << key;
     }
 }
 
@@ -93,7 +138,7 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
         EXPECT_TRUE(manager->isValid());
         EXPECT_EQ(entry.platform, 0);
     }
-    for (const char* name : {"sr_x1", "sr_x2", "sr_x4", "sr_x2_jpeg", "sr_x4_jpeg"}) {
+    for (const char* name : {"sr_x1", "sr_x2", "sr_x4", "sr_x2_jpeg", "sr_x4_jpeg", "sr_x2_light", "sr_x4_light"}) {
         const std::string copy = env.modelPath + "/super_resolution/onnx/" + name + ".brp";
         ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
         EXPECT_EQ(mmtest::ReadText(copy), mmtest::ReadText(kShippedFolder + "/" + name + ".brp"));
@@ -112,6 +157,8 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
         EXPECT_EQ(sr->getModelFile(std::string("photo-jpeg_") + scale), std::string("sr_") + scale + "_jpeg");
         EXPECT_EQ(sr->getModelFile(std::string("smooth_") + scale), std::string("sr_") + scale + "_jpeg");
     }
+    for (const char* scale : {"x2", "x4"})
+        EXPECT_EQ(sr->getModelFile(std::string("photo-v2_") + scale), std::string("sr_") + scale + "_light");
     EXPECT_EQ(sr->getModelFile("photo_x3"), "");
     // Not trained yet: left out of the packed catalogue.
     EXPECT_EQ(sr->getModelFile("moreDetail_x2"), "");
@@ -129,8 +176,10 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
         EXPECT_TRUE(log.Contains("request model incache photo_x2: success"));
     }
 
-    // The host runs the catalogue as the program does; its default style "photo" runs sr_x2.
+    // The host runs the catalogue as the program does; its default style "photo" runs sr_x2 on a
+    // processor whose table row keeps it within the budget.
     ImageAI host(PM_TEST_BIN_DIR);
+    host.SetProcessorInstructions(kVnni);
     host.LoadInferenceLibraries({0});
     host.InitModels({{"super_resolution", table.at("super_resolution")}});
     auto pipeline = scaletest::MakePipeline(host);
@@ -172,17 +221,154 @@ TEST(ShippedModels, MoreDetailIsRefusedAndEveryOfferedStyleRunsItsOwnNetworks) {
     host.LoadInferenceLibraries({0});
     host.InitModels({{"super_resolution", {"super_resolution", 0, manager}}});
     auto pipeline = scaletest::MakePipeline(host);
+    std::vector<std::string> offered{"photo", "smooth", "photo-v2"};
+    if (DegradedLightFilesPresent()) offered.push_back("smooth-v2");
     for (int ratio : {2, 4}) {
         SCOPED_TRACE(ratio);
         EXPECT_FALSE(pipeline->Init(PairF(640, 480), "moreDetail", SRSScale::FromRatio(ratio), ""));
         EXPECT_TRUE(pipeline->GetOperations().empty()) << scaletest::PlanText(pipeline->GetOperations());
-        EXPECT_EQ(SRScalingPipeline::RunnableStyles(host, "super_resolution", {ratio}),
-                  (std::vector<std::string>{"photo", "smooth"}));
+        EXPECT_EQ(SRScalingPipeline::RunnableStyles(host, "super_resolution", {ratio}), offered);
     }
-    EXPECT_EQ(SRScalingPipeline::DefaultStyle(host, "super_resolution"), "photo");
+    // The default follows the measured table of the processor's class: the light style where the
+    // full networks are over the budget, and the log and the reason name the row.
+    struct DefaultCase {
+        const char* processor;
+        ModelPrecision::Instructions instructions;
+        const char* style;
+        const char* row;
+    };
+    for (const DefaultCase& c : {DefaultCase{"AVX2", kAvx2, "photo-v2", "on AVX2 without AVX-512"},
+                                 DefaultCase{"AVX-512", kAvx512, "photo", "on AVX-512 without VNNI"},
+                                 DefaultCase{"VNNI", kVnni, "photo", "on AVX-512 VNNI / AVX-VNNI"}}) {
+        SCOPED_TRACE(c.processor);
+        host.SetProcessorInstructions(c.instructions);
+        mmtest::LogCapture log;
+        std::string because;
+        EXPECT_EQ(SRScalingPipeline::DefaultStyle(host, "super_resolution", &because), c.style);
+        EXPECT_NE(because.find(c.row), std::string::npos) << because;
+        EXPECT_TRUE(log.Contains(std::string("Default style ") + c.style + ": table row ")) << because;
+    }
     ASSERT_TRUE(pipeline->Init(PairF(640, 480), "smooth", SRSScale::FromRatio(4), ""));
     EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), "smooth x4");
     EXPECT_EQ(manager->getModelFile("smooth_x4"), "sr_x4_jpeg");
+}
+
+// The packing offers a light style only with its files: models folders made here (links to the
+// shipped files, a light file standing in for one not trained yet) packed by the build's own step.
+// Without the light networks for degraded sources "smooth-v2" is left out whole (its x1 key too,
+// so it is not offered at x1 under its name) and "photo-v2" enlarges a degraded source with its own
+// network, saying so, as any style without a variant for such sources; without sr_x4_light
+// "photo-v2" is offered at x2 only and refused at x4.
+TEST(ShippedModels, TheLightStylesArePackedOnlyWithTheirFiles) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::vector<std::string> left;  // models/ files not linked
+        std::vector<std::string> keys;  // the packed catalogue's light keys
+        std::vector<std::string> atX2;  // styles offered at x2
+        std::vector<std::string> atX4;
+        const char* degradedPlan;  // "photo-v2" at x2 on a degraded source
+    };
+    const std::vector<Case> cases = {
+        {"every light file",
+         {},
+         {"photo-v2-jpeg_x2", "photo-v2-jpeg_x4", "photo-v2_x1", "photo-v2_x2", "photo-v2_x4", "smooth-v2_x1",
+          "smooth-v2_x2", "smooth-v2_x4"},
+         {"photo", "smooth", "photo-v2", "smooth-v2"},
+         {"photo", "smooth", "photo-v2", "smooth-v2"},
+         "photo-v2-jpeg x2"},
+        {"without the light networks for degraded sources",
+         {"sr_x2_jpeg_light", "sr_x4_jpeg_light"},
+         {"photo-v2_x1", "photo-v2_x2", "photo-v2_x4"},
+         {"photo", "smooth", "photo-v2"},
+         {"photo", "smooth", "photo-v2"},
+         "photo-v2 x2"},
+        {"without sr_x4_light",
+         {"sr_x4_light", "sr_x2_jpeg_light", "sr_x4_jpeg_light"},
+         {"photo-v2_x1", "photo-v2_x2"},
+         {"photo", "smooth", "photo-v2"},
+         {"photo", "smooth"},
+         "photo-v2 x2"},
+    };
+    const cv::Mat clean = cv::imread(std::string(PM_TEST_DATA_DIR) + "/sr_validation/LadyBird_hr.png");
+    ASSERT_FALSE(clean.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = fs::path(testing::TempDir()) / ("light_packing_" + std::to_string(&c - cases.data()));
+        fs::remove_all(root);
+        fs::create_directories(root / "models");
+        for (const auto& entry : fs::directory_iterator(PM_MODELS_DIR)) {
+            const std::string stem = entry.path().stem().string();
+            if (entry.path().extension() != ".onnx" ||
+                std::find(c.left.begin(), c.left.end(), stem) != c.left.end())
+                continue;
+            fs::create_symlink(entry.path(), root / "models" / entry.path().filename());
+        }
+        // Until their own files arrive, the light networks for degraded sources are stood in for
+        // by the light file of their scale: the packing reads only which files are there.
+        for (const char* scale : {"x2", "x4"}) {
+            const std::string name = std::string("sr_") + scale + "_jpeg_light";
+            const fs::path link = root / "models" / (name + ".onnx");
+            if (std::find(c.left.begin(), c.left.end(), name) == c.left.end() && !fs::exists(link))
+                fs::create_symlink(std::string(PM_MODELS_DIR) + "/sr_" + scale + "_light.onnx", link);
+        }
+        std::string output, errors;
+        ASSERT_EQ(RunProgram(PM_CMAKE_COMMAND,
+                                     {"-DBRPTOOL=" PM_BRPTOOL, "-DMODELS_DIR=" + (root / "models").string(),
+                                      "-DCATALOGUE_DIR=" PM_CATALOGUE_DIR,
+                                      "-DOUT_DIR=" + (root / "model").string(), "-P", PM_PACK_SCRIPT},
+                                     output),
+                  0)
+            << output;
+        rapidjson::Document catalogue;
+        catalogue.Parse(mmtest::ReadText((root / "model/super_resolution_v3/onnx/config.json").string()).c_str());
+        ASSERT_TRUE(catalogue.IsObject());
+        rapidjson::Document records;
+        records.Parse(mmtest::ReadText((root / "model/super_resolution_v3/onnx/updateinfo.json").string()).c_str());
+        ASSERT_TRUE(records.IsObject());
+        std::vector<std::string> keys;
+        for (const auto& member : catalogue["models"].GetObject()) {
+            const std::string key = member.name.GetString();
+            if (key.find("-v2") != std::string::npos) keys.push_back(key);
+            EXPECT_TRUE(records.HasMember(key.c_str())) << key;
+        }
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, c.keys);
+        for (const auto& member : records.GetObject())
+            EXPECT_TRUE(catalogue["models"].HasMember(member.name)) << member.name.GetString();
+
+        mmtest::ModelEnv env;
+        env.UseProgramFolder(root.string());
+        auto manager = std::make_shared<ModelManager>("super_resolution", true);
+        ASSERT_TRUE(manager->isValid());
+        ImageAI host(PM_TEST_BIN_DIR);
+        host.LoadInferenceLibraries({0});
+        host.InitModels({{"super_resolution", {"super_resolution", 0, manager}}});
+        EXPECT_EQ(SRScalingPipeline::RunnableStyles(host, "super_resolution", {2}), c.atX2);
+        EXPECT_EQ(SRScalingPipeline::RunnableStyles(host, "super_resolution", {4}), c.atX4);
+        const std::vector<std::string> atX1 = SRScalingPipeline::RunnableStyles(host, "super_resolution", {1});
+        EXPECT_EQ(std::count(atX1.begin(), atX1.end(), "smooth-v2"), std::count(c.keys.begin(), c.keys.end(), "smooth-v2_x1"));
+
+        // A JPEG at quality 30: a degraded source for the style's first pass.
+        auto pipeline = scaletest::MakePipeline(host);
+        const fs::path jpeg = root / "degraded.jpg";
+        ASSERT_TRUE(cv::imwrite(jpeg.string(), clean, {cv::IMWRITE_JPEG_QUALITY, 30}));
+        pipeline->SetSourceFile(jpeg.string());
+        ASSERT_TRUE(pipeline->Init(PairF(clean.cols, clean.rows), "photo-v2", SRSScale::FromRatio(2), ""))
+            << pipeline->GetLastError();
+        EXPECT_EQ(scaletest::PlanText(pipeline->GetOperations()), c.degradedPlan);
+        std::string network, because;
+        pipeline->GetChoice(network, because);
+        if (std::string(c.degradedPlan) == "photo-v2 x2") {
+            EXPECT_EQ(network, "sr_x2_light");
+            EXPECT_EQ(because, "the photo-v2 style has one network at x2");
+        } else {
+            EXPECT_EQ(network, "sr_x2_jpeg_light");
+        }
+        const bool x4 = pipeline->Init(PairF(clean.cols, clean.rows), "photo-v2", SRSScale::FromRatio(4), "");
+        EXPECT_EQ(x4, std::find(c.atX4.begin(), c.atX4.end(), "photo-v2") != c.atX4.end());
+        if (!x4) EXPECT_EQ(pipeline->GetLastError(), "The style photo-v2 has no network at x4 on this machine.");
+    }
 }
 
 // Ratio 1 on a JPEG-compressed photograph plans the shipped 1x model and runs it through the tiles: the

@@ -39,6 +39,8 @@
 #include "src/host/export/ExportPictures.h"
 #include "src/base/imageoutput/PinnedSource.h"
 #include "src/pipeline/player/PlayerZELQ.h"
+#include "src/inference/imageai/ModelPrecision.h"
+#include "src/inference/imageai/SpeedTable.h"
 #include "src/host/plugins/AppPluginManager.h"
 #include "src/host/resources/LocalResourceManager.h"
 #include "src/host/resources/PackResource.h"
@@ -316,6 +318,11 @@ CliRun::BothExports CliRun::ExportBoth(int index, const std::vector<std::string>
     std::vector<std::string> arguments = pictures;
     arguments.insert(arguments.end(), {"-o", both.cliOut.string()});
     arguments.insert(arguments.end(), extra.begin(), extra.end());
+    // The window exports with "photo"; the command line's default may be its light style on this
+    // processor (the speed table), so the style is named.
+    if (std::find(extra.begin(), extra.end(), "--style") == extra.end() &&
+        std::find(extra.begin(), extra.end(), "--model") == extra.end())
+        arguments.insert(arguments.end(), {"--style", "photo"});
     both.code = Cli(arguments, both.output, both.errors);
     both.cli = Tree(both.cliOut);
     both.window = WindowExport(pictures, fs::path(temp.path) / ("window" + std::to_string(index)), choices);
@@ -603,7 +610,7 @@ TEST_F(CliRun, ExitCodesForUsageAndForNothingToRunWith) {
         // A style of the catalogue without networks here is refused, never run by another's network.
         {{inputs.string(), "-o", temp.path + "/out", "--style", "moreDetail"},
          2,
-         "styles with networks: photo, smooth"},
+         "styles with networks: photo, smooth, photo-v2"},
         {{inputs.string(), "-o", temp.path + "/out", "--style", "photo-jpeg"}, 2, "photo-jpeg"},
         // An output "folder" that is a file: named, and the file is left as it was.
         {{inputs.string(), "-o", temp.path + "/taken.txt"}, 2, "taken.txt"},
@@ -689,7 +696,7 @@ TEST_F(CliRun, TheJsonSaysWhichNetworkRanAndWhy) {
     ASSERT_TRUE(cv::imwrite((inputs / "noisy.png").string(), noisy));
     const fs::path out = fs::path(temp.path) / "out";
     std::string output, errors;
-    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--json"}, output, errors), 0) << errors;
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--json", "--style", "photo"}, output, errors), 0) << errors;
     const std::string lines = temp.path + "/lines.json";
     std::ofstream(lines) << output;
     std::string parsed, parseErrors;
@@ -724,10 +731,96 @@ TEST_F(CliRun, TheJsonSaysWhichNetworkRanAndWhy) {
     EXPECT_NE(reasons["clean.png"].find("clean"), std::string::npos) << parsed;
     // The human line says it with --verbose.
     ASSERT_EQ(
-        Cli({(inputs / "resaved.jpg").string(), "-o", (out / "again").string(), "--verbose"}, output, errors),
+        Cli({(inputs / "resaved.jpg").string(), "-o", (out / "again").string(), "--verbose", "--style", "photo"},
+            output, errors),
         0)
         << errors;
     EXPECT_NE(output.find("[sr_x2_jpeg: blockiness"), std::string::npos) << output;
+    EXPECT_NE(output.find("[style photo: --style]"), std::string::npos) << output;
+}
+
+// Without --style the run takes the catalogue's default, or its light style where the measured
+// table puts the default's networks over the budget on this processor; the JSON names the style
+// and the table row, and the output's name the style that ran. "--style photo-v2" runs the light
+// network by name; a copy of the program without the light files refuses it, and its default is
+// "photo" with the reason that the light networks are not there.
+TEST_F(CliRun, TheDefaultStyleFollowsTheSpeedTableAndTheLightStyleRunsByName) {
+    const cv::Mat picture = exporttest::PaintPicture(96, 64, 3, 5);
+    ASSERT_TRUE(cv::imwrite((inputs / "clean.png").string(), picture));
+    const ModelPrecision precision(ModelPrecision::ThisProcessor(), false);
+    const SpeedTable::StyleChoice expected = SpeedTable::ForDefaultStyle(
+        "photo", precision.ProcessorClass(), false, [](const std::string&) { return true; });
+    struct Case {
+        const char* name;
+        std::vector<std::string> style;  // the --style arguments
+        std::string ran;
+        const char* network;
+        std::string because;
+    };
+    const bool light = expected.style == "photo-v2";
+    const std::vector<Case> cases = {
+        {"default", {}, expected.style, light ? "sr_x2_light" : "sr_x2", "the default style: table row "},
+        {"light by name", {"--style", "photo-v2"}, "photo-v2", "sr_x2_light", "--style"},
+        {"full by name", {"--style", "photo"}, "photo", "sr_x2", "--style"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = fs::path(temp.path) / ("out_" + std::to_string(&c - cases.data()));
+        std::vector<std::string> arguments = {inputs.string(), "-o", out.string(), "--json", "--name-parts",
+                                              "original,model"};
+        arguments.insert(arguments.end(), c.style.begin(), c.style.end());
+        std::string output, errors;
+        ASSERT_EQ(Cli(arguments, output, errors), 0) << errors;
+        const auto done = Events(JsonLines(output), "done");
+        ASSERT_EQ(done.size(), 1u) << output;
+        EXPECT_EQ(done[0]["style"].toString().toStdString(), c.ran);
+        EXPECT_EQ(done[0]["network"].toString().toStdString(), c.network);
+        EXPECT_EQ(done[0]["style_chosen_because"].toString().toStdString().rfind(c.because, 0), 0u)
+            << done[0]["style_chosen_because"].toString().toStdString();
+        const auto files = Tree(out);
+        ASSERT_EQ(files.size(), 1u);
+        const std::string token = c.ran == "photo-v2" ? "_Photo-v2." : "_Photo.";
+        EXPECT_NE(files.begin()->first.find(token), std::string::npos) << files.begin()->first;
+        const auto info = exporttest::ReadWithPil((out / files.begin()->first).string());
+        ASSERT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.width, 192);
+        EXPECT_EQ(info.height, 128);
+    }
+
+    // The program with its engines and its model folder less the light files.
+    const fs::path copy = fs::path(temp.path) / "without_light";
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(fs::path(kCli).parent_path()))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("lib", 0) == 0)
+            fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::copy_symlinks);
+    fs::copy_file(kCli, copy / "pixelmend-cli");
+    fs::copy(fs::path(kCli).parent_path() / "model", copy / "model", fs::copy_options::recursive);
+    for (const char* name : {"sr_x2_light", "sr_x4_light"})
+        ASSERT_TRUE(fs::remove(copy / "model/super_resolution_v3/onnx" / (std::string(name) + ".brp"))) << name;
+    auto env = Environment();
+    env["PIXELMEND_DATA_DIR"] = temp.path + "/data_without_light";
+    std::string output, errors;
+    const fs::path refused = fs::path(temp.path) / "refused";
+    EXPECT_EQ(CliProcess::Run((copy / "pixelmend-cli").string(),
+                              {"enhance", inputs.string(), "-o", refused.string(), "--style", "photo-v2"}, output,
+                              errors, env),
+              2)
+        << errors;
+    EXPECT_NE(errors.find("style \"photo-v2\" has no network at x2"), std::string::npos) << errors;
+    EXPECT_TRUE(Tree(refused).empty());
+    const fs::path fallback = fs::path(temp.path) / "fallback";
+    ASSERT_EQ(CliProcess::Run((copy / "pixelmend-cli").string(),
+                              {"enhance", inputs.string(), "-o", fallback.string(), "--json"}, output, errors, env),
+              0)
+        << errors;
+    const auto done = Events(JsonLines(output), "done");
+    ASSERT_EQ(done.size(), 1u) << output;
+    EXPECT_EQ(done[0]["style"].toString().toStdString(), "photo");
+    EXPECT_EQ(done[0]["network"].toString().toStdString(), "sr_x2");
+    if (light)
+        EXPECT_NE(done[0]["style_chosen_because"].toString().toStdString().find("the photo-v2 networks are not here"),
+                  std::string::npos)
+            << output;
 }
 
 // A composed name longer than this system allows: the dry run plans the shortened name the run then
@@ -847,10 +940,12 @@ TEST_F(CliRun, AnEnlargementCappedByTheLimitsSaysSoInThePlanTheRunAndTheSummary)
     }
     EXPECT_FALSE(fs::exists(out));
 
-    // The real run writes the planned size, and its done event and summary tell the cap.
+    // The real run writes the planned size, and its done event and summary tell the cap (the style
+    // named, so that the names below are the same on every processor).
     std::string output, errors;
-    ASSERT_EQ(
-        Cli({tall.string(), small.string(), "-o", out.string(), "--scale", "8", "--json"}, output, errors), 0)
+    ASSERT_EQ(Cli({tall.string(), small.string(), "-o", out.string(), "--scale", "8", "--json", "--style", "photo"},
+                  output, errors),
+              0)
         << errors;
     const auto lines = JsonLines(output);
     const auto done = Events(lines, "done");
@@ -875,7 +970,9 @@ TEST_F(CliRun, AnEnlargementCappedByTheLimitsSaysSoInThePlanTheRunAndTheSummary)
     EXPECT_EQ(capped["height"].toInt(), 65500);
 
     // The human lines of a run, numbered after the files now there.
-    ASSERT_EQ(Cli({tall.string(), small.string(), "-o", out.string(), "--scale", "8"}, output, errors), 0)
+    ASSERT_EQ(Cli({tall.string(), small.string(), "-o", out.string(), "--scale", "8", "--style", "photo"}, output,
+                  errors),
+              0)
         << errors;
     EXPECT_NE(output.find("tall_Photo_x8_58x65500_1.png (x8 capped at 200 MP: x8 would give 64x72000" +
                           withinBudget),
@@ -1424,7 +1521,7 @@ TEST_F(CliRun, ALatinOneNameKeepsTheJsonLinesValid) {
     fs::rename(inputs / "plain.png", picture);
     const fs::path out = fs::path(temp.path) / "out";
     std::string output, errors;
-    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--json"}, output, errors), 0) << errors;
+    ASSERT_EQ(Cli({inputs.string(), "-o", out.string(), "--json", "--style", "photo"}, output, errors), 0) << errors;
     const std::string lines = temp.path + "/lines.json";
     std::ofstream(lines, std::ios::binary) << output;
     const std::string script = R"(import json, os, sys

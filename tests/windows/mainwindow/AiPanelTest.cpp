@@ -18,6 +18,7 @@
 #include "src/app/hardware/SystemFacts.h"
 #include "src/ai/effects/SRSScale.h"
 #include "src/ai/effects/SRScalingPipeline.h"
+#include "src/inference/imageai/ImageAI.h"
 #include "src/app/settings/CGlobal.h"
 #include "src/app/settings/ConfigWin.h"
 #include "src/platform/component/CCheckBox.h"
@@ -121,7 +122,7 @@ TEST_F(AiPanelTest, EntriesFollowTheCatalogueAndHideV2Styles) {
     panel->onProAiModelChanged();
     EXPECT_EQ(texts(panel->modelBox()->items()),
               (QStringList{"Finegrain GAN  v3", "Finegrain GAN  v2", "Verisim  v3", "Plushline  v3",
-                           "Velvetdiff  v2", "Crisp"}));
+                           "Plushline  v2", "Crisp"}));
     CGlobal::getInstance()->modelSettings().setShowV2Model(false);
 }
 
@@ -515,6 +516,49 @@ TEST_F(AiPanelTest, TheInformationDialogExplainsOnlyTheStylesThatCanRun) {
         app()->setCurrentStyle("moreDetail");
         auto panel = makePanel();
         EXPECT_EQ(readConfig().value("useModel1").toString(), "photo");
+    }
+    {
+        // With the v2 styles shown the light "photo-v2" is offered with its badge; "smooth-v2" only
+        // once the build packs its networks for degraded sources (the program's packages are the
+        // data folder's), never with "smooth"'s under its name.
+        ASSERT_TRUE(useCatalogue(shippedCatalogue()));
+        CGlobal::getInstance()->modelSettings().setShowV2Model(true);
+        const bool smoothLight = QFile::exists(PM_SHIPPED_CATALOGUE_DIR "/../sr_x2_jpeg_light.onnx") &&
+                                 QFile::exists(PM_SHIPPED_CATALOGUE_DIR "/../sr_x4_jpeg_light.onnx");
+        QStringList shown{"Verisim", "Plushline", "Verisim  v2"};
+        if (smoothLight) shown << "Plushline  v2";
+        for (int upscale : {2, 4, -1}) {
+            app()->setUpScale(upscale);
+            auto panel = makePanel();
+            EXPECT_EQ(texts(panel->modelBox()->items()), shown) << upscale;
+            for (const SuperAIData& d : panel->modelBox()->items())
+                EXPECT_EQ(d.light, d.value.toString().endsWith("-v2")) << d.value.toString().toStdString();
+            QStringList explained;
+            for (const QString& name : shown) explained << name.simplified();
+            EXPECT_EQ(infoDialogNames(*panel, "ai_model_info_shipped_light"), explained);
+        }
+        // The default a stored style falls back to is the measured table's for the processor: the
+        // light style where the full networks are over the budget (AVX2 here), else the catalogue's.
+        // A stored style that is offered is kept on every processor.
+        struct Case {
+            const char* processor;
+            ModelPrecision::Instructions instructions;
+            const char* stored;
+            const char* kept;
+        };
+        for (const Case& c : {Case{"AVX2", {false, false, false}, "moreDetail", "photo-v2"},
+                              Case{"AVX-512 VNNI", {true, true, true}, "moreDetail", "photo"},
+                              Case{"AVX2", {false, false, false}, "photo", "photo"},
+                              Case{"AVX-512 VNNI", {true, true, true}, "photo-v2", "photo-v2"}}) {
+            SCOPED_TRACE(std::string(c.processor) + " " + c.stored);
+            dynamic_cast<ImageAI&>(ImageAI::Instance()).SetProcessorInstructions(c.instructions);
+            app()->setCurrentStyle(c.stored);
+            auto panel = makePanel();
+            EXPECT_EQ(readConfig().value("useModel1").toString(), c.kept);
+        }
+        dynamic_cast<ImageAI&>(ImageAI::Instance()).SetProcessorInstructions(ModelPrecision::ThisProcessor());
+        CGlobal::getInstance()->modelSettings().setShowV2Model(false);
+        app()->setUpScale(2);
     }
 }
 

@@ -148,7 +148,9 @@ bool writeAndLoadCatalogue(const QByteArray& json) {
     const QString packages = CGlobal::getInstance()->modelSettings().getModelPath() + "/" +
                              AIModelManager::modelSubFolder(1, false);
     QDir().mkpath(packages);
-    for (const char* name : {"sr_x1", "sr_x2", "sr_x4", "sr_x2_jpeg", "sr_x4_jpeg"}) {
+    // The light networks for degraded sources are left out, as the packing leaves them out until
+    // they are trained: "smooth-v2" of the shipped catalogue is then not offered.
+    for (const char* name : {"sr_x1", "sr_x2", "sr_x4", "sr_x2_jpeg", "sr_x4_jpeg", "sr_x2_light", "sr_x4_light"}) {
         QFile package(packages + "/" + name + ".brp");
         if (!package.exists() && package.open(QIODevice::WriteOnly)) package.close();
     }
