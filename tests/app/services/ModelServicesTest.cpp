@@ -359,8 +359,15 @@ TEST(ModelServices, StylesFollowTheCatalogue) {
     EXPECT_EQ(f.services->getTwoPassStyle().toStdString(), values.front());
     EXPECT_EQ(f.env.store->GetString("useModel1", ""), values.front());
     EXPECT_EQ(f.services->getStyleIndex("not-a-style"), 0);
-    EXPECT_EQ(f.services->getStyleIndex(QByteArray::fromStdString(values.back())),
-              static_cast<int>(values.size() - 1));
+    // The index is the style's place among the styles shown now: version-2 ones are hidden here.
+    const auto shown = manager->getOptionValues("style");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(f.services->getStyleIndex(QByteArray::fromStdString(shown.back())),
+              static_cast<int>(shown.size() - 1));
+    f.env.SetBool("showV2Model", true);
+    const auto all = manager->getOptionValues("style");
+    EXPECT_GT(all.size(), shown.size());
+    EXPECT_EQ(f.services->getStyleIndex(QByteArray::fromStdString(all.back())), static_cast<int>(all.size() - 1));
 }
 
 TEST(ModelServices, MissingManagerIsAFailLineAndAnEmptyPointer) {

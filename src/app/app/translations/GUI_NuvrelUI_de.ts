@@ -1537,6 +1537,12 @@
  Entrauscht, schärft. Für hochwertige Bilder.</translation>
     </message>
     <message>
+        <source>For photos, light and fast. Better fidelity, more clarity.
+ Compressed and noisy sources restored first.</source>
+        <translation>Für Fotos, leicht und schnell. Treuer, klarer.
+ Komprimierte und verrauschte Quellen werden zuerst restauriert.</translation>
+    </message>
+    <message>
         <source>2-Pass processing</source>
         <translation>Verarbeitung in 2 Durchgängen</translation>
     </message>

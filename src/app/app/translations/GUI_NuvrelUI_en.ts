@@ -1537,6 +1537,12 @@
  Deblur+Denoise. Designed for high-quality images.</translation>
     </message>
     <message>
+        <source>For photos, light and fast. Better fidelity, more clarity.
+ Compressed and noisy sources restored first.</source>
+        <translation>For photos, light and fast. Better fidelity, more clarity.
+ Compressed and noisy sources restored first.</translation>
+    </message>
+    <message>
         <source>2-Pass processing</source>
         <translation>2-Pass processing</translation>
     </message>

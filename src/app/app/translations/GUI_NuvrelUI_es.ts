@@ -1537,6 +1537,12 @@
  Sin desenfoque ni ruido. Para alta calidad.</translation>
     </message>
     <message>
+        <source>For photos, light and fast. Better fidelity, more clarity.
+ Compressed and noisy sources restored first.</source>
+        <translation>Para fotos, ligero y rápido. Más fidelidad, más nitidez.
+ Las fuentes comprimidas y con ruido se restauran primero.</translation>
+    </message>
+    <message>
         <source>2-Pass processing</source>
         <translation>Procesamiento en 2 pasadas</translation>
     </message>

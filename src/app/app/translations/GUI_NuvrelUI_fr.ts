@@ -1537,6 +1537,12 @@
  Anti-flou + anti-bruit. Pour images de qualité.</translation>
     </message>
     <message>
+        <source>For photos, light and fast. Better fidelity, more clarity.
+ Compressed and noisy sources restored first.</source>
+        <translation>Pour les photos, léger et rapide. Plus fidèle, plus net.
+ Les sources compressées et bruitées sont d'abord restaurées.</translation>
+    </message>
+    <message>
         <source>2-Pass processing</source>
         <translation>Traitement en 2 passes</translation>
     </message>

@@ -1537,6 +1537,12 @@
  Meno sfocatura e rumore. Per alta qualità.</translation>
     </message>
     <message>
+        <source>For photos, light and fast. Better fidelity, more clarity.
+ Compressed and noisy sources restored first.</source>
+        <translation>Per le foto, leggero e veloce. Più fedeltà, più nitidezza.
+ Le sorgenti compresse e rumorose vengono prima restaurate.</translation>
+    </message>
+    <message>
         <source>2-Pass processing</source>
         <translation>Elaborazione in 2 passaggi</translation>
     </message>

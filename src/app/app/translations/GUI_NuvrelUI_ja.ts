@@ -1534,6 +1534,12 @@
  ぼけ補正＋ノイズ除去。高品質な画像向けに設計。</translation>
     </message>
     <message>
+        <source>For photos, light and fast. Better fidelity, more clarity.
+ Compressed and noisy sources restored first.</source>
+        <translation>写真向け、軽量で高速。忠実度と鮮明さを向上。
+ 圧縮やノイズのある画像は先に復元します。</translation>
+    </message>
+    <message>
         <source>2-Pass processing</source>
         <translation>2 パス処理</translation>
     </message>

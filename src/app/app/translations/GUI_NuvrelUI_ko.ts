@@ -1534,6 +1534,12 @@
  흐림 보정 + 노이즈 제거. 고품질 이미지용.</translation>
     </message>
     <message>
+        <source>For photos, light and fast. Better fidelity, more clarity.
+ Compressed and noisy sources restored first.</source>
+        <translation>사진용, 가볍고 빠름. 충실도와 선명도 향상.
+ 압축되거나 노이즈가 있는 원본은 먼저 복원합니다.</translation>
+    </message>
+    <message>
         <source>2-Pass processing</source>
         <translation>2단계 처리</translation>
     </message>

@@ -1537,6 +1537,12 @@
  Sem desfoque nem ruído. Para alta qualidade.</translation>
     </message>
     <message>
+        <source>For photos, light and fast. Better fidelity, more clarity.
+ Compressed and noisy sources restored first.</source>
+        <translation>Para fotos, leve e rápido. Mais fidelidade, mais nitidez.
+ Fontes comprimidas e com ruído são restauradas primeiro.</translation>
+    </message>
+    <message>
         <source>2-Pass processing</source>
         <translation>Processamento em 2 passagens</translation>
     </message>

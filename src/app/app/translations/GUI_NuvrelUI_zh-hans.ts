@@ -1534,6 +1534,12 @@
  去模糊 + 降噪。专为高质量图像设计。</translation>
     </message>
     <message>
+        <source>For photos, light and fast. Better fidelity, more clarity.
+ Compressed and noisy sources restored first.</source>
+        <translation>适用于照片，轻量快速。更高保真度，更清晰。
+ 压缩和有噪点的图像会先被修复。</translation>
+    </message>
+    <message>
         <source>2-Pass processing</source>
         <translation>二次处理</translation>
     </message>

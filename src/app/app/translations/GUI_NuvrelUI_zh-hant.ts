@@ -1534,6 +1534,12 @@
  去模糊 + 降噪。專為高品質影像設計。</translation>
     </message>
     <message>
+        <source>For photos, light and fast. Better fidelity, more clarity.
+ Compressed and noisy sources restored first.</source>
+        <translation>適用於照片，輕量快速。更高保真度，更清晰。
+ 壓縮和有雜訊的影像會先被修復。</translation>
+    </message>
+    <message>
         <source>2-Pass processing</source>
         <translation>二次處理</translation>
     </message>
