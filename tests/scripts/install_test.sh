@@ -65,7 +65,9 @@ if [[ -n "${DISPLAY:-}" ]]; then
   shown=
   for _ in $(seq 1 300); do
     for window in $(xdotool search --onlyvisible --pid "$program" 2>/dev/null); do
-      width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+      # The splash closes as the main window opens: a window listed a moment ago may be gone
+      # (xdotool then fails with BadWindow), which is no fault of the program.
+      width=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | sed -n 's/^WIDTH=//p') || continue
       if [[ "${width:-0}" -ge 1000 ]]; then shown=$window; fi
     done
     [[ -n "$shown" ]] && break
