@@ -6,7 +6,11 @@ Each photograph's face is brought to the face pass's 512x512 crop (box width 250
 at (256, 290), as the template's eyes at y 240 and mouth at y 371 put it), then degraded as a face
 reaches the pass: reduced by 2 or 4 (PIL bicubic), JPEG q75 or not, and brought back by the
 program's own x2/x4 network (models/sr_xR.onnx, or sr_xR_jpeg.onnx for a JPEG) or by bicubic;
-blur, noise and JPEG at the crop's size; and clean. The gain is measured in the face box.
+blur, noise and JPEG at the crop's size; and clean. Then the realistic rows: a source at its own
+size (reduced by 2 or 4) clean, blurred, blurred and JPEG q40, noisy and JPEG q60, or q75, enlarged
+by the network the program picks for it (sr_xR_jpeg for a JPEG). Each row is measured with the
+restorer at full strength and blended by the weight face_sharpness.py gives the face's box in the
+source picture (0: the face is left as it is). The gain is measured in the face box.
 
     /usr/bin/python3 tools/train/evaluate_face.py --work /work/scratch/photos \
         --checkpoint models/checkpoints/face_restorer.pt [--role face] [--save DIR]
