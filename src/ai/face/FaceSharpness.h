@@ -12,8 +12,9 @@ public:
     // The measure: the luma's energy above a Gaussian of sigma 1 over its energy between the
     // Gaussians of sigma 1 and 2, inside the box. Natural pictures keep about the same ratio at any
     // scale, so a sharp face measures alike large or small; blur and JPEG take the top band first.
-    // On the training faces (tools/train/face_sharpness.py, models/README.md) clean sources at x1,
-    // 1/2 and 1/4 measure 0.61 to 3.6, the same blurred by sigma 1 0.29 to 0.60.
+    // On the training faces (tools/train/face_sharpness.py, models/README.md) clean sources at full,
+    // half and quarter size measure 0.64 to 3.6 (0.61 and up as JPEGs of quality 75), the same
+    // blurred by sigma 1 0.29 to 0.60, blurred by sigma 1 and then a JPEG of quality 40 0.38 to 0.69.
     // The weight is 1 at kFull or below and 0 at kNone or above, linear between.
     static constexpr double kFull = 0.45;
     static constexpr double kNone = 0.60;
