@@ -192,40 +192,43 @@ TEST_F(RestorationModel, TilesAgreeWithTheWholePicture) {
     }
 }
 
-// The face restorer is the 1x model fixed at the face pass's 512 x 512 with its gate held open: its
-// script remakes it byte for byte. The aligned face crop is resampled, so it never shows the JPEG grid
-// the 1x model's gate looks for: on such a crop the 1x model leaves the picture alone and the face
-// restorer still restores; on a crop that does show a coarse grid, both give the same.
-TEST(FaceRestorerModel, IsTheRestorationModelAt512WithItsGateOpen) {
+// The face restorer is the U-Net trained on strongly degraded faces (tools/train/train_face.py), exported
+// from its training checkpoint: its script remakes it byte for byte. On a blurred aligned crop it
+// restores: the face comes back at least 1 dB nearer the sharp crop.
+TEST(FaceRestorerModel, IsTheTrainedRestorerExportedFromItsCheckpointAndSharpensABlurredCrop) {
     const std::string out = testing::TempDir() + "face_restorer_remade_" + std::to_string(::getpid()) + ".onnx";
     const std::string command = "/usr/bin/python3 \"" + std::string(PM_SOURCE_DIR) +
-                                "/tools/models/make_face_restorer.py\" \"" + std::string(PM_MODELS_DIR) +
-                                "/sr_x1.onnx\" \"" + out + "\"";
+                                "/tools/models/export_face_restorer.py\" \"" + std::string(PM_MODELS_DIR) +
+                                "/checkpoints/face_restorer.pt\" \"" + out + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_TRUE(ReadFile(out) == ReadFile(std::string(PM_MODELS_DIR) + "/face_restorer.onnx"));
     std::filesystem::remove(out);
 
-    // A 448-pixel window of the portrait enlarged to 512, as the pass's alignment resamples.
+    // The face crop as the pass's alignment makes it (the face box about 250 pixels wide) of the portrait
+    // and of the portrait blurred by sigma 1.5.
     const cv::Mat portrait = ReadRgb(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg");
-    cv::Mat resampled;
-    cv::resize(portrait(cv::Rect(32, 0, 448, 448)), resampled, cv::Size(512, 512), 0.0, 0.0, cv::INTER_CUBIC);
-    auto run = [](const std::string& file, const cv::Mat& image) {
-        Engine engine;
-        const std::string bytes = ReadFile(std::string(PM_MODELS_DIR) + "/" + file);
-        EXPECT_TRUE(engine->LoadModel(bytes.data(), bytes.size(), -1)) << engine->GetLastMessage();
-        const std::vector<float> input = ToPlanes(image);
-        std::vector<float> output(input.size(), -1.0f);
-        EXPECT_TRUE(engine->DoInference(512, 512, input.data(), nullptr, 512, 512, output.data()))
-            << engine->GetLastMessage();
-        return ToU8(FromPlanes(output, 512, 512));
-    };
-    EXPECT_EQ(DifferingValues(run("sr_x1.onnx", resampled), resampled), 0u);
-    EXPECT_GT(DifferingValues(run("face_restorer.onnx", resampled), resampled), resampled.total());
-
-    const cv::Mat coarse = Jpeg(resampled, 30);
-    const cv::Mat plain = run("sr_x1.onnx", coarse);
-    EXPECT_GT(DifferingValues(plain, coarse), coarse.total());
-    EXPECT_LE(LargestDifference(plain, run("face_restorer.onnx", coarse)), 1.0);
+    const cv::Rect window(124, 0, 200, 200);
+    cv::Mat sharp;
+    cv::resize(portrait(window), sharp, cv::Size(512, 512), 0.0, 0.0, cv::INTER_CUBIC);
+    cv::Mat soft;
+    cv::GaussianBlur(portrait, soft, cv::Size(0, 0), 1.5);
+    cv::Mat blurred;
+    cv::resize(soft(window), blurred, cv::Size(512, 512), 0.0, 0.0, cv::INTER_CUBIC);
+    Engine engine;
+    const std::string bytes = ReadFile(std::string(PM_MODELS_DIR) + "/face_restorer.onnx");
+    ASSERT_TRUE(engine->LoadModel(bytes.data(), bytes.size(), -1)) << engine->GetLastMessage();
+    const std::vector<float> input = ToPlanes(blurred);
+    std::vector<float> output(input.size(), -1.0f);
+    ASSERT_TRUE(engine->DoInference(512, 512, input.data(), nullptr, 512, 512, output.data()))
+        << engine->GetLastMessage();
+    EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](float v) { return v >= 0.0f && v <= 1.0f; }));
+    const cv::Mat restored = ToU8(FromPlanes(output, 512, 512));
+    // Her face box (OpenCV's frontal-face cascade: 176, 65, 97 x 97 in the portrait) in the crop.
+    const cv::Rect face(133, 166, 248, 248);
+    const double before = LumaPsnr(blurred(face).clone(), sharp(face).clone(), 0);
+    const double after = LumaPsnr(restored(face).clone(), sharp(face).clone(), 0);
+    RecordProperty("gain_dB", std::to_string(after - before));
+    EXPECT_GE(after - before, 1.0) << before << " dB blurred, " << after << " restored";
 }
 
 }  // namespace

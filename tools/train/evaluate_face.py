@@ -6,7 +6,11 @@ Each photograph's face is brought to the face pass's 512x512 crop (box width 250
 at (256, 290), as the template's eyes at y 240 and mouth at y 371 put it), then degraded as a face
 reaches the pass: reduced by 2 or 4 (PIL bicubic), JPEG q75 or not, and brought back by the
 program's own x2/x4 network (models/sr_xR.onnx, or sr_xR_jpeg.onnx for a JPEG) or by bicubic;
-blur, noise and JPEG at the crop's size; and clean. The gain is measured in the face box.
+blur, noise and JPEG at the crop's size; and clean. Then the realistic rows: a source at its own
+size (reduced by 2 or 4) clean, blurred, blurred and JPEG q40, noisy and JPEG q60, or q75, enlarged
+by the network the program picks for it (sr_xR_jpeg for a JPEG). Each row is measured with the
+restorer at full strength and blended by the weight face_sharpness.py gives the face's box in the
+source picture (0: the face is left as it is). The gain is measured in the face box.
 
     /usr/bin/python3 tools/train/evaluate_face.py --work /work/scratch/photos \
         --checkpoint models/checkpoints/face_restorer.pt [--role face] [--save DIR]
@@ -25,6 +29,7 @@ import torch
 from PIL import Image, ImageFilter
 
 import evaluate_real
+import face_sharpness
 import sr_common
 import train_face
 
@@ -40,14 +45,18 @@ def forward_transform(box):
     return np.array([[s, 0, CENTRE[0] - s * cx], [0, s, CENTRE[1] - s * cy]], dtype=np.float64)
 
 
-def restore_in_picture(picture, box, model):
-    """The face pass on one face: the aligned crop of `picture`, restored by `model`, warped back
-    and pasted inside the box (None: unchanged)."""
-    if model is None:
+def restore_in_picture(picture, box, model, weight=1.0):
+    """The face pass on one face: the aligned crop of `picture`, restored by `model` and blended
+    with the crop by `weight` (as FaceRestorationPass does), warped back and pasted inside the box
+    (None or weight 0: unchanged)."""
+    if model is None or weight <= 0.0:
         return picture
     m = forward_transform(box)
     crop = cv2.warpAffine(picture, m, (512, 512), flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
     out = run(model, crop)
+    if weight < 1.0:
+        out = np.clip(np.rint(crop.astype(np.float32) * (1.0 - weight) + out.astype(np.float32) * weight),
+                      0, 255).astype(np.uint8)
     back = cv2.warpAffine(out, cv2.invertAffineTransform(m), (picture.shape[1], picture.shape[0]),
                           flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
     result = picture.copy()
@@ -56,9 +65,44 @@ def restore_in_picture(picture, box, model):
     return result
 
 
+def scaled_box(box, r):
+    return tuple(int(v // r) for v in box)
+
+
+def reduce(hr, r):
+    H, W = hr.shape[:2]
+    h, w = H - H % r, W - W % r
+    return np.asarray(Image.fromarray(hr[:h, :w]).resize((w // r, h // r), Image.BICUBIC), dtype=np.uint8)
+
+
+def source_rows(hr, upscalers):
+    """(name, source picture, scale, export of the HR size): a source at its own size (the
+    photograph reduced by 2 or 4, so the faces of x4 are small: 24 to 30 pixels), clean or degraded
+    there, enlarged by the network the program chooses for it (the JPEG one for a JPEG source)."""
+    out = []
+    H, W = hr.shape[:2]
+    for r in (2, 4):
+        small = reduce(hr, r)
+        rng = np.random.default_rng(7)
+        noisy = np.clip(np.rint(small + rng.normal(0, 8, small.shape)), 0, 255).astype(np.uint8)
+        cases = [("clean", small, False),
+                 ("blur 1", np.asarray(Image.fromarray(small).filter(ImageFilter.GaussianBlur(1.0)), dtype=np.uint8), False),
+                 ("blur 1 + q40", sr_common.jpeg420(np.asarray(Image.fromarray(small).filter(
+                     ImageFilter.GaussianBlur(1.0)), dtype=np.uint8), 40), True),
+                 ("noise 8 + q60", sr_common.jpeg420(noisy, 60), True),
+                 ("q75", sr_common.jpeg420(small, 75), True)]
+        for name, source, jpeg in cases:
+            up = np.array(hr)
+            h, w = small.shape[0] * r, small.shape[1] * r
+            up[:h, :w] = evaluate_real.run_u8(upscalers[(r, jpeg)], source)
+            out.append((f"source {name}, x{r} network", source, r, up))
+    return out
+
+
 def degraded_pictures(hr, upscalers):
-    """(name, picture of the HR size) pairs: what reaches the face pass."""
-    out = [("clean", hr)]
+    """(name, source, scale, picture of the HR size): what reaches the face pass, with the source
+    picture it was made from and its scale (the face's sharpness is measured there)."""
+    out = [("clean", hr, 1, hr)]
     H, W = hr.shape[:2]
     for r in (2, 4):
         h, w = H - H % r, W - W % r
@@ -67,17 +111,18 @@ def degraded_pictures(hr, upscalers):
             lr = small if q is None else sr_common.jpeg420(small, q)
             up = np.array(hr)
             up[:h, :w] = evaluate_real.run_u8(upscalers[(r, q is not None)], lr)
-            out.append((f"x{r}{'' if q is None else ' q75'} network", up))
+            out.append((f"x{r}{'' if q is None else ' q75'} network", lr, r, up))
             bic = np.array(hr)
             bic[:h, :w] = sr_common.to_u8(sr_common.bicubic_upscale(lr.astype(np.float32) / 255.0, r))
-            out.append((f"x{r}{'' if q is None else ' q75'} bicubic", bic))
+            out.append((f"x{r}{'' if q is None else ' q75'} bicubic", lr, r, bic))
     blurred = np.asarray(Image.fromarray(hr).filter(ImageFilter.GaussianBlur(1.5)), dtype=np.uint8)
-    out.append(("blur 1.5", blurred))
+    out.append(("blur 1.5", blurred, 1, blurred))
     rng = np.random.default_rng(7)
     noisy = np.clip(np.rint(hr + rng.normal(0, 8, hr.shape)), 0, 255).astype(np.uint8)
-    out.append(("noise 8 + q60", sr_common.jpeg420(noisy, 60)))
-    out.append(("blur 1 + q40", sr_common.jpeg420(
-        np.asarray(Image.fromarray(hr).filter(ImageFilter.GaussianBlur(1.0)), dtype=np.uint8), 40)))
+    nq = sr_common.jpeg420(noisy, 60)
+    out.append(("noise 8 + q60", nq, 1, nq))
+    bq = sr_common.jpeg420(np.asarray(Image.fromarray(hr).filter(ImageFilter.GaussianBlur(1.0)), dtype=np.uint8), 40)
+    out.append(("blur 1 + q40", bq, 1, bq))
     return out
 
 
@@ -102,6 +147,8 @@ def main():
     ap.add_argument("--old", action="store_true", help="also the previous restorer (models/face_restorer.onnx)")
     ap.add_argument("--role", default="faceheld")
     ap.add_argument("--threads", type=int, default=1)
+    ap.add_argument("--full", type=float, default=face_sharpness.FULL, help="sharpness of weight 1")
+    ap.add_argument("--none", type=float, default=face_sharpness.NONE, help="sharpness of weight 0")
     ap.add_argument("--save", help="folder for side-by-side crops (input | restored | original)")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
@@ -113,43 +160,56 @@ def main():
     net = train_face.FaceUNet(gate=any(k.startswith("gate.") for k in state),
                               context=any(k.startswith("context.") for k in state))
     net.load_state_dict(state)
-    models["new"] = net.eval()
+    net.eval()
+    # (network, weighted by the source's sharpness)
+    models["new"] = (net, False)
+    models["new weighted"] = (net, True)
     if args.old:
         old = evaluate_real.load_onnx_weights(sr_common.make_restorer(), os.path.join(sr_common.REPO, "models", "sr_x1.onnx"))
         old.gated = False
-        models["old"] = old
+        models["old"] = (old, False)
     m = os.path.join(sr_common.REPO, "models")
     upscalers = {(r, j): evaluate_real.load_upscaler(os.path.join(m, f"sr_x{r}{'_jpeg' if j else ''}.onnx"), r)
                  for r in (2, 4) for j in (False, True)}
     faces = train_face.load_faces(args.work, args.role)
-    print("| face | degradation | without (Y-PSNR in the box) | " + " | ".join(f"{k} gain" for k in models) + " |")
-    print("|---|---|---:|" + "---:|" * len(models))
+    print("| face | input | sharpness | weight | without (Y-PSNR in the box) | " +
+          " | ".join(f"{k} gain" for k in models) + " |")
+    print("|---|---|---:|---:|---:|" + "---:|" * len(models))
     gains = {}
     for k, (img, box) in enumerate(faces):
-        for name, deg in degraded_pictures(img, upscalers):
+        rows = degraded_pictures(img, upscalers) + source_rows(img, upscalers)
+        for name, source, scale, deg in rows:
+            sharp = face_sharpness.sharpness(source, scaled_box(box, scale))
+            weight = face_sharpness.weight(sharp, args.full, args.none)
             base = box_psnr(deg, img, box)
             row = []
-            for key, model in models.items():
-                out = restore_in_picture(deg, box, model)
+            for key, (model, weighted) in models.items():
+                out = restore_in_picture(deg, box, model, weight if weighted else 1.0)
                 g = box_psnr(out, img, box) - (base if name != "clean" else 0.0)
                 row.append(g)
                 gains.setdefault((name, key), []).append(g)
-                if args.save and key == "new":
+                if args.save and key == "new weighted":
                     os.makedirs(args.save, exist_ok=True)
                     x, y, w, h = box
-                    m = max(0, min(x, y, w // 4))
-                    sl = (slice(y - m, y + h + m), slice(x - m, x + w + m))
-                    strip = np.concatenate([deg[sl], out[sl], img[sl]], 1)
+                    mg = max(0, min(x, y, w // 4))
+                    sl = (slice(y - mg, y + h + mg), slice(x - mg, x + w + mg))
+                    full = restore_in_picture(deg, box, model, 1.0)
+                    strip = np.concatenate([deg[sl], out[sl], full[sl], img[sl]], 1)
                     zoom = max(1, 300 // strip.shape[0])
                     Image.fromarray(strip).resize((strip.shape[1] * zoom, strip.shape[0] * zoom), Image.NEAREST).save(
-                        os.path.join(args.save, f"face{k}_{name.replace(' ', '_')}.png"))
+                        os.path.join(args.save, f"face{k}_{name.replace(' ', '_').replace(',', '').replace('+', 'and')}.png"))
             shown = "clean (absolute Y-PSNR)" if name == "clean" else name
-            print(f"| {k} | {shown} | {base:.2f} | " + " | ".join(f"{g:+.2f}" for g in row) + " |", flush=True)
+            print(f"| {k} | {shown} | {sharp:.3f} | {weight:.2f} | {base:.2f} | " +
+                  " | ".join(f"{g:+.2f}" for g in row) + " |", flush=True)
     print()
-    degraded = list(dict.fromkeys(n for n, _ in gains if n != "clean"))
+    names = list(dict.fromkeys(n for n, _ in gains if n != "clean"))
+    clean_rows = [n for n in names if n.startswith("source clean") or n in ("x2 network", "x4 network")]
+    degraded = [n for n in names if n not in clean_rows]
     for key in models:
         vals = [np.mean(gains[(n, key)]) for n in degraded]
+        cleans = [np.min(gains[(n, key)]) for n in clean_rows]
         print(f"{key}: mean gain over degraded inputs {np.mean(vals):+.2f} dB, worst {np.min(vals):+.2f} dB; "
+              f"worst clean source {np.min(cleans):+.2f} dB; "
               f"clean face: {np.mean(gains[('clean', key)]):.2f} dB Y-PSNR against the original")
     return 0
 

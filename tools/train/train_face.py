@@ -249,14 +249,14 @@ def face_patch(rng, faces, patch):
     return colour_jitter(rng, a) if rng.random() < 0.7 else np.ascontiguousarray(a)
 
 
-def face_pair_small(rng, faces, patch, clean_share, upscalers, network_share, noise_share=0.0):
+def face_pair_small(rng, faces, patch, clean_share, upscalers, network_share, noise_share=0.0, small_min=60):
     """(degraded, clean) patches of a face that is small in its picture (box 60-260 pixels), as the
     face pass sees it: the picture degraded at its own size (blur, noise, JPEG, or a reduction
     brought back by the program's networks), then both enlarged to the crop's scale by bicubic.
     So a crop that is soft only because the face was small counts as clean. The picture is
     never enlarged (a face box under 260 pixels gives boxes of 60 pixels up to its own)."""
     img, (bx, by, bw, bh) = faces[int(rng.integers(0, len(faces)))]
-    s_pic = rng.uniform(60, max(61, min(260, bw))) / bw  # never enlarged: the picture is the ground truth
+    s_pic = rng.uniform(small_min, max(small_min + 1, min(260, bw))) / bw  # never enlarged: the picture is the ground truth
     up = FACE_WIDTH * rng.uniform(0.8, 1.25) / (bw * s_pic)
     total = s_pic * up
     half = FACE_WIDTH * 0.6 / total
@@ -300,7 +300,7 @@ def photo_patch(rng, photos, weights, patch):
 
 
 def sample_batch(rng, faces, photos, weights, patch, batch, face_share, upscalers=None, network_share=0.0,
-                 clean_share=0.12, small_share=0.0, noise_share=0.0):
+                 clean_share=0.12, small_share=0.0, noise_share=0.0, small_min=60):
     """(degraded, clean, kinds): two float batches and the KINDS index of each patch."""
     lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
     hrs = np.empty_like(lrs)
@@ -308,7 +308,7 @@ def sample_batch(rng, faces, photos, weights, patch, batch, face_share, upscaler
     for b in range(batch):
         if rng.random() < small_share:
             lrs[b], hrs[b], kind = face_pair_small(rng, faces, patch, clean_share, upscalers, network_share,
-                                                   noise_share)
+                                                   noise_share, small_min)
         else:
             hp = face_patch(rng, faces, patch) if rng.random() < face_share else photo_patch(rng, photos, weights, patch)
             hrs[b] = hp
@@ -401,6 +401,8 @@ def main():
                     help="the keep term on every patch (default: only on clean and network-made ones)")
     ap.add_argument("--gate", action="store_true", help="a per-pixel gate on the correction (FaceUNet)")
     ap.add_argument("--context", action="store_true", help="the gate with a term of the whole crop (FaceUNet)")
+    ap.add_argument("--small-min", type=int, default=60,
+                    help="smallest face box (pixels) in its picture of the small-face patches")
     ap.add_argument("--deadline", help="HH:MM UTC: save and export then")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
@@ -467,7 +469,8 @@ def main():
             if warm_from is not None:
                 g["lr"] *= min(1.0, (step - warm_from + 1) / 300)
         lr, hr, kinds = sample_batch(rng, faces, photos, weights, args.patch, args.batch, args.face_share, upscalers,
-                                     args.network_share, args.clean_share, args.small_share, args.noise_share)
+                                     args.network_share, args.clean_share, args.small_share, args.noise_share,
+                                     args.small_min)
         out = net(lr)
         keep_mask = None if args.keep_all else (kinds != KINDS.index("synthetic")).float()
         loss = loss_fn(out, hr, lr, kind_weights[kinds], args.keep_weight, keep_mask)

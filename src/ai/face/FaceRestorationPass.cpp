@@ -10,12 +10,13 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include "src/inference/imageai/ImageAI.h"
-#include "src/inference/imageai/PixelLayoutConverters.h"
 #include "src/ai/face/FaceOpenCVModules.h"
+#include "src/ai/face/FaceSharpness.h"
 #include "src/ai/yolo/IYoloDetector.h"
 #include "src/ai/yolo/Yolov7FaceItem.h"
 #include "src/foundation/utils/Logging.h"
+#include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/PixelLayoutConverters.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
     LogLoadedModel(detection.size());
     std::vector<FaceRecord> records;
     if (!SelectFaces(options, faces, codes, detection.size(), records)) return Outcome::NoPicture;
+    // An "after" run's source is the original; a "before" run's is its input itself.
+    WeighFaces(options.afterProcess ? raw : input, detection.size(), records);
 
     // A failed load would leave a detector's model in the engine for the face runs.
     if (!host.LoadModel(options.modelSource)) {
@@ -248,6 +251,18 @@ bool FaceRestorationPass::SelectFaces(const Options& options, const Detections& 
     return true;
 }
 
+void FaceRestorationPass::WeighFaces(const cv::Mat& source, const cv::Size& detection,
+                                     std::vector<FaceRecord>& records) {
+    const double sx = static_cast<double>(source.cols) / detection.width;
+    const double sy = static_cast<double>(source.rows) / detection.height;
+    for (FaceRecord& record : records) {
+        const cv::Rect box(cvRound(record.box.x * sx), cvRound(record.box.y * sy),
+                           cvRound(record.box.width * sx), cvRound(record.box.height * sy));
+        record.sharpness = FaceSharpness::Ratio(source, box);
+        record.weight = FaceSharpness::Weight(record.sharpness);
+    }
+}
+
 bool FaceRestorationPass::SizeWanted(const Options& options, const cv::Rect& box) {
     // An "after" run restores the faces the "before" run left: those small enough after the scaling.
     if (options.afterProcess) {
@@ -297,6 +312,11 @@ bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& det
     const FaceRecord& record = records[index];
     const cv::Rect box(static_cast<int>(record.box.x), static_cast<int>(record.box.y),
                        static_cast<int>(record.box.width), static_cast<int>(record.box.height));
+    if (record.weight <= 0.0) {
+        LOG_INFO("[FaceEnhancer]face (%d/%d): %d %d %d %d left as it is: sharp in its source (%.3f)", n,
+                 total, box.x, box.y, box.width, box.height, record.sharpness);
+        return true;
+    }
     Timing timing;
     bool inferred = false;
     try {
@@ -308,6 +328,8 @@ bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& det
                        cv::BORDER_REPLICATE);
         cv::Mat restored = cv::Mat::zeros(kFaceSize, kFaceSize, crop.type());
         inferred = InferFace(crop, restored, timing);
+        if (inferred && record.weight < 1.0)
+            cv::addWeighted(crop, 1.0 - record.weight, restored, record.weight, 0.0, restored);
         if (inferred) {
             switch (options.faceBlendPattern) {
                 case 0:
@@ -330,11 +352,11 @@ bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& det
     const int64_t elapsed = Milliseconds(start, Clock::now());
     if (inferred) {
         LOG_INFO(
-            "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference success, infer: %ldms, "
-            "hwc2chw: "
-            "%ldms, chw2hwc: %ldms, total: %ldms",
-            n, total, box.x, box.y, box.width, box.height, static_cast<long>(timing.infer),
-            static_cast<long>(timing.hwc2chw), static_cast<long>(timing.chw2hwc), static_cast<long>(elapsed));
+            "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference success, weight %.2f (sharpness "
+            "%.3f), infer: %ldms, hwc2chw: %ldms, chw2hwc: %ldms, total: %ldms",
+            n, total, box.x, box.y, box.width, box.height, record.weight, record.sharpness,
+            static_cast<long>(timing.infer), static_cast<long>(timing.hwc2chw),
+            static_cast<long>(timing.chw2hwc), static_cast<long>(elapsed));
     } else {
         LOG_WARN(
             "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference failed, infer: %ldms, hwc2chw: "

@@ -1,7 +1,9 @@
 #pragma once
 // The face pass on plain 8-bit three-channel images: finds the faces, leaves out those lying on an
 // animal, food or utensils, or an electronic device, aligns each remaining face by its five
-// landmarks onto the restoration model's 512 x 512 template, restores it and blends it back.
+// landmarks onto the restoration model's 512 x 512 template, restores it and blends it back, the
+// restored crop weighed by how degraded the face is in the source picture (FaceSharpness): a face
+// the source shows sharp is left as it is.
 // Takes the inference host, the two detectors and the run flag from its owner; keeps nothing
 // between runs.
 
@@ -61,6 +63,9 @@ private:
         cv::Mat inverse;
         cv::Rect2f box;
         std::array<cv::Point2f, 5> landmarks;
+        // FaceSharpness of the face's box in the source picture, and the restored crop's weight.
+        double sharpness = -1.0;
+        double weight = 0.0;
     };
     struct Timing {
         int64_t hwc2chw = 0;
@@ -81,6 +86,10 @@ private:
     // The faces of this run aligned onto the template; false when the run was cancelled.
     bool SelectFaces(const Options& options, const Detections& faces, const std::vector<int>& codes,
                      const cv::Size& size, std::vector<FaceRecord>& records);
+    // Measures each face's box in the source picture, which `detection` shows at its own size, and
+    // sets the face's weight.
+    static void WeighFaces(const cv::Mat& source, const cv::Size& detection,
+                           std::vector<FaceRecord>& records);
     // Whether a face of this box is restored by this run (the "before" run takes the large ones).
     static bool SizeWanted(const Options& options, const cv::Rect& box);
     // False, logged, when the landmarks give no alignment.

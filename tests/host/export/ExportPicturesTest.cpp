@@ -606,6 +606,20 @@ protected:
     std::vector<std::shared_ptr<Cell>> entries;
 };
 
+// The astronaut portrait with her head (hair to chin) blurred by sigma 1.5, written as a JPEG of
+// quality 95 at `path`: the face pass restores only faces the source shows degraded.
+void WriteBlurredHeadPortrait(const std::string& path) {
+    const cv::Mat portrait =
+        cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
+    ASSERT_FALSE(portrait.empty());
+    const cv::Rect head(130, 10, 190, 210);
+    cv::Mat soft;
+    cv::GaussianBlur(portrait, soft, cv::Size(0, 0), 1.5);
+    cv::Mat picture = portrait.clone();
+    soft(head).copyTo(picture(head));
+    ASSERT_TRUE(cv::imwrite(path, picture, {cv::IMWRITE_JPEG_QUALITY, 95}));
+}
+
 TEST_F(ExportRun, RenderingPathWritesJpegAndASecondRunAddsNumberedFiles) {
     MakeSources();
     Run(false, 0);
@@ -1093,7 +1107,6 @@ TEST_F(ExportRun, TheNetworkFollowsThePicturesPixelsOnBothRoads) {
     }
 }
 
-// Face restoration in a real export, with the shipped face detector and restorer: the astronaut
 // A photograph saved as JPEG quality 75 (held-out crops, reduced by 4) exported at x4 on both roads:
 // the network for compressed sources makes it (not the clean one), and the picture PIL reads is
 // closer to the photograph than OpenCV's bicubic enlargement of the same JPEG.
@@ -1131,12 +1144,13 @@ TEST_F(ExportRun, AJpegPhotoIsEnlargedByTheNetworkForCompressedSourcesOnBothRoad
     }
 }
 
-// portrait (512 x 512; her face, forehead to chin, about x 165..285, y 50..185) exported at x2 with
-// and without it. The face is found and changed; away from it the two pictures are the same (the
-// scaled picture is kept, not replaced by a plain resize of the original).
+// Face restoration in a real export, with the shipped face detector and restorer: the astronaut
+// portrait with her head blurred (512 x 512; her face, forehead to chin, about x 165..285, y 50..185)
+// exported at x2 with and without it. The face is found and changed; away from it the two pictures
+// are the same (the scaled picture is kept, not replaced by a plain resize of the original).
 TEST_F(ExportRun, FaceRestorationChangesTheFaceAndLeavesTheRest) {
     const std::string portrait = temp.path + "/astronaut.jpg";
-    std::filesystem::copy_file(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", portrait);
+    WriteBlurredHeadPortrait(portrait);
     auto resource = LoadPicture(portrait);
     ASSERT_NE(resource, nullptr);
     entries = {MakeEntry(resource)};
@@ -1180,10 +1194,9 @@ TEST_F(ExportRun, FaceRestorationChangesTheFaceAndLeavesTheRest) {
     cv::cvtColor(difference, grey, cv::COLOR_BGR2GRAY);
     const cv::Rect face(330, 100, 240, 270);  // the face at x2
     const double changedOnFace = cv::countNonZero(grey(face) > 2) / static_cast<double>(face.area());
-    // The portrait is a JPEG of quality 90, enlarged by the network for compressed sources, which
-    // already smooths the blocks the restorer used to change too: about 18% of the face changes by
-    // more than 2 levels (over a fifth over the clean network's enlargement).
-    EXPECT_GT(changedOnFace, 0.15) << "the face was restored";
+    // The blurred face is sharpened: about 36% of the face box changes by more than 2 levels.
+    RecordProperty("changed_on_face", std::to_string(changedOnFace));
+    EXPECT_GT(changedOnFace, 0.25) << "the face was restored";
     // The restored crop takes in the face with a margin of about half its size on each side (hair,
     // ears): nothing beyond that changed.
     const cv::Rect around(face.x - face.width / 2, 0, face.width * 2, face.y + face.height * 3 / 2);
@@ -1198,7 +1211,7 @@ TEST_F(ExportRun, FaceRestorationChangesTheFaceAndLeavesTheRest) {
 // (every sample rounds to the 8-bit export) and have levels between them. Read back with OpenCV.
 TEST_F(ExportRun, ARestoredFaceInASixteenBitPngHasLevelsBetweenTheBytes) {
     const std::string portrait = temp.path + "/astronaut.jpg";
-    std::filesystem::copy_file(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", portrait);
+    WriteBlurredHeadPortrait(portrait);
     auto resource = LoadPicture(portrait);
     ASSERT_NE(resource, nullptr);
     entries = {MakeEntry(resource)};

@@ -7,11 +7,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "src/gl/frames/CVFrame.h"
 #include "src/ai/face/FaceEnhancerResource.h"
 #include "src/base/mediahost/AIProcessingEnabled.h"
-#include "tests/inference/imageai/ImageAITestSupport.h"
+#include "src/gl/frames/CVFrame.h"
 #include "tests/ai/effects/Face/FaceTestSupport.h"
+#include "tests/inference/imageai/ImageAITestSupport.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ using imageaitest::LogCapture;
 using yolov7_face::YoloDetector_v7_face;
 using yolov8_oiv7::YoloDetector_v8_oiv7;
 
-// A smooth picture with a little noise, 1024 x 1024 like the pass scenarios.
+// A smooth picture with a soft texture, 1024 x 1024 like the pass scenarios. Soft, as a blurred
+// source is: the pass restores only faces its source shows degraded (FaceSharpness).
 cv::Mat Picture(int type = CV_8UC3) {
     cv::Mat image(1024, 1024, CV_8UC3);
     for (int y = 0; y < image.rows; ++y) {
@@ -31,9 +32,9 @@ cv::Mat Picture(int type = CV_8UC3) {
         }
     }
     cv::Mat noise = facetest::RandomImage(1024, 1024, CV_8UC3, 3);
-    cv::Mat small;
-    noise.convertTo(small, CV_8UC3, 0.1);
-    image += small;
+    cv::Mat soft;
+    cv::GaussianBlur(noise, soft, cv::Size(0, 0), 3.0);
+    image += soft;
     if (type == CV_8UC4) {
         cv::Mat rgba;
         cv::cvtColor(image, rgba, cv::COLOR_RGB2RGBA);
@@ -350,6 +351,9 @@ TEST(FaceRestorationPass, AcloneStartsAsABeforeRunAtScaleOne) {
     EXPECT_EQ(cv::norm(*output->GetMat(), image, cv::NORM_INF), 0.0);
 }
 
+// The astronaut's head, hair to chin, in her 512 x 512 portrait.
+const cv::Rect kHead(130, 10, 190, 210);
+
 // An "after" face effect with the shipped face detector and face restorer, and the astronaut portrait
 // (512 x 512), JPEG-compressed, in the working picture's RGB order.
 struct ShippedFacePass {
@@ -359,10 +363,29 @@ struct ShippedFacePass {
         effect->SetEnable(true);
         effect->SetAfterProcess(true);
         const std::string shipped = PM_SHIPPED_MODEL_DIR;
-        ready = effect->SetModels({fixture.Operation("yolo", "yolov7-tiny-face", "face_detector", shipped),
-                                   fixture.Operation("faceenhancer", "GFPGANv1.4", "face_restorer", shipped)});
-        const cv::Mat bgr = cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
+        ready =
+            effect->SetModels({fixture.Operation("yolo", "yolov7-tiny-face", "face_detector", shipped),
+                               fixture.Operation("faceenhancer", "GFPGANv1.4", "face_restorer", shipped)});
+        const cv::Mat bgr =
+            cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
         if (!bgr.empty()) cv::cvtColor(bgr, portrait, cv::COLOR_BGR2RGB);
+        if (!portrait.empty()) {
+            // Blurred around the face only: blurred all over, the detector finds a second "face" in
+            // the suit.
+            cv::Mat soft;
+            cv::GaussianBlur(portrait, soft, cv::Size(0, 0), 1.5);
+            blurred = portrait.clone();
+            soft(kHead).copyTo(blurred(kHead));
+        }
+    }
+    // Runs the effect on `image` (with `original` as the source of an "after" run when given).
+    cv::Mat Run(const cv::Mat& image, const cv::Mat& original = cv::Mat()) {
+        auto input = CVFrame::Create(std::make_shared<cv::Mat>(image.clone()));
+        std::vector<std::shared_ptr<VideoFrame>> inputs = {input};
+        if (!original.empty()) inputs.push_back(CVFrame::Create(std::make_shared<cv::Mat>(original.clone())));
+        auto output = CVFrame::Create();
+        if (!effect->filter(nullptr, nullptr, inputs, output) || !output->HasMat()) return cv::Mat();
+        return output->GetMat()->clone();
     }
     FaceHost fixture{false};
     YoloDetector_v7_face faces{fixture.host};
@@ -370,22 +393,33 @@ struct ShippedFacePass {
     std::shared_ptr<FaceEnhancer> effect;
     bool ready = false;
     cv::Mat portrait;
+    // The portrait with its head blurred by sigma 1.5: a face the source shows degraded.
+    cv::Mat blurred;
 };
 
-// The shipped face detector and face restorer on a real portrait: the face is found and restored, and
-// nothing outside the face's box changes.
-TEST(FaceRestorationPass, ShippedModelsRestoreThePortraitsFaceOnly) {
+// Y-PSNR of `a` against `b` in `box`, luma of BT.601 as the training tools measure it.
+double BoxPsnr(const cv::Mat& a, const cv::Mat& b, const cv::Rect& box) {
+    cv::Mat fa, fb;
+    a(box).convertTo(fa, CV_64FC3);
+    b(box).convertTo(fb, CV_64FC3);
+    const cv::Matx13d y(65.481 / 255.0, 128.553 / 255.0, 24.966 / 255.0);
+    cv::transform(fa, fa, y);
+    cv::transform(fb, fb, y);
+    const cv::Mat d = fa - fb;
+    const double mse = d.dot(d) / static_cast<double>(box.area());
+    return 10.0 * std::log10(255.0 * 255.0 / std::max(mse, 1e-10));
+}
+
+// The shipped face detector and face restorer on a real portrait: the blurred face is found and
+// restored, and nothing outside the face's box changes; the sharp portrait is left exactly as it is.
+TEST(FaceRestorationPass, ShippedModelsRestoreTheBlurredPortraitsFaceOnly) {
     ShippedFacePass pass;
     ASSERT_TRUE(pass.ready);
     ASSERT_FALSE(pass.portrait.empty());
-    auto& effect = pass.effect;
-    const cv::Mat image = pass.portrait;
-    auto input = CVFrame::Create(std::make_shared<cv::Mat>(image.clone()));
-    auto output = CVFrame::Create();
+    const cv::Mat image = pass.blurred;
     LogCapture log;
-    ASSERT_TRUE(effect->filter(nullptr, nullptr, {input}, output));
-    ASSERT_TRUE(output->HasMat());
-    const cv::Mat out = *output->GetMat();
+    const cv::Mat out = pass.Run(image);
+    ASSERT_FALSE(out.empty());
     EXPECT_EQ(log.Count("inference success"), 1);
     // Her face, forehead to chin, lies in x 165..285, y 50..185 (looked up by eye). The pass pastes the
     // aligned crop, which takes in the face with a margin of about half its size on each side (hair,
@@ -402,6 +436,49 @@ TEST(FaceRestorationPass, ShippedModelsRestoreThePortraitsFaceOnly) {
     cv::Mat changedOutside;
     cv::bitwise_and(anyChannel > 0, outside, changedOutside);
     EXPECT_EQ(cv::countNonZero(changedOutside), 0) << cv::boundingRect(anyChannel > 0);
+
+    LogCapture sharpLog;
+    const cv::Mat sharp = pass.Run(pass.portrait);
+    ASSERT_FALSE(sharp.empty());
+    EXPECT_EQ(cv::norm(sharp, pass.portrait, cv::NORM_INF), 0.0) << "a sharp source's face is left as it is";
+    EXPECT_EQ(sharpLog.Count("inference success"), 0);
+    EXPECT_EQ(sharpLog.Count("left as it is: sharp in its source"), 1);
+}
+
+// What the restorer is for: in the face's box (OpenCV's frontal-face cascade) the blurred portrait
+// comes back at least 1 dB nearer the photograph, at x1 and after a x2 scaling (an "after" run on a
+// bicubic enlargement, the source at its own size), and the sharp one no worse.
+TEST(FaceRestorationPass, ShippedRestorerGainsOnABlurredFaceAndSpareSharpOnes) {
+    ShippedFacePass pass;
+    ASSERT_TRUE(pass.ready);
+    ASSERT_FALSE(pass.portrait.empty());
+    const cv::Rect box(176, 65, 97, 97);
+    const cv::Mat out = pass.Run(pass.blurred);
+    ASSERT_FALSE(out.empty());
+    const double before = BoxPsnr(pass.blurred, pass.portrait, box);
+    const double after = BoxPsnr(out, pass.portrait, box);
+    EXPECT_GE(after - before, 1.0) << before << " dB before, " << after << " after";
+    RecordProperty("gain_x1_dB", std::to_string(after - before));
+    const cv::Mat sharp = pass.Run(pass.portrait);
+    ASSERT_FALSE(sharp.empty());
+    EXPECT_GE(BoxPsnr(sharp, pass.portrait, box), BoxPsnr(pass.portrait, pass.portrait, box));
+
+    // x2: a half-size source, blurred there, enlarged; the photograph is the ground truth.
+    pass.effect->SetTargetScale(ValueKey(2.0));
+    cv::Mat half, halfBlurred, enlarged, enlargedSharp;
+    cv::resize(pass.portrait, half, cv::Size(256, 256), 0, 0, cv::INTER_AREA);
+    cv::GaussianBlur(half, halfBlurred, cv::Size(0, 0), 1.0);
+    cv::resize(halfBlurred, enlarged, pass.portrait.size(), 0, 0, cv::INTER_CUBIC);
+    cv::resize(half, enlargedSharp, pass.portrait.size(), 0, 0, cv::INTER_CUBIC);
+    const cv::Mat out2 = pass.Run(enlarged, halfBlurred);
+    ASSERT_FALSE(out2.empty());
+    const double before2 = BoxPsnr(enlarged, pass.portrait, box);
+    const double after2 = BoxPsnr(out2, pass.portrait, box);
+    EXPECT_GE(after2 - before2, 1.0) << before2 << " dB before, " << after2 << " after";
+    RecordProperty("gain_x2_dB", std::to_string(after2 - before2));
+    const cv::Mat sharp2 = pass.Run(enlargedSharp, half);
+    ASSERT_FALSE(sharp2.empty());
+    EXPECT_EQ(cv::norm(sharp2, enlargedSharp, cv::NORM_INF), 0.0);
 }
 
 }  // namespace
@@ -417,7 +494,7 @@ TEST(FaceRestorationPass, AfterScalingTheScaledPictureIsKeptAwayFromTheFace) {
     ASSERT_FALSE(pass.portrait.empty());
     auto& effect = pass.effect;
     effect->SetTargetScale(ValueKey(2.0));
-    const cv::Mat original = pass.portrait;
+    const cv::Mat original = pass.blurred;
     // The "scaled" picture: pixels doubled, which no smooth resize of the original gives.
     cv::Mat scaled;
     cv::resize(original, scaled, cv::Size(), 2.0, 2.0, cv::INTER_NEAREST);

@@ -1566,10 +1566,15 @@ TEST_F(Journey, SmoothStyleAndFaceRestorationOnAPortrait) {
     ASSERT_TRUE(startX(false));
     cv::Mat astronaut = cv::imread(PM_TEST_DATA_DIR "/faces/astronaut.jpg", cv::IMREAD_COLOR);
     ASSERT_FALSE(astronaut.empty());
+    // Her head (hair to chin) blurred, then the picture reduced and compressed: the face pass restores
+    // only faces the source shows degraded.
+    const cv::Rect head(130, 10, 190, 210);
+    cv::Mat soft;
+    cv::GaussianBlur(astronaut, soft, cv::Size(0, 0), 1.5);
+    soft(head).copyTo(astronaut(head));
     cv::resize(astronaut, astronaut, cv::Size(320, 320), 0, 0, cv::INTER_AREA);
-    // Strongly compressed, as a restoration finds it worth its while.
     const std::string portraitPath = (home.pictures() + "/portrait.jpg").toStdString();
-    ASSERT_TRUE(cv::imwrite(portraitPath, astronaut, {cv::IMWRITE_JPEG_QUALITY, 12}));
+    ASSERT_TRUE(cv::imwrite(portraitPath, astronaut, {cv::IMWRITE_JPEG_QUALITY, 30}));
     const QString portrait = QString::fromStdString(portraitPath);
     QStringList plain, restored;
 
@@ -1603,8 +1608,7 @@ TEST_F(Journey, SmoothStyleAndFaceRestorationOnAPortrait) {
     const cv::Mat before = cv::imread(plain.front().toStdString(), cv::IMREAD_COLOR);
     const cv::Mat after = cv::imread(restored.front().toStdString(), cv::IMREAD_COLOR);
     // The face as the detector finds it in the 640 x 640 result (about 214, 91, 134 x 134), with
-    // some room. The restorer is a light one (JPEG artefacts and blur), so the face changes by a few
-    // levels; the check is that it changed, and at least as much as the picture did elsewhere.
+    // some room. The check is that it changed, and at least as much as the picture did elsewhere.
     const QRect face(200, 75, 165, 165);
     const Difference d = Compare(before, after, face, 40);
     EXPECT_GT(d.inside, 1.0) << "the face was not restored";

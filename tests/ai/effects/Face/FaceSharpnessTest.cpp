@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "src/ai/face/FaceSharpness.h"
+
+namespace {
+
+// Eileen Collins's face box in the 512 x 512 portrait (OpenCV's frontal-face cascade).
+const cv::Rect kFace(176, 65, 97, 97);
+
+cv::Mat Portrait() {
+    const cv::Mat bgr = cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
+    cv::Mat rgb;
+    if (!bgr.empty()) cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return rgb;
+}
+
+cv::Mat Jpeg(const cv::Mat& rgb, int quality) {
+    std::vector<uint8_t> bytes;
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    cv::imencode(".jpg", bgr, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
+    cv::Mat back;
+    cv::cvtColor(cv::imdecode(bytes, cv::IMREAD_COLOR), back, cv::COLOR_BGR2RGB);
+    return back;
+}
+
+struct SourceCase {
+    const char* name;
+    int reduction;     // the source is the portrait reduced by this (INTER_AREA)
+    double blur;       // then blurred by this sigma (0: not)
+    int quality;       // then a JPEG of this quality (0: not)
+    double minWeight;  // the weight's range
+    double maxWeight;
+};
+
+// The face as sources show it: sharp at any scale (left as it is), blurred or blurred and strongly
+// compressed (restored); a JPEG alone of a fine quality keeps it sharp.
+TEST(FaceSharpness, TheWeightTellsBlurredSourcesFromSharpOnesAtAnyScale) {
+    const cv::Mat portrait = Portrait();
+    ASSERT_FALSE(portrait.empty());
+    const SourceCase cases[] = {
+        {"sharp", 1, 0.0, 0, 0.0, 0.0},
+        {"sharp, half size", 2, 0.0, 0, 0.0, 0.0},
+        {"sharp, quarter size", 4, 0.0, 0, 0.0, 0.0},
+        {"sharp, q75", 1, 0.0, 75, 0.0, 0.0},
+        {"sharp, half size, q75", 2, 0.0, 75, 0.0, 0.0},
+        {"blur 1.5", 1, 1.5, 0, 1.0, 1.0},
+        {"blur 1.5, half size", 2, 1.5, 0, 1.0, 1.0},
+        {"blur 1.5, quarter size", 4, 1.5, 0, 1.0, 1.0},
+        {"blur 1", 1, 1.0, 0, 1.0, 1.0},
+        {"blur 1, half size", 2, 1.0, 0, 1.0, 1.0},
+        {"blur 1 + q40", 1, 1.0, 40, 0.5, 1.0},
+    };
+    for (const SourceCase& c : cases) {
+        cv::Mat source = portrait;
+        if (c.reduction > 1)
+            cv::resize(portrait, source, cv::Size(portrait.cols / c.reduction, portrait.rows / c.reduction),
+                       0, 0, cv::INTER_AREA);
+        if (c.blur > 0) cv::GaussianBlur(source, source, cv::Size(0, 0), c.blur);
+        if (c.quality > 0) source = Jpeg(source, c.quality);
+        const cv::Rect box(kFace.x / c.reduction, kFace.y / c.reduction, kFace.width / c.reduction,
+                           kFace.height / c.reduction);
+        const double ratio = FaceSharpness::Ratio(source, box);
+        const double weight = FaceSharpness::Weight(ratio);
+        EXPECT_GE(weight, c.minWeight) << c.name << ": ratio " << ratio;
+        EXPECT_LE(weight, c.maxWeight) << c.name << ": ratio " << ratio;
+    }
+}
+
+// The training tools' measure (tools/train/face_sharpness.py, OpenCV's Python binding and NumPy)
+// gives 1.311 for the portrait's face box and 2.214 for the 8-pixel square about (221, 110): the
+// limits set there hold here.
+TEST(FaceSharpness, TheRatioIsTheTrainingToolsOne) {
+    const cv::Mat portrait = Portrait();
+    ASSERT_FALSE(portrait.empty());
+    EXPECT_NEAR(FaceSharpness::Ratio(portrait, kFace), 1.311, 0.002);
+    EXPECT_NEAR(FaceSharpness::Ratio(portrait, cv::Rect(220, 110, 3, 0)), 2.214, 0.002);
+}
+
+// The ratio's edge cases: nothing measured gives weight 0, so such a face is left as it is.
+TEST(FaceSharpness, UnmeasurableBoxesGiveNoRatio) {
+    const cv::Mat portrait = Portrait();
+    ASSERT_FALSE(portrait.empty());
+    const cv::Mat flat(64, 64, CV_8UC3, cv::Scalar(90, 120, 150));
+    EXPECT_LT(FaceSharpness::Ratio(flat, cv::Rect(8, 8, 40, 40)), 0.0) << "flat";
+    EXPECT_LT(FaceSharpness::Ratio(portrait(cv::Rect(0, 0, 7, 40)).clone(), cv::Rect(0, 0, 7, 40)), 0.0)
+        << "a picture narrower than the bands";
+    cv::Mat grey;
+    cv::cvtColor(portrait, grey, cv::COLOR_RGB2GRAY);
+    EXPECT_LT(FaceSharpness::Ratio(grey, kFace), 0.0) << "one channel";
+    EXPECT_LT(FaceSharpness::Ratio(portrait, cv::Rect(600, 600, 50, 50)), 0.0) << "outside the picture";
+    EXPECT_EQ(FaceSharpness::Weight(-1.0), 0.0);
+    // A box under the bands' side is measured on a square about its centre, also at the picture's edge.
+    EXPECT_GT(FaceSharpness::Ratio(portrait, cv::Rect(220, 110, 3, 0)), 0.0);
+    EXPECT_GT(FaceSharpness::Ratio(portrait, cv::Rect(510, 510, 2, 2)), 0.0);
+    // A box partly outside is measured on its part inside.
+    EXPECT_DOUBLE_EQ(FaceSharpness::Ratio(portrait, cv::Rect(-40, -40, 140, 140)),
+                     FaceSharpness::Ratio(portrait, cv::Rect(0, 0, 100, 100)));
+}
+
+TEST(FaceSharpness, WeightFallsLinearlyBetweenTheLimits) {
+    const struct {
+        double ratio;
+        double weight;
+    } cases[] = {
+        {0.0, 1.0}, {0.3, 1.0}, {FaceSharpness::kFull, 1.0}, {0.525, 0.5}, {FaceSharpness::kNone, 0.0},
+        {2.0, 0.0}};
+    for (const auto& c : cases) EXPECT_NEAR(FaceSharpness::Weight(c.ratio), c.weight, 1e-12) << c.ratio;
+}
+
+}  // namespace
