@@ -367,6 +367,12 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
         for (int share = 0; share < shares; ++share)
             text += "--- task " + std::to_string(share) + ":\n" +
                     ReadText(logs / (job + "_" + std::to_string(share) + ".log"));
+        // A task that fails before its script prints anything says why only in the daemons' logs.
+        for (const char* daemon : {"slurmctld.log", "slurmd.log"}) {
+            const std::string log = ReadText(cluster.root / daemon);
+            text += std::string("--- ") + daemon + " (its end):\n" +
+                    log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+        }
         return text;
     };
     const std::string task = job + "_1";
