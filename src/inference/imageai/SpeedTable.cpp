@@ -25,6 +25,12 @@ const Family kFamilies[] = {
     {"smooth", "smooth-v2", {"sr_x2_jpeg", "sr_x4_jpeg"}, {"sr_x2_jpeg_light", "sr_x4_jpeg_light"}},
 };
 
+const Family* FamilyOf(const std::string& style) {
+    for (const Family& family : kFamilies)
+        if (style == family.style) return &family;
+    return nullptr;
+}
+
 double Best(const SpeedTable::Row& row, bool forceFloat) {
     if (forceFloat || row.int8Seconds <= 0) return row.floatSeconds;
     return std::min(row.floatSeconds, row.int8Seconds);
@@ -100,18 +106,15 @@ std::string SpeedTable::RowText(const Row& row) {
 }
 
 std::string SpeedTable::LightStyleOf(const std::string& style) {
-    for (const Family& family : kFamilies)
-        if (style == family.style) return family.light;
-    return std::string();
+    const Family* family = FamilyOf(style);
+    return family ? family->light : std::string();
 }
 
 SpeedTable::StyleChoice SpeedTable::ForDefaultStyle(const std::string& style, Class processor,
                                                     bool forceFloat,
                                                     const std::function<bool(const std::string&)>& packed) {
     StyleChoice choice{style, std::string()};
-    const Family* family = nullptr;
-    for (const Family& candidate : kFamilies)
-        if (style == candidate.style) family = &candidate;
+    const Family* family = FamilyOf(style);
     if (!family) {
         choice.because = "the " + style + " style has no light variant";
         return choice;

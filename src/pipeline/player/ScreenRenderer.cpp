@@ -679,19 +679,19 @@ void ScreenRenderer::Present(const std::shared_ptr<VideoFrame>& output, int W, i
         std::lock_guard<std::mutex> lock(hookMutex);
         if (presentHook) presentHook(W, H);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glFinish();
-    device->present();
-    device->swapBuffer();
+    const auto swap = [this] {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+        device->present();
+        device->swapBuffer();
+    };
+    swap();
     if (device->lastSwapMayBeStale()) {
         // The frame may have gone out at the size the window had before (a new window's first frame
         // at the size it was made with): the window then shows the background where the picture
         // should be, and nothing else may ask for a pass. Drawn once more, it has the window's size.
         DrawToWindow(output, W, H);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glFinish();
-        device->present();
-        device->swapBuffer();
+        swap();
     }
     std::lock_guard<std::mutex> lock(hookMutex);
     if (shownHook) shownHook(W, H);
