@@ -6,13 +6,12 @@
 namespace {
 
 // The AVX2 rows: bench_super_resolution on 8 cores of an AVX2-only AMD EPYC, the lower warm figure
-// of two rounds taken under load (docs/performance.md, "The choice table"). The AVX-512 rows:
-// docs/performance.md's figures of an AVX-512 VNNI processor; its float kernels are AVX-512F's, so
-// its float figures stand for AVX-512 without VNNI too, where no int8 figure exists. A light network
-// for degraded sources has its light twin's graph and, where it was not timed, its figure.
+// of two rounds taken under load (docs/performance.md, "The choice table"). The AVX-512 rows: the
+// same on 8 cores of an AVX-512 VNNI AMD EPYC; its float kernels are AVX-512F's, so its float
+// figures stand for AVX-512 without VNNI too, where no int8 figure exists.
 const char* const kAvx2Source = "bench_super_resolution, AVX2 EPYC, 2026-12-28 11:57-12:21 UTC";
-const char* const kVnniSource = "docs/performance.md, AVX-512 VNNI EPYC, 2026-12-28";
-const char* const kAvx512Source = "docs/performance.md, AVX-512 VNNI EPYC's float figures, 2026-12-28";
+const char* const kVnniSource = "bench_super_resolution, AVX-512 VNNI EPYC, 2026-12-28 15:20-15:41 UTC";
+const char* const kAvx512Source = "bench_super_resolution, AVX-512 VNNI EPYC's float figures, 2026-12-28 15:20-15:41 UTC";
 
 struct Family {
     const char* style;
@@ -72,23 +71,23 @@ const std::vector<SpeedTable::Row>& SpeedTable::Rows() {
         {"sr_x2_jpeg_light", Class::Avx2, 0.88, 0, kAvx2Source},
         {"sr_x4_jpeg_light", Class::Avx2, 0.74, 0, kAvx2Source},
 
-        {"sr_x2", Class::Avx512, 0.89, 0, kAvx512Source},
-        {"sr_x4", Class::Avx512, 0.36, 0, kAvx512Source},
-        {"sr_x2_jpeg", Class::Avx512, 0.392, 0, kAvx512Source},
-        {"sr_x4_jpeg", Class::Avx512, 0.36, 0, kAvx512Source},
-        {"sr_x2_light", Class::Avx512, 0.14, 0, kAvx512Source},
-        {"sr_x4_light", Class::Avx512, 0.06, 0, kAvx512Source},
-        {"sr_x2_jpeg_light", Class::Avx512, 0.14, 0, kAvx512Source},
-        {"sr_x4_jpeg_light", Class::Avx512, 0.06, 0, kAvx512Source},
+        {"sr_x2", Class::Avx512, 0.57, 0, kAvx512Source},
+        {"sr_x4", Class::Avx512, 0.22, 0, kAvx512Source},
+        {"sr_x2_jpeg", Class::Avx512, 0.77, 0, kAvx512Source},
+        {"sr_x4_jpeg", Class::Avx512, 0.17, 0, kAvx512Source},
+        {"sr_x2_light", Class::Avx512, 0.19, 0, kAvx512Source},
+        {"sr_x4_light", Class::Avx512, 0.11, 0, kAvx512Source},
+        {"sr_x2_jpeg_light", Class::Avx512, 0.18, 0, kAvx512Source},
+        {"sr_x4_jpeg_light", Class::Avx512, 0.085, 0, kAvx512Source},
 
-        {"sr_x2", Class::Vnni, 0.89, 0.27, kVnniSource},
-        {"sr_x4", Class::Vnni, 0.36, 0.092, kVnniSource},
-        {"sr_x2_jpeg", Class::Vnni, 0.392, 0, kVnniSource},
-        {"sr_x4_jpeg", Class::Vnni, 0.36, 0, kVnniSource},
-        {"sr_x2_light", Class::Vnni, 0.14, 0, kVnniSource},
-        {"sr_x4_light", Class::Vnni, 0.06, 0, kVnniSource},
-        {"sr_x2_jpeg_light", Class::Vnni, 0.14, 0, kVnniSource},
-        {"sr_x4_jpeg_light", Class::Vnni, 0.06, 0, kVnniSource},
+        {"sr_x2", Class::Vnni, 0.57, 0.33, kVnniSource},
+        {"sr_x4", Class::Vnni, 0.22, 0.086, kVnniSource},
+        {"sr_x2_jpeg", Class::Vnni, 0.77, 0, kVnniSource},
+        {"sr_x4_jpeg", Class::Vnni, 0.17, 0, kVnniSource},
+        {"sr_x2_light", Class::Vnni, 0.19, 0, kVnniSource},
+        {"sr_x4_light", Class::Vnni, 0.11, 0, kVnniSource},
+        {"sr_x2_jpeg_light", Class::Vnni, 0.18, 0, kVnniSource},
+        {"sr_x4_jpeg_light", Class::Vnni, 0.085, 0, kVnniSource},
     };
     return rows;
 }

@@ -58,8 +58,8 @@ TEST(ModelPrecision, TheTableChoosesTheFasterEntryPerClass) {
         // No int8 figure on AVX-512 without VNNI: float.
         {"AVX-512", kAvx512, false, "sr_x2", false, "no int8 figure"},
         {"AVX-512", kAvx512, false, "sr_x4", false, "no int8 figure"},
-        {"AVX-512 VNNI", kAvx512Vnni, false, "sr_x2", true, "table row sr_x2 float 0.89, int8 0.27 s per output MP on AVX-512 VNNI / AVX-VNNI"},
-        {"AVX-VNNI", kAvxVnni, false, "sr_x4", true, "table row sr_x4 float 0.36, int8 0.09 s per output MP on AVX-512 VNNI / AVX-VNNI"},
+        {"AVX-512 VNNI", kAvx512Vnni, false, "sr_x2", true, "table row sr_x2 float 0.57, int8 0.33 s per output MP on AVX-512 VNNI / AVX-VNNI"},
+        {"AVX-VNNI", kAvxVnni, false, "sr_x4", true, "table row sr_x4 float 0.22, int8 0.09 s per output MP on AVX-512 VNNI / AVX-VNNI"},
         {"AVX-512 VNNI", kAvx512Vnni, true, "sr_x2", false, "INFERENCE_FORCE_FP32 is set"},
         {"AVX2", kAvx2, true, "sr_x4", false, "INFERENCE_FORCE_FP32 is set"},
         // A network the table does not hold (a user's file with an int8 version beside it).
@@ -99,12 +99,12 @@ TEST(ModelPrecision, TheDefaultStyleGivesWayToItsLightStyleOverTheBudget) {
         // Without the light files the default stays, and says why.
         {"photo", C::Avx2, false, false, "photo", "the photo-v2 networks are not here"},
         {"smooth", C::Avx2, false, false, "smooth", "the smooth-v2 networks are not here"},
-        // AVX-512 without VNNI: float sr_x2 0.89 s is within the budget.
+        // AVX-512 without VNNI: float sr_x2 0.57 s is within the budget.
         {"photo", C::Avx512, false, true, "photo", "within the 1.00 s budget"},
         {"smooth", C::Avx512, false, true, "smooth", "within the 1.00 s budget"},
         // VNNI: the slowest full network at its faster entry is within.
         {"photo", C::Vnni, false, true, "photo", "within the 1.00 s budget"},
-        {"photo", C::Vnni, true, true, "photo", "sr_x2 float 0.89, int8 0.27"},
+        {"photo", C::Vnni, true, true, "photo", "sr_x2 float 0.57, int8 0.33"},
         {"smooth", C::Vnni, false, true, "smooth", "within the 1.00 s budget"},
         // Styles without a light variant are kept.
         {"moreDetail", C::Avx2, false, true, "moreDetail", "has no light variant"},
@@ -224,14 +224,14 @@ TEST(ModelPrecision, TheHostLoadsTheEntryTheProcessorAndTheSettingChoose) {
             EXPECT_EQ(loadsInt8(), s.int8) << s.processor.avx512Vnni << s.processor.avxVnni << s.processor.avx512f
                                            << s.forceFloat;
         }
-        EXPECT_EQ(log.Count("[ImageAI]Model precision: sr_x4.onnx (table row sr_x4 float 0.36 s per output MP on "
+        EXPECT_EQ(log.Count("[ImageAI]Model precision: sr_x4.onnx (table row sr_x4 float 0.22 s per output MP on "
                             "AVX-512 without VNNI"),
                   1);
         // The AVX2 row and the VNNI row below.
         EXPECT_EQ(log.Count("[ImageAI]Model precision: sr_x4_int8.onnx (table row sr_x4 float "), 2);
         EXPECT_EQ(log.Count("s per output MP on AVX2 without AVX-512 ("), 1);
         // The two VNNI processors share the row: one line while it holds.
-        EXPECT_EQ(log.Count("[ImageAI]Model precision: sr_x4_int8.onnx (table row sr_x4 float 0.36, int8 0.09 s per "
+        EXPECT_EQ(log.Count("[ImageAI]Model precision: sr_x4_int8.onnx (table row sr_x4 float 0.22, int8 0.09 s per "
                             "output MP on AVX-512 VNNI / AVX-VNNI"),
                   1);
         EXPECT_EQ(log.Count("[ImageAI]Model precision: sr_x4.onnx (INFERENCE_FORCE_FP32 is set)"), 1);
