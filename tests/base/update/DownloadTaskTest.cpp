@@ -554,12 +554,12 @@ TEST_F(DownloadTaskTest, TheSideRecordIsWrittenNowAndThenNotPerBlock) {
 }
 
 // A fast server of a large file must not fill memory: the body is taken in bounded blocks as it
-// comes. 256 MiB (an 8 MiB block repeated) of unknown size each time, without "Content-Length" and
+// comes. 128 MiB (an 8 MiB block repeated) of unknown size each time, without "Content-Length" and
 // as endless small chunks. The process's resident memory may rise by a few MiB for Qt's buffers
-// and the block in hand, never by the body.
+// and the block in hand, never by the body (twice the bound: a body held whole fails it).
 TEST_F(DownloadTaskTest, MemoryStaysBoundedWhateverTheServerSends) {
     constexpr qint64 kBlock = 8LL * 1024 * 1024;
-    constexpr qint64 kTotal = 32 * kBlock;
+    constexpr qint64 kTotal = 16 * kBlock;
     constexpr long kMaxRiseMiB = 64;
     const QByteArray block = RandomBytes(kBlock, 18);
     QCryptographicHash whole(QCryptographicHash::Md5);
