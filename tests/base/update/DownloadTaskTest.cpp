@@ -71,6 +71,19 @@ void Begin(DownloadTask& task) {
     QMetaObject::invokeMethod(&task, "StartDownload", Qt::QueuedConnection);
 }
 
+// Runs an event loop until the task ends or `ms` pass; true when it ended. The task takes each block
+// as it comes, as the program's threads do: QTest::qWaitFor sleeps 10 ms between its turns, which
+// paced a fast server at about one socket buffer a turn (20 MB/s).
+bool RunUntilEnded(DownloadTask& task, const TaskProbe& probe, int ms) {
+    QEventLoop loop;
+    QObject::connect(&task, &DownloadTask::sig_download_finish, &loop, &QEventLoop::quit);
+    QObject::connect(&task, &DownloadTask::sig_download_fail, &loop, &QEventLoop::quit);
+    QObject::connect(&task, &DownloadTask::sig_download_canceled, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!probe.Ended()) loop.exec();
+    return probe.Ended();
+}
+
 class DownloadTaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -554,12 +567,12 @@ TEST_F(DownloadTaskTest, TheSideRecordIsWrittenNowAndThenNotPerBlock) {
 }
 
 // A fast server of a large file must not fill memory: the body is taken in bounded blocks as it
-// comes. 128 MiB (an 8 MiB block repeated) of unknown size each time, without "Content-Length" and
+// comes. 256 MiB (an 8 MiB block repeated) of unknown size each time, without "Content-Length" and
 // as endless small chunks. The process's resident memory may rise by a few MiB for Qt's buffers
-// and the block in hand, never by the body (twice the bound: a body held whole fails it).
+// and the block in hand, never by the body.
 TEST_F(DownloadTaskTest, MemoryStaysBoundedWhateverTheServerSends) {
     constexpr qint64 kBlock = 8LL * 1024 * 1024;
-    constexpr qint64 kTotal = 16 * kBlock;
+    constexpr qint64 kTotal = 32 * kBlock;
     constexpr long kMaxRiseMiB = 64;
     const QByteArray block = RandomBytes(kBlock, 18);
     QCryptographicHash whole(QCryptographicHash::Md5);
@@ -588,7 +601,7 @@ TEST_F(DownloadTaskTest, MemoryStaysBoundedWhateverTheServerSends) {
             TaskProbe probe(*task);
             const MemoryRise rise;
             Begin(*task);
-            ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, 120000));
+            ASSERT_TRUE(RunUntilEnded(*task, probe, 120000));
             peak = rise.PeakMiB();
             EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
         }
@@ -628,7 +641,7 @@ TEST_F(DownloadTaskTest, AChunkedFloodCannotGrowTheDownloadersMemory) {
             TaskProbe probe(*task);
             const MemoryRise rise;
             Begin(*task);
-            ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, 120000));
+            ASSERT_TRUE(RunUntilEnded(*task, probe, 120000));
             peak = rise.PeakMiB();
             EXPECT_EQ(probe.failed, 1);
             EXPECT_TRUE(probe.failText.contains("Answer larger than")) << probe.failText.toStdString();
