@@ -116,15 +116,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, PreviewBenchSignal,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGINT, "SIGINT"}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
+// A short deadline: the picture is listed and selected within about a second of the window showing
+// (the signal cases above), so the run spends the deadline waiting for the preview.
 TEST(PreviewBenchStall, APreviewThatNeverFinishesEndsAtItsDeadline) {
-    PreviewBench bench({"--no-alone", "--stall", "30"});
+    PreviewBench bench({"--no-alone", "--stall", "8"});
     ASSERT_TRUE(bench.started());
     ASSERT_TRUE(bench.process().waitForFinished(300000)) << "the bench did not end at its deadline";
     const QString errors = QString::fromLocal8Bit(bench.process().readAllStandardError());
     EXPECT_EQ(bench.process().exitStatus(), QProcess::NormalExit) << errors.toStdString();
     EXPECT_EQ(bench.process().exitCode(), 4) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("stalled: waited 30 s for the preview of the selected picture to finish; "
-                                "last log line: \""))
+    EXPECT_TRUE(
+        errors.contains("stalled: waited 8 s for the preview of the selected picture to finish; "
+                        "last log line: \""))
         << errors.toStdString();
     EXPECT_TRUE(bench.leftOver().isEmpty()) << bench.leftOver().join(", ").toStdString();
 }

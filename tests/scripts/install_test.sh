@@ -82,8 +82,9 @@ if [[ -n "${DISPLAY:-}" ]]; then
   [[ $status -eq 0 ]] || fail "the installed program ended with $status"
 fi
 
-# The package.
-cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null
+# The package, its contents not compressed: what is checked below (its dependencies, no Qt inside,
+# apt's answer) does not depend on that, and gzip took half of CPack's time.
+cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/package" -D CPACK_DEBIAN_COMPRESSION_TYPE=none >/dev/null
 deb=$(ls "$work"/package/pixelmend_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 IFS=',' read -ra items <<<"$depends"

@@ -147,11 +147,12 @@ TEST_F(ShippedPackedPass, PassGivesTheBytesOfTheWholeModel) {
         int tileCount;
     };
     // One framed tile, a framed grid with ramps both ways, an odd-sized grid, and a picture too small
-    // to blend (the plain path, where the host rearranges into the model's own layout).
+    // to blend (the plain path, where the host rearranges into the model's own layout). The grids
+    // are a few tiles each way: every tile is two runs of the shipped x4 network.
     const std::vector<Case> cases = {
         {"one_tile", cv::Rect(3, 5, 200, 150), {{0, 0, 264, 216}}, 1},
-        {"grid", cv::Rect(0, 0, 512, 384), {{0, 0, 232, 200}}, 0},
-        {"odd_grid", cv::Rect(11, 17, 333, 251), {{0, 0, 168, 136}}, 0},
+        {"grid", cv::Rect(0, 0, 256, 192), {{0, 0, 160, 144}}, 0},
+        {"odd_grid", cv::Rect(11, 17, 251, 171), {{0, 0, 168, 136}}, 0},
         {"plain", cv::Rect(40, 60, 50, 40), {{0, 0, 56, 48}}, 1},
     };
     for (const Case& k : cases) {

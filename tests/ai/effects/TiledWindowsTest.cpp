@@ -100,23 +100,25 @@ TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
     };
     const Case cases[] = {
         // Every shipped network's windows overlap by 38 pixels (reach 19, 8 blocks): the x2 noise
-        // windows keep 34 x 26 pixels of their own, the x4 ones 18 x 26.
-        {"x2_grid", "photo", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 36},
-        {"x2_square_windows", "photo", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12},
+        // windows keep 34 x 26 pixels of their own, the x4 ones 18 x 26. The grids are no larger
+        // than it takes for windows with neighbours on every side (3 x 3 and more): each window is
+        // another whole run of a shipped network, and more of them prove no more seams.
+        {"x2_grid", "photo", 2, cv::Rect(7, 3, 181, 131), {}, 96, 80, 9},
+        {"x2_square_windows", "photo", 2, cv::Rect(0, 0, 290, 200), {}, 160, 160, 6},
         {"x2_strip", "photo", 2, cv::Rect(40, 200, 500, 60), {}, 128, 128, 6},
-        {"x2_noise", "photo", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 56},
+        {"x2_noise", "photo", 2, cv::Rect(), cv::Size(151, 101), 72, 64, 12},
         {"x2_one_window", "photo", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1},
-        {"x4_grid", "photo", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 42},
+        {"x4_grid", "photo", 4, cv::Rect(5, 9, 131, 97), {}, 72, 64, 9},
         {"x4_wide_windows", "photo", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4},
-        {"x4_noise", "photo", 4, cv::Rect(), cv::Size(150, 111), 56, 64, 21},
+        {"x4_noise", "photo", 4, cv::Rect(), cv::Size(100, 81), 56, 64, 8},
         // The networks for compressed sources: the same layers, other weights.
-        {"jpeg_x2_grid", "photo-jpeg", 2, cv::Rect(7, 3, 333, 251), {}, 96, 80, 36, 75},
-        {"jpeg_x2_square_windows", "photo-jpeg", 2, cv::Rect(0, 0, 512, 384), {}, 160, 160, 12, 60},
-        {"jpeg_x2_noise", "photo-jpeg", 2, cv::Rect(), cv::Size(301, 203), 72, 64, 56},
+        {"jpeg_x2_grid", "photo-jpeg", 2, cv::Rect(7, 3, 181, 131), {}, 96, 80, 9, 75},
+        {"jpeg_x2_square_windows", "photo-jpeg", 2, cv::Rect(0, 0, 290, 200), {}, 160, 160, 6, 60},
+        {"jpeg_x2_noise", "photo-jpeg", 2, cv::Rect(), cv::Size(151, 101), 72, 64, 12},
         {"jpeg_x2_one_window", "photo-jpeg", 2, cv::Rect(11, 17, 200, 150), {}, 576, 576, 1, 75},
-        {"jpeg_x4_grid", "photo-jpeg", 4, cv::Rect(5, 9, 257, 190), {}, 72, 64, 42, 75},
+        {"jpeg_x4_grid", "photo-jpeg", 4, cv::Rect(5, 9, 131, 97), {}, 72, 64, 9, 75},
         {"jpeg_x4_wide_windows", "photo-jpeg", 4, cv::Rect(0, 0, 300, 200), {}, 200, 120, 4, 85},
-        {"jpeg_x4_noise", "photo-jpeg", 4, cv::Rect(), cv::Size(150, 111), 56, 64, 21},
+        {"jpeg_x4_noise", "photo-jpeg", 4, cv::Rect(), cv::Size(100, 81), 56, 64, 8},
     };
     std::string loaded;
     for (const Case& k : cases) {
@@ -156,7 +158,7 @@ TEST_P(ShippedWindows, WindowsGiveTheBytesOfOneRunOverTheWholePicture) {
 // The 16-bit copy of a pass: on every road (windows for the reach, framed and blended tiles, plain
 // tiles) it is the same picture as the bytes, to within the bytes' own rounding (one step where
 // blends round differently), and it holds what the bytes lose: far more than 256 levels, most of
-// them no byte widened (v * 257).
+// them no byte widened (v * 257). The crops hold a few windows and tiles each way.
 TEST_P(ShippedWindows, TheWideCopyIsTheBytesWithTheirPrecision) {
     struct Case {
         const char* name;
@@ -168,9 +170,12 @@ TEST_P(ShippedWindows, TheWideCopyIsTheBytesWithTheirPrecision) {
     Load(2);
     const int reach = tilesize_vram_map::ModelReach("sr_x2");
     const std::vector<Case> cases = {
-        {"windows", cv::Rect(9, 13, 280, 330), reach, {}, 129},
-        {"framed_blend", cv::Rect(9, 13, 280, 330), -1, {{0, 0, 160, 160}}, 257 + 129},
-        {"plain", cv::Rect(30, 40, 150, 120), -1, {{0, 0, 96, 96}, {54, 0, 96, 96}, {0, 24, 96, 96}, {54, 24, 96, 96}},
+        {"windows", cv::Rect(9, 13, 190, 210), reach, {}, 129},
+        {"framed_blend", cv::Rect(9, 13, 190, 210), -1, {{0, 0, 160, 160}}, 257 + 129},
+        {"plain",
+         cv::Rect(30, 40, 150, 120),
+         -1,
+         {{0, 0, 96, 96}, {54, 0, 96, 96}, {0, 24, 96, 96}, {54, 24, 96, 96}},
          129},
     };
     for (const Case& k : cases) {
@@ -236,8 +241,8 @@ TEST_P(ShippedWindows, ASixteenBitInputRunsAsItsBytesAndCarriesFinerLevels) {
         std::vector<TileRect> tiles;
     };
     const std::vector<Case> cases = {
-        {"windows", cv::Rect(9, 13, 280, 330), reach, {}},
-        {"framed_blend", cv::Rect(9, 13, 280, 330), -1, {{0, 0, 160, 160}}},
+        {"windows", cv::Rect(9, 13, 190, 210), reach, {}},
+        {"framed_blend", cv::Rect(9, 13, 190, 210), -1, {{0, 0, 160, 160}}},
         {"plain",
          cv::Rect(30, 40, 150, 120),
          -1,

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <utility>
 
 namespace iccfixture {
@@ -178,6 +181,32 @@ bool WritePictureWithProfile(const std::string& path, const std::string& mode,
 std::vector<uint8_t> ExifToolProfile(const std::string& path) {
     const std::string bytes = RunCommand("exiftool -a -b -ICC_Profile '" + path + "' 2>/dev/null");
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::map<std::string, std::vector<uint8_t>> ExifToolProfiles(const std::vector<std::string>& paths,
+                                                             const std::string& scratch) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::vector<uint8_t>> profiles;
+    std::set<std::string> names;
+    for (const std::string& path : paths) names.insert(fs::path(path).filename().string());
+    if (paths.empty() || names.size() != paths.size()) {
+        // Files of one name would share a profile file: one run each.
+        for (const std::string& path : paths) profiles[path] = ExifToolProfile(path);
+        return profiles;
+    }
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    // -w writes what each file would print to a file of its own, and nothing for a file without one.
+    std::string command = "exiftool -q -a -b -ICC_Profile -w '" + scratch + "/%f.%e.icc'";
+    for (const std::string& path : paths) command += " '" + path + "'";
+    RunCommand(command + " 2>/dev/null");
+    for (const std::string& path : paths) {
+        std::ifstream in(scratch + "/" + fs::path(path).filename().string() + ".icc", std::ios::binary);
+        profiles[path] =
+            std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    fs::remove_all(scratch);
+    return profiles;
 }
 
 }  // namespace iccfixture

@@ -4,6 +4,7 @@
 // and exiftool's reading of the profile a written file carries.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,10 @@ bool WritePictureWithProfile(const std::string& path, const std::string& mode,
 // The profile exiftool finds in the file (its "-ICC_Profile" bytes); empty when it finds none, and
 // both one after the other when the file holds two (one in the EXIF block, say).
 std::vector<uint8_t> ExifToolProfile(const std::string& path);
+
+// The same for several files in one run of exiftool (whose start is most of a reading), by path;
+// `scratch` is a folder it may make and remove.
+std::map<std::string, std::vector<uint8_t>> ExifToolProfiles(const std::vector<std::string>& paths,
+                                                             const std::string& scratch);
 
 }  // namespace iccfixture

@@ -239,11 +239,15 @@ TEST(OutputIccProfile, TheSourcesProfileIsCarriedWhereItDescribesTheFilesSamples
             << c.source << ": " << said;
     }
     // The fixtures hold what they say: exiftool finds each whole profile in its source.
-    for (const char* source :
-         {"p3.jpg", "p3-png.png", "p3-tif.tif", "grey.jpg", "cmyk.jpg", "cmyk-tif.tif", "intent.jpg", "p3-d65.png"}) {
+    const std::vector<std::string> fixtures = {"p3.jpg",   "p3-png.png",   "p3-tif.tif", "grey.jpg",
+                                               "cmyk.jpg", "cmyk-tif.tif", "intent.jpg", "p3-d65.png"};
+    std::vector<std::string> fixturePaths;
+    for (const std::string& source : fixtures) fixturePaths.push_back(dir.Path(source));
+    const auto inFixtures = iccfixture::ExifToolProfiles(fixturePaths, dir.Path("fixture-profiles"));
+    for (const std::string& source : fixtures) {
         for (const ProfileCase& c : cases) {
-            if (std::string(c.source) == source) {
-                ASSERT_EQ(iccfixture::ExifToolProfile(dir.Path(source)), c.profile) << source;
+            if (c.source == source) {
+                ASSERT_EQ(inFixtures.at(dir.Path(source)), c.profile) << source;
             }
         }
     }
@@ -256,9 +260,15 @@ TEST(OutputIccProfile, TheSourcesProfileIsCarriedWhereItDescribesTheFilesSamples
             LogCapture log;
             // A profile that does not fit never fails the picture.
             ASSERT_EQ(Export(cases, dir.Str(), out, output, keepPrompt), NoError) << log.All();
+            const auto outputPath = [&](const ProfileCase& c) {
+                return out + "/" + fs::path(c.source).stem().string() +
+                       (output.format == 0 ? ".jpeg" : ".png");
+            };
+            std::vector<std::string> paths;
+            for (const ProfileCase& c : cases) paths.push_back(outputPath(c));
+            const auto carriedProfiles = iccfixture::ExifToolProfiles(paths, out + "-profiles");
             for (const ProfileCase& c : cases) {
-                const std::string path =
-                    out + "/" + fs::path(c.source).stem().string() + (output.format == 0 ? ".jpeg" : ".png");
+                const std::string path = outputPath(c);
                 if (output.format == 0) {
                     const JpegInfo info = ReadJpeg(path);
                     ASSERT_TRUE(info.ok) << path;
@@ -270,7 +280,7 @@ TEST(OutputIccProfile, TheSourcesProfileIsCarriedWhereItDescribesTheFilesSamples
                     EXPECT_EQ(info.channels, c.grey ? 1 : 3) << path;
                 }
                 const bool carried = output.format == 0 ? c.intoJpeg : c.intoPng;
-                EXPECT_EQ(iccfixture::ExifToolProfile(path), carried ? c.profile : std::vector<uint8_t>())
+                EXPECT_EQ(carriedProfiles.at(path), carried ? c.profile : std::vector<uint8_t>())
                     << path << (carried ? " lacks the source's profile" : " carries a profile");
             }
             if (output.format == 1) {

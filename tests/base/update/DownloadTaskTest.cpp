@@ -71,6 +71,19 @@ void Begin(DownloadTask& task) {
     QMetaObject::invokeMethod(&task, "StartDownload", Qt::QueuedConnection);
 }
 
+// Runs an event loop until the task ends or `ms` pass; true when it ended. The task takes each block
+// as it comes, as the program's threads do: QTest::qWaitFor sleeps 10 ms between its turns, which
+// paced a fast server at about one socket buffer a turn (20 MB/s).
+bool RunUntilEnded(DownloadTask& task, const TaskProbe& probe, int ms) {
+    QEventLoop loop;
+    QObject::connect(&task, &DownloadTask::sig_download_finish, &loop, &QEventLoop::quit);
+    QObject::connect(&task, &DownloadTask::sig_download_fail, &loop, &QEventLoop::quit);
+    QObject::connect(&task, &DownloadTask::sig_download_canceled, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!probe.Ended()) loop.exec();
+    return probe.Ended();
+}
+
 class DownloadTaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -588,7 +601,7 @@ TEST_F(DownloadTaskTest, MemoryStaysBoundedWhateverTheServerSends) {
             TaskProbe probe(*task);
             const MemoryRise rise;
             Begin(*task);
-            ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, 120000));
+            ASSERT_TRUE(RunUntilEnded(*task, probe, 120000));
             peak = rise.PeakMiB();
             EXPECT_EQ(probe.finished, 1) << probe.failText.toStdString();
         }
@@ -628,7 +641,7 @@ TEST_F(DownloadTaskTest, AChunkedFloodCannotGrowTheDownloadersMemory) {
             TaskProbe probe(*task);
             const MemoryRise rise;
             Begin(*task);
-            ASSERT_TRUE(QTest::qWaitFor([&]() { return probe.Ended(); }, 120000));
+            ASSERT_TRUE(RunUntilEnded(*task, probe, 120000));
             peak = rise.PeakMiB();
             EXPECT_EQ(probe.failed, 1);
             EXPECT_TRUE(probe.failText.contains("Answer larger than")) << probe.failText.toStdString();

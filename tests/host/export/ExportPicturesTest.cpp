@@ -898,20 +898,21 @@ protected:
     static constexpr double kBicubicTolerance = 2.0;
 };
 
-// A panorama wider than any texture (17000 x 1200: a JPEG with EXIF and 300 dpi, a PNG of 150 dpi)
-// was refused; it is enhanced on the host and written whole on both roads: 34000 x 2400 as PIL
+// A panorama wider than any texture (17000 x 400: a JPEG with EXIF and 300 dpi, a PNG of 150 dpi)
+// was refused; it is enhanced on the host and written whole on both roads: 34000 x 800 as PIL
 // reads it, the enlargement in place up to the far end (crops, the last ones beyond the texture
 // side, against a bicubic enlargement of the same part of the source) with the source's EXIF.
 TEST_F(ExportWideRun, APanoramaWiderThanAnyTextureIsExportedWholeOnBothRoads) {
-    constexpr int kWidth = 17000, kHeight = 1200;
+    // Wide is what it is about; no taller than the crops below need.
+    constexpr int kWidth = 17000, kHeight = 400;
     ASSERT_GT(kWidth, GetMaxTextureSize());
     cv::Mat picture = PaintPicture(kWidth, kHeight, 3, 6);
     // Detail where a picture cut at the texture side would end: bars and discs, one in the far corner.
     for (int x = 16200; x < kWidth - 40; x += 24)
-        cv::rectangle(picture, cv::Rect(x, 100, 10, 1000), cv::Scalar(250, 250, 250), cv::FILLED);
+        cv::rectangle(picture, cv::Rect(x, 50, 10, 300), cv::Scalar(250, 250, 250), cv::FILLED);
     for (int x = 16300; x < kWidth; x += 300)
-        cv::circle(picture, cv::Point(x, 600), 90, cv::Scalar(20, 40, 200), cv::FILLED, cv::LINE_AA);
-    cv::circle(picture, cv::Point(16890, 1170), 40, cv::Scalar(230, 60, 20), cv::FILLED, cv::LINE_AA);
+        cv::circle(picture, cv::Point(x, 200), 90, cv::Scalar(20, 40, 200), cv::FILLED, cv::LINE_AA);
+    cv::circle(picture, cv::Point(16890, 370), 40, cv::Scalar(230, 60, 20), cv::FILLED, cv::LINE_AA);
     cv::GaussianBlur(picture, picture, cv::Size(3, 3), 0.8);
     sources.push_back({temp.path + "/camera.jpg", cv::Mat(), "RGB"});
     WriteJpegWithExif(sources[0].path, picture, 1);
@@ -925,13 +926,13 @@ TEST_F(ExportWideRun, APanoramaWiderThanAnyTextureIsExportedWholeOnBothRoads) {
         ASSERT_NE(resource, nullptr) << source.path;
         pictures.push_back(MakeEntry(resource));
     }
-    // Decoding 20 megapixels and encoding 80 of output on a loaded machine; the bicubic model itself
+    // Decoding 7 megapixels and encoding 27 of output on a loaded machine; the bicubic model itself
     // takes seconds.
     runLimit = 300s;
 
     // Output crops (x, y) of 256 x 256: the start, around the texture side of the source (16384
     // output pixels), and beyond it up to the far corner.
-    const std::vector<cv::Point> corners = {{0, 0}, {16256, 1000}, {32900, 300}, {34000 - 256, 2400 - 256}};
+    const std::vector<cv::Point> corners = {{0, 0}, {16256, 500}, {32900, 300}, {34000 - 256, 800 - 256}};
     // The camera's JPEG as PNG on the fast road, the stitched PNG as JPEG on the rendering road.
     for (size_t road = 0; road < 2; ++road) {
         const bool fast = road == 0;

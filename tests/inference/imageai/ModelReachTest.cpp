@@ -143,7 +143,9 @@ TEST(ReachProbe, AFailedRunGivesNoResult) {
 // figure too (its rounding may carry a change further in bytes than the float file's: x2 measured 15
 // against 14).
 TEST(ReachProbe, TheShippedFilesStayWithinTheReachThePlannerReads) {
-    constexpr int kLimit = 24;
+    // One past the largest figure (19): a change that goes further still shows, and every run's
+    // picture (81 x 81) is as small as that allows.
+    constexpr int kLimit = 20;
     const std::vector<std::vector<uint8_t>> photographs = Photographs(ReachProbe::Side(kLimit));
     ASSERT_EQ(photographs.size(), 6u);
     {
@@ -186,7 +188,7 @@ TEST(ReachProbe, TheShippedFilesStayWithinTheReachThePlannerReads) {
 // planner's figure, on the probe's pictures and the photographs. A network grown by a block, or one
 // whose figure was raised past its layers, fails here.
 TEST(ReachProbe, EachShippedGraphReachesItsFigure) {
-    constexpr int kLimit = 24;
+    constexpr int kLimit = 20;  // one past the largest figure, as above
     const std::vector<std::vector<uint8_t>> photographs = Photographs(ReachProbe::Side(kLimit));
     struct Case {
         const char* package;

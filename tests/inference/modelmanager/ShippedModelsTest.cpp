@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -253,8 +254,10 @@ TEST(ShippedModels, MoreDetailIsRefusedAndEveryOfferedStyleRunsItsOwnNetworks) {
     EXPECT_EQ(manager->getModelFile("smooth_x4"), "sr_x4_jpeg");
 }
 
-// The packing offers a light style only with its files: models folders made here (links to the
-// shipped files, a light file standing in for one not trained yet) packed by the build's own step.
+// The packing offers a light style only with its files: models folders made here packed by the
+// build's own step. The packing and the offer read only which files are there, never their
+// networks, so each shipped file is stood in for by a few bytes of its own (packing the real
+// networks three times was nearly all of this test's time: the build's packages are checked above).
 // Without the light networks for degraded sources "smooth-v2" is left out whole (its x1 key too,
 // so it is not offered at x1 under its name) and "photo-v2" enlarges a degraded source with its own
 // network, saying so, as any style without a variant for such sources; without sr_x4_light
@@ -297,21 +300,16 @@ TEST(ShippedModels, TheLightStylesArePackedOnlyWithTheirFiles) {
         const fs::path root = fs::path(testing::TempDir()) / ("light_packing_" + std::to_string(&c - cases.data()));
         fs::remove_all(root);
         fs::create_directories(root / "models");
+        const auto standIn = [&](const std::string& stem) {
+            if (std::find(c.left.begin(), c.left.end(), stem) != c.left.end()) return;
+            const fs::path file = root / "models" / (stem + ".onnx");
+            std::ofstream(file, std::ios::binary) << "stands in for " << stem << ".onnx";
+        };
         for (const auto& entry : fs::directory_iterator(PM_MODELS_DIR)) {
-            const std::string stem = entry.path().stem().string();
-            if (entry.path().extension() != ".onnx" ||
-                std::find(c.left.begin(), c.left.end(), stem) != c.left.end())
-                continue;
-            fs::create_symlink(entry.path(), root / "models" / entry.path().filename());
+            if (entry.path().extension() == ".onnx") standIn(entry.path().stem().string());
         }
-        // Until their own files arrive, the light networks for degraded sources are stood in for
-        // by the light file of their scale: the packing reads only which files are there.
-        for (const char* scale : {"x2", "x4"}) {
-            const std::string name = std::string("sr_") + scale + "_jpeg_light";
-            const fs::path link = root / "models" / (name + ".onnx");
-            if (std::find(c.left.begin(), c.left.end(), name) == c.left.end() && !fs::exists(link))
-                fs::create_symlink(std::string(PM_MODELS_DIR) + "/sr_" + scale + "_light.onnx", link);
-        }
+        // The light networks for degraded sources, until their own files arrive.
+        for (const char* name : {"sr_x2_jpeg_light", "sr_x4_jpeg_light"}) standIn(name);
         std::string output, errors;
         ASSERT_EQ(RunProgram(PM_CMAKE_COMMAND,
                                      {"-DBRPTOOL=" PM_BRPTOOL, "-DMODELS_DIR=" + (root / "models").string(),

@@ -152,8 +152,14 @@ void collectHardwareDialog(Shown& shown, const QString& shot) {
     HardwareCheckWidget dialog(CGlobal::getInstance()->fonts(), basic, {adapter}, {device}, AIPCInfo(), true);
     dialog.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // Its panels slide in one a second, each over half a second (HardwareDialogTest follows that);
+    // their texts are the same wherever they stand, so here they come at once and end in place.
+    for (QTimer* timer : dialog.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive() && timer->interval() == 1000) timer->setInterval(1);
+    }
     EXPECT_TRUE(waitFor([&dialog] { return dialog.closeButton()->isEnabled(); }, 20000));
-    QTest::qWait(700);
+    for (QPropertyAnimation* slide : dialog.findChildren<QPropertyAnimation*>()) finishAnimation(slide);
+    QTest::qWait(50);
     collectWidgets(shown, &dialog);
     if (!shot.isEmpty()) rootShot(&dialog, shot);
 }

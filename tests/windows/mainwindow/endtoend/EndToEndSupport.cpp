@@ -161,6 +161,14 @@ QString OwnXServer::xdotool(const QStringList& args) const {
 }
 
 void OwnXServer::movePointer(const QPoint& global) const {
+    // --sync waits for the pointer's motion, which a move to where it already is never makes:
+    // xdotool then waits its own 15 s before it gives up (a drag from where a wheel zoomed did).
+    QPoint at(-1, -1);
+    for (const QString& line : xdotool({"getmouselocation", "--shell"}).split('\n')) {
+        if (line.startsWith("X=")) at.setX(line.mid(2).toInt());
+        if (line.startsWith("Y=")) at.setY(line.mid(2).toInt());
+    }
+    if (at == global) return;
     xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
 }
 
