@@ -11,6 +11,7 @@
 #include "src/base/text/CharFontFT.h"
 #include "src/base/text/ICharFont.h"
 #include "src/foundation/utils/Logging.h"
+#include "src/foundation/utils/SecureThread.h"
 
 namespace brevanti {
 
@@ -52,6 +53,7 @@ void FontList::ScanInBackground(const std::string& languageTag, std::vector<std:
     if (scanThread.joinable()) scanThread.join();
     scanPending.store(true, std::memory_order_release);
     scanThread = std::thread([this, languageTag, folders = std::move(folders)] {
+        SetThreadName("font-scan");
         // Behind start-up, not beside it: the scan (a third of a second of processor time) begins
         // while the GL set-up makes the main context and the window is shown and painted, and on a
         // machine with few free cores it took their time; nothing on that path waits for it.

@@ -56,6 +56,10 @@ public:
         WaitScanned();
         return language;
     }
+    // Whether a background scan is still reading the font files (asks without waiting). The scan
+    // reads the process environment for every face (fontconfig, FreeType): a setenv meanwhile may
+    // free the array it walks.
+    bool ScanRunning() const { return scanPending.load(std::memory_order_acquire); }
     // The first font of the fallback order (most glyphs first); null when there are no fonts.
     ICharFont* DefaultFont() const;
     // The first font whose face key equals `key` exactly, else the default font.

@@ -50,6 +50,7 @@
 #include "src/app/settings/CGlobal.h"
 #include "src/app/settings/CLanguage.h"
 #include "src/app/settings/ConfigWin.h"
+#include "src/base/text/FontList.h"
 #include "src/platform/component/CProgressBar.h"
 #include "src/platform/component/CSvgButton.h"
 #include "src/platform/component/CTextButton.h"
@@ -103,7 +104,15 @@ CNuvrelApp* makeApp() {
     sData = std::make_shared<CNuvrelData>();
     sData->Init(dataDir.path().toStdString());
     sData->initPluginEnvironment(nullptr, nullptr);
-    sData->WaitLoadingFinished(std::chrono::seconds(60));
+    // Nothing of the tests may run beside the loading thread, however long a loaded machine makes
+    // it (it needs nothing of this thread, so it ends; CTest's time-out covers one that does not).
+    while (!sData->WaitLoadingFinished(std::chrono::seconds(10))) {
+    }
+    // The tests change the process environment (qputenv), and glibc's setenv may free the array a
+    // getenv on another thread is walking: the start-up's font scan, which goes on after the
+    // loading, reads the environment for every face it opens (fontconfig, FreeType), and its
+    // getenv then walks freed memory. The tests start once the scan has ended.
+    brevanti::FontList::Instance().Fonts();
     CNuvrelData::SetInstance(sData);
     ConfigWin::getInstance()->setStoreSource([] { return sData->GetConfigurations().lock(); });
     sManager = new LoadProcessManager();
@@ -1088,6 +1097,14 @@ TEST(AppDialogs, ColourDialogReturnsTheStopsOnlyWhenAccepted) {
     ASSERT_EQ(chosen.size(), 2u);
     EXPECT_EQ(chosen.begin()->second.rgb(), QColor(255, 0, 0).rgb());
     EXPECT_EQ(angle, 45);
+}
+
+// The shared start-up hands over with its font scan ended: every case may change the process
+// environment from its first line on (see makeApp). The scan outlasts the loading by far, so a
+// start-up that handed over at the loading's end fails here.
+TEST(StartUp, HandsOverWithTheFontScanEnded) {
+    app();
+    EXPECT_FALSE(brevanti::FontList::Instance().ScanRunning());
 }
 
 TEST(Updater, RefreshWithoutAServiceEndsOnceAndDropsAStaleVersionFile) {

@@ -260,6 +260,19 @@ public:
         return tasks;
     }
 
+    // Lifts the start delay of a requeued task (about two minutes, the life of its job credential)
+    // down to the next second; empty when the controller took it, else what it answered. slurmd
+    // refuses a launch credential made in the same second as the requeue's revocation of the old
+    // one (both time stamps are whole seconds: "Job N already killed, do not launch batch job"),
+    // and the controller then ends the task FAILED with 1:0 before its script runs ("Killing
+    // non-startable batch JobId=N: Job credential revoked"). A start at once met that second now
+    // and then.
+    std::string Release(const std::string& task) {
+        int code = 0;
+        const std::string answer = Control("scontrol", {"update", "jobid=" + task, "StartTime=now+1"}, &code);
+        return code == 0 ? std::string() : answer;
+    }
+
     // Polls the array's tasks until `done` holds for them or `timeout` has passed; `tasks` gets the
     // last states read.
     bool WaitForTasks(const std::string& job, const std::function<bool(const TaskStates&)>& done,
@@ -398,8 +411,7 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
     int code = 0;
     const std::string requeue = cluster.Control("scontrol", {"requeue", task}, &code);
     ASSERT_EQ(code, 0) << requeue;
-    // A requeued job waits two minutes before it may start again; this one need not.
-    cluster.Control("scontrol", {"update", "jobid=" + task, "StartTime=now"});
+    ASSERT_EQ(cluster.Release(task), "");
 
     // Task 2 is killed in the middle of a picture (its export has begun writing in the run's work
     // folder, or at the latest once it has made a picture), then requeued.
@@ -432,7 +444,7 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
         },
         2min, tasks))
         << whatTasksDid();
-    cluster.Control("scontrol", {"update", "jobid=" + killed, "StartTime=now"});
+    ASSERT_EQ(cluster.Release(killed), "") << whatTasksDid();
 
     // sbatch --wait returns once every task has ended: that is once, after both restarts, and all
     // with 0.

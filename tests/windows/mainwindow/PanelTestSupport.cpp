@@ -19,6 +19,7 @@
 #include "src/app/services/AppModelServices.h"
 #include "src/app/settings/CGlobal.h"
 #include "src/app/settings/ConfigWin.h"
+#include "src/base/text/FontList.h"
 #include "src/inference/modelmanager/AIModelManager.h"
 #include "src/inference/modelmanager/ModelManager.h"
 #include "src/platform/desktop/DesktopServices.h"
@@ -213,7 +214,12 @@ bool ensureResourceList() {
     static const bool ready = [] {
         CNuvrelApp* application = app();
         sData->initPluginEnvironment(nullptr, nullptr);
-        sData->WaitLoadingFinished(std::chrono::seconds(60));
+        while (!sData->WaitLoadingFinished(std::chrono::seconds(10))) {
+        }
+        // Tests change the process environment (qputenv), and the start-up's font scan, which goes
+        // on after the loading, reads it for every face: glibc's getenv may then walk the array a
+        // setenv has freed. The tests go on once the scan has ended.
+        brevanti::FontList::Instance().Fonts();
         application->setLoadProcessManager(new LoadProcessManager());
         application->setMaxImageSize(16384, 16384);
         return sData->GetLocalResourceManager() != nullptr;
