@@ -241,7 +241,8 @@ def main():
     bar = ["blur 1.5", "blur 1 + q40", "noise 8 + q60"] + [
         f"source {c}, x{r} network" for r in (2, 4) for c in ("blur 1", "blur 1 + q40", "noise 8 + q60")]
     for key in models:
-        print(f"{key}: mean gain over the bar's {len(bar)} kinds of row (both faces: {2 * len(bar)} rows) "
+        print(f"{key}: mean gain over the bar's {len(bar)} kinds of row ({len(faces)} faces: "
+              f"{len(faces) * len(bar)} rows) "
               f"{np.mean([np.mean(gains[(n, key)]) for n in bar]):+.2f} dB")
     for key in models:
         vals = [np.mean(gains[(n, key)]) for n in degraded]
