@@ -10,10 +10,13 @@ blur, noise and JPEG at the crop's size; and clean. Then the realistic rows: a s
 size (reduced by 2 or 4) clean, blurred, blurred and JPEG q40, noisy and JPEG q60, or q75, enlarged
 by the network the program picks for it (sr_xR_jpeg for a JPEG). Each row is measured with the
 restorer at full strength and blended by the weight face_sharpness.py gives the face's box in the
-source picture (0: the face is left as it is). The gain is measured in the face box.
+source picture (0: the face is left as it is): by the sharpness alone, and by the sharpness and the
+source's compression (face_weight, the face pass's). The gain is measured in the face box.
+--more adds sources (finer and coarser JPEGs, noise with and without JPEG), each also at the
+photograph's own size: the rows the limits are set on (--role face).
 
     /usr/bin/python3 tools/train/evaluate_face.py --work /work/scratch/photos \
-        --checkpoint models/checkpoints/face_restorer.pt [--role face] [--save DIR]
+        --checkpoint models/checkpoints/face_restorer.pt [--role face --more] [--save DIR]
 
 --old compares with models/face_restorer.onnx (the 1x restorer's body) as well.
 """
@@ -75,23 +78,46 @@ def reduce(hr, r):
     return np.asarray(Image.fromarray(hr[:h, :w]).resize((w // r, h // r), Image.BICUBIC), dtype=np.uint8)
 
 
-def source_rows(hr, upscalers):
+def noisy(u8, sigma):
+    rng = np.random.default_rng(7)
+    return np.clip(np.rint(u8 + rng.normal(0, sigma, u8.shape)), 0, 255).astype(np.uint8)
+
+
+def blurred(u8, sigma):
+    return np.asarray(Image.fromarray(u8).filter(ImageFilter.GaussianBlur(sigma)), dtype=np.uint8)
+
+
+# (name, degradation, whether it is a JPEG): the sources of source_rows; MORE_SOURCES with --more.
+SOURCES = [("clean", lambda a: a, False),
+           ("blur 1", lambda a: blurred(a, 1.0), False),
+           ("blur 1 + q40", lambda a: sr_common.jpeg420(blurred(a, 1.0), 40), True),
+           ("noise 8 + q60", lambda a: sr_common.jpeg420(noisy(a, 8), 60), True),
+           ("q75", lambda a: sr_common.jpeg420(a, 75), True)]
+MORE_SOURCES = [("q90", lambda a: sr_common.jpeg420(a, 90), True),
+                ("q60", lambda a: sr_common.jpeg420(a, 60), True),
+                ("q40", lambda a: sr_common.jpeg420(a, 40), True),
+                ("q30", lambda a: sr_common.jpeg420(a, 30), True),
+                ("noise 8", lambda a: noisy(a, 8), False),
+                ("noise 4 + q75", lambda a: sr_common.jpeg420(noisy(a, 4), 75), True),
+                ("noise 8 + q75", lambda a: sr_common.jpeg420(noisy(a, 8), 75), True),
+                ("noise 8 + q40", lambda a: sr_common.jpeg420(noisy(a, 8), 40), True)]
+
+
+def source_rows(hr, upscalers, more=False):
     """(name, source picture, scale, export of the HR size): a source at its own size (the
     photograph reduced by 2 or 4, so the faces of x4 are small: 24 to 30 pixels), clean or degraded
-    there, enlarged by the network the program chooses for it (the JPEG one for a JPEG source)."""
+    there, enlarged by the network the program chooses for it (the JPEG one for a JPEG source).
+    With `more`, more sources, and each also at the photograph's size, not enlarged ("x1")."""
     out = []
-    H, W = hr.shape[:2]
-    for r in (2, 4):
-        small = reduce(hr, r)
-        rng = np.random.default_rng(7)
-        noisy = np.clip(np.rint(small + rng.normal(0, 8, small.shape)), 0, 255).astype(np.uint8)
-        cases = [("clean", small, False),
-                 ("blur 1", np.asarray(Image.fromarray(small).filter(ImageFilter.GaussianBlur(1.0)), dtype=np.uint8), False),
-                 ("blur 1 + q40", sr_common.jpeg420(np.asarray(Image.fromarray(small).filter(
-                     ImageFilter.GaussianBlur(1.0)), dtype=np.uint8), 40), True),
-                 ("noise 8 + q60", sr_common.jpeg420(noisy, 60), True),
-                 ("q75", sr_common.jpeg420(small, 75), True)]
-        for name, source, jpeg in cases:
+    for r in ((1, 2, 4) if more else (2, 4)):
+        small = hr if r == 1 else reduce(hr, r)
+        for name, degrade, jpeg in SOURCES + (MORE_SOURCES if more else []):
+            source = degrade(small)
+            if r == 1:
+                # the crop-size rows of degraded_pictures already hold these two
+                if name not in ("clean", "blur 1 + q40", "noise 8 + q60"):
+                    out.append((f"source {name}, x1", source, 1, source))
+                continue
             up = np.array(hr)
             h, w = small.shape[0] * r, small.shape[1] * r
             up[:h, :w] = evaluate_real.run_u8(upscalers[(r, jpeg)], source)
@@ -149,6 +175,7 @@ def main():
     ap.add_argument("--threads", type=int, default=1)
     ap.add_argument("--full", type=float, default=face_sharpness.FULL, help="sharpness of weight 1")
     ap.add_argument("--none", type=float, default=face_sharpness.NONE, help="sharpness of weight 0")
+    ap.add_argument("--more", action="store_true", help="more sources, also at the photograph's size")
     ap.add_argument("--save", help="folder for side-by-side crops (input | restored | original)")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
@@ -161,30 +188,33 @@ def main():
                               context=any(k.startswith("context.") for k in state))
     net.load_state_dict(state)
     net.eval()
-    # (network, weighted by the source's sharpness)
-    models["new"] = (net, False)
-    models["new weighted"] = (net, True)
+    # (network, weight: None full strength, "sharpness" the sharpness's alone, "both" the pass's)
+    models["new"] = (net, None)
+    models["new by sharpness"] = (net, "sharpness")
+    models["new weighted"] = (net, "both")
     if args.old:
         old = evaluate_real.load_onnx_weights(sr_common.make_restorer(), os.path.join(sr_common.REPO, "models", "sr_x1.onnx"))
         old.gated = False
-        models["old"] = (old, False)
+        models["old"] = (old, None)
     m = os.path.join(sr_common.REPO, "models")
     upscalers = {(r, j): evaluate_real.load_upscaler(os.path.join(m, f"sr_x{r}{'_jpeg' if j else ''}.onnx"), r)
                  for r in (2, 4) for j in (False, True)}
     faces = train_face.load_faces(args.work, args.role)
-    print("| face | input | sharpness | weight | without (Y-PSNR in the box) | " +
+    print("| face | input | sharpness | compression | weight by sharpness | weight | without (Y-PSNR in the box) | " +
           " | ".join(f"{k} gain" for k in models) + " |")
-    print("|---|---|---:|---:|---:|" + "---:|" * len(models))
+    print("|---|---|---:|---:|---:|---:|---:|" + "---:|" * len(models))
     gains = {}
     for k, (img, box) in enumerate(faces):
-        rows = degraded_pictures(img, upscalers) + source_rows(img, upscalers)
+        rows = degraded_pictures(img, upscalers) + source_rows(img, upscalers, args.more)
         for name, source, scale, deg in rows:
             sharp = face_sharpness.sharpness(source, scaled_box(box, scale))
-            weight = face_sharpness.weight(sharp, args.full, args.none)
+            compressed = face_sharpness.compression(source, scaled_box(box, scale))
+            weights = {None: 1.0, "sharpness": face_sharpness.weight(sharp, args.full, args.none),
+                       "both": face_sharpness.face_weight(sharp, compressed, scale, args.full, args.none)}
             base = box_psnr(deg, img, box)
             row = []
-            for key, (model, weighted) in models.items():
-                out = restore_in_picture(deg, box, model, weight if weighted else 1.0)
+            for key, (model, mode) in models.items():
+                out = restore_in_picture(deg, box, model, weights[mode])
                 g = box_psnr(out, img, box) - (base if name != "clean" else 0.0)
                 row.append(g)
                 gains.setdefault((name, key), []).append(g)
@@ -199,12 +229,21 @@ def main():
                     Image.fromarray(strip).resize((strip.shape[1] * zoom, strip.shape[0] * zoom), Image.NEAREST).save(
                         os.path.join(args.save, f"face{k}_{name.replace(' ', '_').replace(',', '').replace('+', 'and')}.png"))
             shown = "clean (absolute Y-PSNR)" if name == "clean" else name
-            print(f"| {k} | {shown} | {sharp:.3f} | {weight:.2f} | {base:.2f} | " +
+            print(f"| {k} | {shown} | {sharp:.3f} | {compressed:.2f} | {weights['sharpness']:.2f} | "
+                  f"{weights['both']:.2f} | {base:.2f} | " +
                   " | ".join(f"{g:+.2f}" for g in row) + " |", flush=True)
     print()
     names = list(dict.fromkeys(n for n, _ in gains if n != "clean"))
     clean_rows = [n for n in names if n.startswith("source clean") or n in ("x2 network", "x4 network")]
     degraded = [n for n in names if n not in clean_rows]
+    # the rows of the bar (models/README.md): blurred, blurred and compressed, noisy and compressed
+    # sources, at the crop's size and through the x2 and x4 networks
+    bar = ["blur 1.5", "blur 1 + q40", "noise 8 + q60"] + [
+        f"source {c}, x{r} network" for r in (2, 4) for c in ("blur 1", "blur 1 + q40", "noise 8 + q60")]
+    for key in models:
+        print(f"{key}: mean gain over the bar's {len(bar)} kinds of row ({len(faces)} faces: "
+              f"{len(faces) * len(bar)} rows) "
+              f"{np.mean([np.mean(gains[(n, key)]) for n in bar]):+.2f} dB")
     for key in models:
         vals = [np.mean(gains[(n, key)]) for n in degraded]
         cleans = [np.min(gains[(n, key)]) for n in clean_rows]

@@ -142,15 +142,20 @@ def jpeg(u8, quality):
         return np.asarray(im.convert("RGB"), dtype=np.uint8).copy()
 
 
-def upscaled_by_network(rng, hr, upscalers):
+def upscaled_by_network(rng, hr, upscalers, noise=0.0):
     """The patch as the program's upscalers make it from a reduced source: PIL-bicubic reduction by
-    2 or 4, JPEG or not, then sr_xR (clean) or sr_xR_jpeg (JPEG)."""
+    2 or 4, JPEG or not, then sr_xR (clean) or sr_xR_jpeg (JPEG). For `noise` of the patches the
+    reduced source is noisy (sensor noise, then JPEG q30-90 for 80% of them), as a phone's picture
+    reaches the upscalers."""
     h, w = hr.shape[:2]
     r = 2 if rng.random() < 0.5 else 4
     small = np.asarray(Image.fromarray(hr).resize((w // r, h // r), Image.BICUBIC), dtype=np.uint8)
-    compressed = rng.random() < 0.5
-    if compressed:
-        small = sr_common.jpeg420(small, rng.integers(50, 96))
+    if rng.random() < noise:
+        small, compressed = noisy_source(rng, small)
+    else:
+        compressed = rng.random() < 0.5
+        if compressed:
+            small = sr_common.jpeg420(small, rng.integers(50, 96))
     x = torch.from_numpy(small.transpose(2, 0, 1).copy())[None].float() / 255.0
     with torch.no_grad():
         y = upscalers[(r, compressed)](x).clamp(0, 1)[0].numpy().transpose(1, 2, 0)
@@ -169,6 +174,12 @@ def degrade_face(rng, hr, clean_share=0.12, upscalers=None, network_share=0.0):
 
 def noisy_jpeg(rng, hr):
     """Sensor noise (colour or luma) then JPEG, without blur or scaling: a phone photograph's face."""
+    return noisy_source(rng, hr, subsampled=False)[0]
+
+
+def noisy_source(rng, hr, subsampled=True):
+    """(picture, compressed): sensor noise σ 2-15 (colour, or luma for a third), then for 80% JPEG
+    q30-90 (4:2:0 when `subsampled`, as cameras save)."""
     a = hr.astype(np.float64)
     sigma = rng.uniform(2.0, 15.0)
     if rng.random() < 0.3:
@@ -176,16 +187,23 @@ def noisy_jpeg(rng, hr):
     else:
         a = a + rng.normal(0.0, sigma, a.shape)
     a = np.rint(np.clip(a, 0, 255)).astype(np.uint8)
-    return jpeg(a, rng.integers(30, 91)) if rng.random() < 0.8 else a
+    if rng.random() >= 0.8:
+        return a, False
+    q = rng.integers(30, 91)
+    return (sr_common.jpeg420(a, q) if subsampled else jpeg(a, q)), True
 
 
-def degrade_face_kind(rng, hr, clean_share=0.12, upscalers=None, network_share=0.0, noise_share=0.0):
+def degrade_face_kind(rng, hr, clean_share=0.12, upscalers=None, network_share=0.0, noise_share=0.0,
+                      network_noise=0.0):
     """degrade_face and which of KINDS it made (the loss weighs them apart); noise_share of the
-    degraded ones are noise and JPEG alone (noisy_jpeg)."""
+    degraded ones are noise and JPEG alone (noisy_jpeg); network_noise of the network-made ones
+    come from a noisy source (upscaled_by_network), and count as synthetic (a degraded face)."""
     h, w = hr.shape[:2]
     if rng.random() < clean_share:
         return (hr.copy() if rng.random() < 0.5 else jpeg(hr, rng.integers(90, 101))), "clean"
     if upscalers and rng.random() < network_share:
+        if rng.random() < network_noise:
+            return upscaled_by_network(rng, hr, upscalers, noise=1.0), "synthetic"
         return upscaled_by_network(rng, hr, upscalers), "network"
     if rng.random() < noise_share:
         return noisy_jpeg(rng, hr), "synthetic"
@@ -249,7 +267,8 @@ def face_patch(rng, faces, patch):
     return colour_jitter(rng, a) if rng.random() < 0.7 else np.ascontiguousarray(a)
 
 
-def face_pair_small(rng, faces, patch, clean_share, upscalers, network_share, noise_share=0.0, small_min=60):
+def face_pair_small(rng, faces, patch, clean_share, upscalers, network_share, noise_share=0.0, small_min=60,
+                    network_noise=0.0):
     """(degraded, clean) patches of a face that is small in its picture (box 60-260 pixels), as the
     face pass sees it: the picture degraded at its own size (blur, noise, JPEG, or a reduction
     brought back by the program's networks), then both enlarged to the crop's scale by bicubic.
@@ -269,7 +288,8 @@ def face_pair_small(rng, faces, patch, clean_share, upscalers, network_share, no
     ph = max(16, int(round((y1 - y0) * s_pic)) // 4 * 4)
     pic = np.asarray(Image.fromarray(img[y0:y1, x0:x1]).resize((pw, ph), Image.LANCZOS), dtype=np.uint8)
     pic = colour_jitter(rng, pic) if rng.random() < 0.5 else pic
-    deg, kind = degrade_face_kind(rng, np.ascontiguousarray(pic), clean_share, upscalers, network_share, noise_share)
+    deg, kind = degrade_face_kind(rng, np.ascontiguousarray(pic), clean_share, upscalers, network_share, noise_share,
+                                  network_noise)
     size = (max(patch, int(round(pw * up))), max(patch, int(round(ph * up))))
     big_c = np.asarray(Image.fromarray(pic).resize(size, Image.BICUBIC), dtype=np.uint8)
     big_d = np.asarray(Image.fromarray(deg).resize(size, Image.BICUBIC), dtype=np.uint8)
@@ -300,7 +320,7 @@ def photo_patch(rng, photos, weights, patch):
 
 
 def sample_batch(rng, faces, photos, weights, patch, batch, face_share, upscalers=None, network_share=0.0,
-                 clean_share=0.12, small_share=0.0, noise_share=0.0, small_min=60):
+                 clean_share=0.12, small_share=0.0, noise_share=0.0, small_min=60, network_noise=0.0):
     """(degraded, clean, kinds): two float batches and the KINDS index of each patch."""
     lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
     hrs = np.empty_like(lrs)
@@ -308,12 +328,12 @@ def sample_batch(rng, faces, photos, weights, patch, batch, face_share, upscaler
     for b in range(batch):
         if rng.random() < small_share:
             lrs[b], hrs[b], kind = face_pair_small(rng, faces, patch, clean_share, upscalers, network_share,
-                                                   noise_share, small_min)
+                                                   noise_share, small_min, network_noise)
         else:
             hp = face_patch(rng, faces, patch) if rng.random() < face_share else photo_patch(rng, photos, weights, patch)
             hrs[b] = hp
             lrs[b], kind = degrade_face_kind(rng, np.ascontiguousarray(hp), clean_share, upscalers, network_share,
-                                             noise_share)
+                                             noise_share, network_noise)
         kinds[b] = KINDS.index(kind)
     to_t = lambda a: torch.from_numpy(a.transpose(0, 3, 1, 2).copy()).float() / 255.0  # noqa: E731
     return to_t(lrs), to_t(hrs), torch.from_numpy(kinds)
@@ -392,6 +412,8 @@ def main():
                     help="share of patches from faces small in their picture (face_pair_small)")
     ap.add_argument("--noise-share", type=float, default=0.0,
                     help="share of the other degraded patches that are noise and JPEG alone (noisy_jpeg)")
+    ap.add_argument("--network-noise", type=float, default=0.0,
+                    help="share of the network-made patches whose reduced source is noisy (upscaled_by_network)")
     ap.add_argument("--network-weight", type=float, default=1.0,
                     help="loss weight of the patches the program's networks made (clean and synthetic: 1)")
     ap.add_argument("--clean-weight", type=float, default=1.0, help="loss weight of the clean patches")
@@ -470,7 +492,7 @@ def main():
                 g["lr"] *= min(1.0, (step - warm_from + 1) / 300)
         lr, hr, kinds = sample_batch(rng, faces, photos, weights, args.patch, args.batch, args.face_share, upscalers,
                                      args.network_share, args.clean_share, args.small_share, args.noise_share,
-                                     args.small_min)
+                                     args.small_min, args.network_noise)
         out = net(lr)
         keep_mask = None if args.keep_all else (kinds != KINDS.index("synthetic")).float()
         loss = loss_fn(out, hr, lr, kind_weights[kinds], args.keep_weight, keep_mask)

@@ -11,6 +11,7 @@
 #include <opencv2/photo.hpp>
 
 #include "src/ai/face/FaceOpenCVModules.h"
+#include "src/ai/face/FaceCompression.h"
 #include "src/ai/face/FaceSharpness.h"
 #include "src/ai/yolo/IYoloDetector.h"
 #include "src/ai/yolo/Yolov7FaceItem.h"
@@ -255,11 +256,15 @@ void FaceRestorationPass::WeighFaces(const cv::Mat& source, const cv::Size& dete
                                      std::vector<FaceRecord>& records) {
     const double sx = static_cast<double>(source.cols) / detection.width;
     const double sy = static_cast<double>(source.rows) / detection.height;
+    const double enlargement = 2.0 / (sx + sy);
     for (FaceRecord& record : records) {
         const cv::Rect box(cvRound(record.box.x * sx), cvRound(record.box.y * sy),
                            cvRound(record.box.width * sx), cvRound(record.box.height * sy));
         record.sharpness = FaceSharpness::Ratio(source, box);
-        record.weight = FaceSharpness::Weight(record.sharpness);
+        record.compression = FaceCompression::Scale(source, box);
+        // Blur lowers the sharpness; noise and coarse JPEG raise it, and show in the compression.
+        record.weight = std::max(FaceSharpness::Weight(record.sharpness),
+                                 FaceCompression::Weight(record.compression, enlargement));
     }
 }
 
@@ -313,8 +318,9 @@ bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& det
     const cv::Rect box(static_cast<int>(record.box.x), static_cast<int>(record.box.y),
                        static_cast<int>(record.box.width), static_cast<int>(record.box.height));
     if (record.weight <= 0.0) {
-        LOG_INFO("[FaceEnhancer]face (%d/%d): %d %d %d %d left as it is: sharp in its source (%.3f)", n,
-                 total, box.x, box.y, box.width, box.height, record.sharpness);
+        LOG_INFO("[FaceEnhancer]face (%d/%d): %d %d %d %d left as it is: sharp in its source (%.3f, "
+                 "compression %.2f)",
+                 n, total, box.x, box.y, box.width, box.height, record.sharpness, record.compression);
         return true;
     }
     Timing timing;
@@ -353,8 +359,8 @@ bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& det
     if (inferred) {
         LOG_INFO(
             "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference success, weight %.2f (sharpness "
-            "%.3f), infer: %ldms, hwc2chw: %ldms, chw2hwc: %ldms, total: %ldms",
-            n, total, box.x, box.y, box.width, box.height, record.weight, record.sharpness,
+            "%.3f, compression %.2f), infer: %ldms, hwc2chw: %ldms, chw2hwc: %ldms, total: %ldms",
+            n, total, box.x, box.y, box.width, box.height, record.weight, record.sharpness, record.compression,
             static_cast<long>(timing.infer), static_cast<long>(timing.hwc2chw),
             static_cast<long>(timing.chw2hwc), static_cast<long>(elapsed));
     } else {

@@ -2,8 +2,9 @@
 // The face pass on plain 8-bit three-channel images: finds the faces, leaves out those lying on an
 // animal, food or utensils, or an electronic device, aligns each remaining face by its five
 // landmarks onto the restoration model's 512 x 512 template, restores it and blends it back, the
-// restored crop weighed by how degraded the face is in the source picture (FaceSharpness): a face
-// the source shows sharp is left as it is.
+// restored crop weighed by how degraded the face is in the source picture (FaceSharpness for blur,
+// FaceCompression for coarse JPEG and the noise it quantises): a face the source shows sharp and
+// finely compressed is left as it is.
 // Takes the inference host, the two detectors and the run flag from its owner; keeps nothing
 // between runs.
 
@@ -63,8 +64,10 @@ private:
         cv::Mat inverse;
         cv::Rect2f box;
         std::array<cv::Point2f, 5> landmarks;
-        // FaceSharpness of the face's box in the source picture, and the restored crop's weight.
+        // FaceSharpness and FaceCompression of the face's box in the source picture, and the
+        // restored crop's weight.
         double sharpness = -1.0;
+        double compression = -1.0;
         double weight = 0.0;
     };
     struct Timing {
@@ -87,7 +90,7 @@ private:
     bool SelectFaces(const Options& options, const Detections& faces, const std::vector<int>& codes,
                      const cv::Size& size, std::vector<FaceRecord>& records);
     // Measures each face's box in the source picture, which `detection` shows at its own size, and
-    // sets the face's weight.
+    // sets the face's weight (the compression's counts less the more `detection` enlarges it).
     static void WeighFaces(const cv::Mat& source, const cv::Size& detection,
                            std::vector<FaceRecord>& records);
     // Whether a face of this box is restored by this run (the "before" run takes the large ones).

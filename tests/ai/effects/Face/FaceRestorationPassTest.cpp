@@ -481,6 +481,43 @@ TEST(FaceRestorationPass, ShippedRestorerGainsOnABlurredFaceAndSpareSharpOnes) {
     EXPECT_EQ(cv::norm(sharp2, enlargedSharp, cv::NORM_INF), 0.0);
 }
 
+// A noisy photograph saved at quality 60 measures sharp (noise raises the top band) but shows its
+// quantisation: restored at its own size, its face comes nearer the photograph. Enlarged from a
+// half-size source (whose JPEG the upscalers' networks undo) and as a JPEG of quality 75, it is left
+// as it is.
+TEST(FaceRestorationPass, ShippedRestorerGainsOnANoisyCompressedFaceAtItsOwnSize) {
+    ShippedFacePass pass;
+    ASSERT_TRUE(pass.ready);
+    ASSERT_FALSE(pass.portrait.empty());
+    const cv::Rect box(176, 65, 97, 97);
+    const cv::Mat noisy = facetest::Jpeg(facetest::Noisy(pass.portrait), 60);
+    LogCapture log;
+    const cv::Mat out = pass.Run(noisy);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(log.Count("inference success"), 1);
+    const double before = BoxPsnr(noisy, pass.portrait, box);
+    const double after = BoxPsnr(out, pass.portrait, box);
+    EXPECT_GE(after - before, 0.5) << before << " dB before, " << after << " after";
+    RecordProperty("gain_noise_q60_dB", std::to_string(after - before));
+
+    const cv::Mat fine = facetest::Jpeg(pass.portrait, 75);
+    LogCapture fineLog;
+    const cv::Mat fineOut = pass.Run(fine);
+    ASSERT_FALSE(fineOut.empty());
+    EXPECT_EQ(cv::norm(fineOut, fine, cv::NORM_INF), 0.0) << "a JPEG of quality 75 is left as it is";
+    EXPECT_EQ(fineLog.Count("left as it is: sharp in its source"), 1);
+
+    pass.effect->SetTargetScale(ValueKey(2.0));
+    cv::Mat half;
+    cv::resize(pass.portrait, half, cv::Size(256, 256), 0, 0, cv::INTER_AREA);
+    const cv::Mat halfNoisy = facetest::Jpeg(facetest::Noisy(half), 60);
+    cv::Mat enlarged;
+    cv::resize(halfNoisy, enlarged, pass.portrait.size(), 0, 0, cv::INTER_CUBIC);
+    const cv::Mat out2 = pass.Run(enlarged, halfNoisy);
+    ASSERT_FALSE(out2.empty());
+    EXPECT_EQ(cv::norm(out2, enlarged, cv::NORM_INF), 0.0) << "enlarged twice, the face is left as it is";
+}
+
 }  // namespace
 
 namespace {

@@ -6,29 +6,17 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "src/ai/face/FaceCompression.h"
 #include "src/ai/face/FaceSharpness.h"
+#include "tests/ai/effects/Face/FaceTestSupport.h"
 
 namespace {
 
+using facetest::Jpeg;
+using facetest::Portrait;
+
 // Eileen Collins's face box in the 512 x 512 portrait (OpenCV's frontal-face cascade).
 const cv::Rect kFace(176, 65, 97, 97);
-
-cv::Mat Portrait() {
-    const cv::Mat bgr = cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
-    cv::Mat rgb;
-    if (!bgr.empty()) cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-    return rgb;
-}
-
-cv::Mat Jpeg(const cv::Mat& rgb, int quality) {
-    std::vector<uint8_t> bytes;
-    cv::Mat bgr;
-    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
-    cv::imencode(".jpg", bgr, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
-    cv::Mat back;
-    cv::cvtColor(cv::imdecode(bytes, cv::IMREAD_COLOR), back, cv::COLOR_BGR2RGB);
-    return back;
-}
 
 struct SourceCase {
     const char* name;
@@ -112,6 +100,91 @@ TEST(FaceSharpness, WeightFallsLinearlyBetweenTheLimits) {
         {0.0, 1.0}, {0.3, 1.0}, {FaceSharpness::kFull, 1.0}, {0.525, 0.5}, {FaceSharpness::kNone, 0.0},
         {2.0, 0.0}};
     for (const auto& c : cases) EXPECT_NEAR(FaceSharpness::Weight(c.ratio), c.weight, 1e-12) << c.ratio;
+}
+
+// The training tools' measure (tools/train/face_sharpness.py's compression, on the same OpenCV
+// JPEGs through its Python binding) gives these scales: the limits set there hold here. The steps
+// are whole numbers over the table's, so the figures agree exactly; the grid is found wherever the
+// picture was cut and however small the face.
+TEST(FaceCompression, TheScaleIsTheTrainingToolsOne) {
+    const cv::Mat portrait = Portrait();
+    ASSERT_FALSE(portrait.empty());
+    const struct {
+        const char* name;
+        int quality;  // 0: the portrait as read (a JPEG of quality 90)
+        double scale;
+    } cases[] = {
+        {"as read", 0, 1.0 / 11.0}, {"q75", 75, 0.5},         {"q70", 70, 7.0 / 12.0},
+        {"q60", 60, 9.0 / 11.0},    {"q40", 40, 14.0 / 11.0}, {"q20", 20, 2.7},
+    };
+    for (const auto& c : cases) {
+        const cv::Mat source = c.quality > 0 ? Jpeg(portrait, c.quality) : portrait;
+        EXPECT_NEAR(FaceCompression::Scale(source, kFace), c.scale, 1e-9) << c.name;
+    }
+    const cv::Mat q40 = Jpeg(portrait, 40);
+    EXPECT_NEAR(FaceCompression::Scale(q40(cv::Rect(3, 5, 509, 507)).clone(), cv::Rect(173, 60, 97, 97)),
+                14.0 / 11.0, 1e-9)
+        << "cut off the grid";
+    EXPECT_NEAR(FaceCompression::Scale(q40, cv::Rect(0, 0, 4, 4)), 1.2857142857142858, 1e-9) << "a corner";
+    cv::Mat quarter;
+    cv::resize(portrait, quarter, cv::Size(128, 128), 0, 0, cv::INTER_AREA);
+    EXPECT_NEAR(FaceCompression::Scale(quarter, cv::Rect(44, 16, 24, 24)), 1.0 / 12.0, 1e-9) << "quarter";
+    EXPECT_NEAR(FaceCompression::Scale(Jpeg(quarter, 40), cv::Rect(44, 16, 24, 24)), 14.0 / 11.0, 1e-9)
+        << "quarter, q40";
+}
+
+// Noise raises the sharpness, so a noisy JPEG's face counts as sharp there; its quantisation shows
+// all the same. Noise alone is no quantisation.
+TEST(FaceCompression, ANoisyJpegShowsItsQuantisationThoughItMeasuresSharp) {
+    const cv::Mat portrait = Portrait();
+    ASSERT_FALSE(portrait.empty());
+    const cv::Mat noisy = facetest::Noisy(portrait);
+    EXPECT_LT(FaceCompression::Scale(noisy, kFace), 0.1);
+    const cv::Mat source = Jpeg(noisy, 60);
+    EXPECT_EQ(FaceSharpness::Weight(FaceSharpness::Ratio(source, kFace)), 0.0);
+    EXPECT_NEAR(FaceCompression::Scale(source, kFace), 9.0 / 11.0, 1e-9);
+    EXPECT_EQ(FaceCompression::Weight(FaceCompression::Scale(source, kFace), 1.0), 1.0);
+}
+
+TEST(FaceCompression, TheWeightFallsWithTheScaleAndTheEnlargement) {
+    const struct {
+        double scale;
+        double enlargement;
+        double weight;
+    } cases[] = {
+        {0.08, 1.0, 0.0},
+        {0.5, 1.0, 0.0},
+        {FaceCompression::kNone, 1.0, 0.0},
+        {0.7, 1.0, 0.5},
+        {0.82, 1.0, 1.0},
+        {2.7, 1.0, 1.0},
+        {1.27, 0.5, 1.0},
+        {1.27, FaceCompression::kEnlargedFull, 1.0},
+        {1.27, 1.625, 0.5},
+        {1.27, 2.0, 0.0},
+        {1.27, 4.0, 0.0},
+        {0.7, 1.625, 0.25},
+        {-1.0, 1.0, 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(FaceCompression::Weight(c.scale, c.enlargement), c.weight, 1e-12)
+            << c.scale << " at x" << c.enlargement;
+}
+
+TEST(FaceCompression, PicturesItCannotMeasureGiveNoScale) {
+    const cv::Mat portrait = Portrait();
+    ASSERT_FALSE(portrait.empty());
+    cv::Mat grey;
+    cv::cvtColor(portrait, grey, cv::COLOR_RGB2GRAY);
+    EXPECT_LT(FaceCompression::Scale(grey, kFace), 0.0) << "one channel";
+    EXPECT_LT(FaceCompression::Scale(portrait(cv::Rect(0, 0, 7, 40)).clone(), cv::Rect(0, 0, 7, 40)), 0.0)
+        << "narrower than a block";
+    cv::Mat wide;
+    portrait.convertTo(wide, CV_16UC3);
+    EXPECT_LT(FaceCompression::Scale(wide, kFace), 0.0) << "16 bits";
+    // A flat picture has no coefficients to measure: steps of 1, as an unquantised one.
+    const cv::Mat flat(64, 64, CV_8UC3, cv::Scalar(90, 120, 150));
+    EXPECT_NEAR(FaceCompression::Scale(flat, cv::Rect(8, 8, 40, 40)), 1.0 / 12.0, 1e-9);
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "tests/inference/imageai/ImageAITestSupport.h"
 
@@ -54,6 +60,34 @@ cv::Mat RandomImage(int width, int height, int type, unsigned seed) {
     for (size_t i = 0; i < image.total() * image.elemSize(); ++i)
         image.data[i] = static_cast<uint8_t>(value(random));
     return image;
+}
+
+cv::Mat Portrait() {
+    const cv::Mat bgr = cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
+    cv::Mat rgb;
+    if (!bgr.empty()) cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return rgb;
+}
+
+cv::Mat Jpeg(const cv::Mat& rgb, int quality) {
+    std::vector<uint8_t> bytes;
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    cv::imencode(".jpg", bgr, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
+    cv::Mat back;
+    cv::cvtColor(cv::imdecode(bytes, cv::IMREAD_COLOR), back, cv::COLOR_BGR2RGB);
+    return back;
+}
+
+cv::Mat Noisy(const cv::Mat& rgb) {
+    cv::Mat noise(rgb.size(), CV_16SC3);
+    cv::RNG rng(20261228);
+    rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(8));
+    cv::Mat wide;
+    rgb.convertTo(wide, CV_16SC3);
+    cv::Mat out;
+    cv::Mat(wide + noise).convertTo(out, CV_8UC3);
+    return out;
 }
 
 }  // namespace facetest

@@ -37,4 +37,12 @@ public:
 // Random pixels from a fixed seed.
 cv::Mat RandomImage(int width, int height, int type, unsigned seed = 7);
 
+// The astronaut portrait of tests/data/faces (512 x 512, a JPEG of quality 90) in RGB order; empty
+// when it cannot be read.
+cv::Mat Portrait();
+// A JPEG of an RGB picture at `quality`, decoded: OpenCV's encoder, 4:2:0 as cameras save.
+cv::Mat Jpeg(const cv::Mat& rgb, int quality);
+// An 8-bit RGB picture with Gaussian noise of sigma 8 in every channel, from a fixed seed.
+cv::Mat Noisy(const cv::Mat& rgb);
+
 }  // namespace facetest
