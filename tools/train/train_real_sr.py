@@ -96,12 +96,29 @@ still ends at its final rate, and at the deadline the run stops, saves and expor
 count cut while the machine was busy grows back when the pace recovers (the rate then steps up a
 little, to where the longer schedule has it), so a passing load does not shorten the whole run. A
 run fitted this way depends on the machine's load and is not reproducible step for step.
+
+--ckpt FILE makes the run one long schedule kept in FILE (e.g. under models/checkpoints/, so the next
+machine goes on with it): the weights, Adam's state, the step, both random generators, the total
+--iters and the settings that define the schedule, replaced atomically every few minutes, at the
+deadline and on SIGTERM or SIGINT. Started again with the same command it resumes from FILE where
+it stopped, on the SAME warm-up and cosine over --iters (a deadline stops the run, saves and
+exports, but does not fit the count to the time left, and a different --iters or stage settings
+are refused); --init is read only when FILE does not exist yet. No WORK/*.ckpt or WORK/*.pt is
+written: evaluate_real.py --new takes FILE or the exported --out. The file records each session's
+steps and wall time (--ckpt-info FILE prints them):
+
+    /usr/bin/python3 tools/train/train_real_sr.py --work /work/scratch/photos --scale 4 --clean \
+        --init models/sr_x4.onnx --features 64 --blocks 8 --patch 56 --luma-weight 0.7 \
+        --extra-photos --iters 60000 --peak-lr 1e-4 --threads 3 --deadline 16:55 \
+        --ckpt models/checkpoints/sr_x4_long.pt --out out/sr_x4.onnx
 """
 
 import argparse
 import datetime
 import math
 import os
+import platform
+import signal
 import sys
 import time
 
@@ -283,7 +300,39 @@ def initial_weights(path, scale, widen_to, photos, deepen_to=None):
     return wide.state_dict()
 
 
+# What a long schedule's checkpoint must match to be resumed: the stage, the network and its data.
+SCHEDULE_KEYS = ("scale", "iters", "tune", "clean", "jpeg", "peak_lr", "jpeg_share", "box_share",
+                 "patch", "focus_share", "luma_weight", "loss", "texture_share", "texture_quantile",
+                 "extra_photos")
+
+
+def instruction_set():
+    """The vector extensions of this processor that matter to the training speed, for the record."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            flags = next((ln.split(":", 1)[1].split() for ln in f if ln.startswith("flags")), [])
+    except OSError:
+        return platform.machine()
+    wanted = ("avx2", "avx512f", "avx512_vnni", "avx512_bf16", "amx_bf16")
+    return " ".join(w for w in wanted if w in flags) or platform.machine()
+
+
+def print_ckpt_info(path):
+    state = torch.load(path)
+    print(f"{path}: step {state['step']} of {state['iters']}, {state['spent']:.0f}s of training, "
+          f"{os.path.getsize(path)} bytes")
+    for key in SCHEDULE_KEYS:
+        print(f"  {key}: {state['schedule'].get(key)}")
+    for s in state.get("sessions", []):
+        print(f"  session {s['began']}: steps {s['from']}-{s['to']} in {s['seconds']:.0f}s "
+              f"({(s['to'] - s['from']) / max(1.0, s['seconds']):.2f} steps/s), {s['threads']} "
+              f"threads{', bf16 body' if s.get('bf16') else ''}, {s['cpu']}")
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--ckpt-info":
+        print_ckpt_info(sys.argv[2])
+        return
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--work", required=True)
     ap.add_argument("--scale", type=int, choices=(2, 4), required=True)
@@ -333,6 +382,9 @@ def main():
                          "dot products); the skip, the loss and the weights stay in float")
     ap.add_argument("--extra-photos", action="store_true",
                     help='add the role "extra" photographs of photos.tsv to the training ones')
+    ap.add_argument("--ckpt", metavar="FILE",
+                    help="one long schedule kept in FILE: resumed from it when it exists, replaced "
+                         "every few minutes and at the end (see above)")
     args = ap.parse_args()
     if args.tune + args.clean + args.jpeg > 1:
         ap.error("--tune, --clean and --jpeg are separate stages")
@@ -350,6 +402,8 @@ def main():
         ap.error("--texture-share takes 0..1 and --texture-quantile a share between 0 and 1")
     if args.iters is not None and args.iters < 0:
         ap.error("--iters takes a count of 0 or more")
+    if args.ckpt and not args.iters:
+        ap.error("--ckpt needs the schedule's total --iters (a count above 0)")
     warmup = 100 if (args.tune or args.clean or args.jpeg) else WARMUP
     focus_share, luma_weight = 0.0, 0.0
     if args.jpeg_share is None:
@@ -407,7 +461,10 @@ def main():
 
     stem = f"real_sr_x{args.scale}" + ("_tune" if args.tune else "") + ("_clean" if args.clean else "") + \
         ("_jpeg" if args.jpeg else "")
-    ckpt = os.path.join(args.work, stem + ".ckpt")
+    ckpt = args.ckpt or os.path.join(args.work, stem + ".ckpt")
+    schedule = {k: getattr(args, k) for k in SCHEDULE_KEYS}
+    schedule.update(patch=cfg["patch"], focus_share=focus_share, luma_weight=luma_weight)
+    sessions = []
     step, spent = 0, 0.0
     if args.tune and not os.path.exists(ckpt):
         first = torch.load(os.path.join(args.work, f"real_sr_x{args.scale}.ckpt"))
@@ -434,18 +491,43 @@ def main():
                      f"{len(photos)} (--extra-photos differs?): move it away to start afresh")
         net.load_state_dict(state["net"])
         opt.load_state_dict(state["opt"])
+        if args.ckpt:
+            # The point of the file is one schedule: a changed setting would quietly start another.
+            differ = [f"{k} {state.get('schedule', {}).get(k)} (now {v})" for k, v in schedule.items()
+                      if state.get("schedule", {}).get(k) != v]
+            if differ:
+                sys.exit(f"{ckpt} belongs to another schedule: " + ", ".join(differ) +
+                         "; give its settings, or another --ckpt to start afresh")
+            sessions = state.get("sessions", [])
         rng.bit_generator.state = state["rng"]
         torch.set_rng_state(state["torch_rng"])
         step, spent = state["step"], state["spent"]
         cfg["iters"] = min(cfg["iters"], state.get("iters", cfg["iters"]))
         print(f"resumed at step {step} ({spent:.0f}s spent)", flush=True)
 
+    first_step = step
+    began = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+
     def save():
         tmp = ckpt + ".part"
+        extra = {}
+        if args.ckpt:
+            this = dict(began=began, seconds=time.time() - start, threads=args.threads,
+                        bf16=args.bf16, cpu=instruction_set(), **{"from": first_step, "to": step})
+            extra = dict(schedule=schedule, init=args.init, sessions=sessions + [this])
         torch.save(dict(net=net.state_dict(), opt=opt.state_dict(), rng=rng.bit_generator.state,
                         torch_rng=torch.get_rng_state(), step=step, iters=cfg["iters"],
-                        photos=len(photos), spent=spent + time.time() - start), tmp)
+                        photos=len(photos), spent=spent + time.time() - start, **extra), tmp)
         os.replace(tmp, ckpt)
+        if args.ckpt:
+            print(f"saved {ckpt} at step {step} ({os.path.getsize(ckpt)} bytes)", flush=True)
+
+    stop = []
+    if args.ckpt:
+        # A machine taken away sends SIGTERM first: save then, so the run loses no more than a step.
+        os.makedirs(os.path.dirname(os.path.abspath(ckpt)), exist_ok=True)
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            signal.signal(sig, lambda signum, frame: stop.append(signum))
 
     start = time.time()
     last_save, last_save_step = start, step
@@ -471,7 +553,7 @@ def main():
             running = 0.0
         if time.time() - last_save > CHECKPOINT_SECONDS:
             now = time.time()
-            if deadline is not None:
+            if deadline is not None and not args.ckpt:
                 pace = (now - last_save) / max(1, step - last_save_step)
                 reach = step + int((deadline - now - EXPORT_SECONDS) / pace)
                 fitted = max(step + 1, min(asked_iters, reach))
@@ -480,10 +562,14 @@ def main():
                     print(f"at {pace:.2f}s a step the deadline allows {cfg['iters']} steps",
                           flush=True)
             save()
-            torch.save(net.state_dict(), os.path.join(args.work, stem + "_latest.pt"))
+            if not args.ckpt:
+                torch.save(net.state_dict(), os.path.join(args.work, stem + "_latest.pt"))
             last_save, last_save_step = time.time(), step
         if deadline is not None and time.time() >= deadline:
             print(f"deadline reached at step {step} of {cfg['iters']}", flush=True)
+            break
+        if stop:
+            print(f"stopped by signal {stop[0]} at step {step} of {cfg['iters']}", flush=True)
             break
     # No checkpoint for --iters 0: one recording a count of 0 would cap a later run in WORK at 0.
     if cfg["iters"] > 0:
@@ -491,8 +577,9 @@ def main():
 
     net.eval()
     net.bf16_body = False
-    final = os.path.join(args.work, stem + ".pt")
-    torch.save(net.state_dict(), final)
+    final = ckpt if args.ckpt else os.path.join(args.work, stem + ".pt")
+    if not args.ckpt:
+        torch.save(net.state_dict(), final)
     doc = (f"Pixelmend super-resolution x{args.scale} for photographs: residual convolutional "
            "network, RGB float 0..1 in and out")
     train_sr.export_onnx(net, args.scale, args.out, doc)
