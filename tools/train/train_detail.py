@@ -16,6 +16,14 @@ last steps).
         --ckpt models/checkpoints/sr_x4_detail.pt --out out/sr_x4_detail.onnx
     # resume: the same command with --resume models/checkpoints/sr_x4_detail.pt
 
+--disc-scales N adds discriminator branches on the patch reduced 2x, 4x ... (area average): the
+single 8x8-area discriminator sees 37 pixels, too little to tell fur's strands from a regular scaly
+net of period 3-8 pixels; the 2x branch sees 74. A branch the checkpoint lacks starts as a copy of
+the trained finest one. The adversarial and feature-matching terms are means over the branches, so
+their weights mean what they meant with one. --texture-share S draws the patches as
+train_real_sr.py's texture-chosen windows (a low-detail window drawn again with probability S), so
+more steps see fur, hair, foliage and fabric than the photographs' share of them.
+
 The checkpoint (generator, its average, discriminator, both optimisers with their moments in
 bfloat16 to stay under 10 MB, step, random state) is replaced every --save-minutes.
 """
@@ -67,6 +75,24 @@ class PatchDiscriminator(nn.Module):
             h = F.leaky_relu(layer(h), 0.2)
             feats.append(h)
         return self.out(h), feats
+
+
+class MultiScaleDiscriminator(nn.Module):
+    """Patch discriminators on the patch and on its 2x, 4x ... area reductions: branch k scores
+    areas of 8 * 2^k pixels and sees 37 * 2^k, so a texture that is wrong in its arrangement (a
+    regular scaly net where fur has strands) shows to a branch that sees several of its periods at
+    once. Branch 0 is the single discriminator of the earlier stages, its state kept as it was."""
+
+    def __init__(self, scales=1, width=32):
+        super().__init__()
+        self.branches = nn.ModuleList([PatchDiscriminator(width) for _ in range(scales)])
+
+    def forward(self, x):
+        """[(scores, features)] per branch, finest first."""
+        outs = []
+        for k, branch in enumerate(self.branches):
+            outs.append(branch(F.avg_pool2d(x, 2 ** k) if k else x))
+        return outs
 
 
 def luma_t(x):
@@ -165,7 +191,16 @@ def main():
     ap.add_argument("--save-minutes", type=float, default=10.0)
     ap.add_argument("--deadline", help="HH:MM UTC: save and export then")
     ap.add_argument("--snapshots", help="folder to keep a copy of each exported average in")
+    ap.add_argument("--disc-scales", type=int, default=1,
+                    help="discriminator branches: the patch and its 2x, 4x ... reductions (a branch "
+                         "the checkpoint lacks starts as a copy of the finest)")
+    ap.add_argument("--texture-share", type=float, default=0.0,
+                    help="share of low-detail candidate windows drawn again (train_real_sr's texture-"
+                         "chosen patches); 0 draws windows uniformly, the earlier stages' stream")
+    ap.add_argument("--texture-quantile", type=float, default=train_real_sr.TEXTURE_QUANTILE)
     args = ap.parse_args()
+    if args.disc_scales < 1 or not 0.0 <= args.texture_share <= 1.0:
+        ap.error("--disc-scales takes 1 or more, --texture-share 0..1")
     patch = args.patch or (48 if args.scale == 2 else 32)
     torch.set_num_threads(args.threads)
     torch.set_num_interop_threads(1)
@@ -175,6 +210,10 @@ def main():
     photos = train_real_sr.load_photos(args.work, extra=True)
     areas = np.array([p.shape[0] * p.shape[1] for p in photos], dtype=np.float64)
     weights = areas / areas.sum()
+    texture = None
+    if args.texture_share > 0:
+        texture = train_real_sr.make_texture_rule(photos, weights, args.scale, (patch + 8) * args.scale,
+                                                  args.texture_share, args.texture_quantile)
 
     if args.resume:
         ck = torch.load(args.resume)
@@ -182,19 +221,35 @@ def main():
     else:
         gen = evaluate_real.load_upscaler(args.init, args.scale).train()
     ema = evaluate_real.network_from_state({k: v.clone() for k, v in gen.state_dict().items()}, args.scale)
-    disc = PatchDiscriminator()
+    disc = MultiScaleDiscriminator(args.disc_scales)
     opt_g = torch.optim.Adam(gen.parameters(), lr=args.lr_g, betas=(0.9, 0.99))
-    opt_d = torch.optim.Adam(disc.parameters(), lr=args.lr_d, betas=(0.5, 0.99))
+    # One parameter group per branch, so a checkpoint with fewer branches loads into the first groups.
+    opt_d = torch.optim.Adam(disc.branches[0].parameters(), lr=args.lr_d, betas=(0.5, 0.99))
     step, spent = 0, 0.0
+    saved_scales = 1
     if args.resume:
         ema.load_state_dict({k: v + ck["ema_delta"][k].float() for k, v in ck["gen"].items()})
-        disc.load_state_dict(ck["disc"])
+        # "disc" is the finest branch (the earlier single discriminator), "disc_coarse" the others.
+        branch_states = [ck["disc"]] + ck.get("disc_coarse", [])
+        saved_scales = len(branch_states)
+        if saved_scales > args.disc_scales:
+            sys.exit(f"{args.resume} has {saved_scales} discriminator branches; --disc-scales {args.disc_scales}")
+        for k, branch in enumerate(disc.branches):
+            # A new coarse branch starts from the trained finest one: natural images look alike at
+            # half the size, so its judgement starts from features rather than noise.
+            branch.load_state_dict(branch_states[min(k, saved_scales - 1)])
+        for branch in disc.branches[1:saved_scales]:
+            opt_d.add_param_group({"params": list(branch.parameters())})
         opt_g.load_state_dict(unpack_optimiser(ck["opt_g"]))
         opt_d.load_state_dict(unpack_optimiser(ck["opt_d"]))
+    for branch in disc.branches[saved_scales:]:
+        opt_d.add_param_group({"params": list(branch.parameters())})
+    if args.resume:
         step, spent = ck["step"], ck["spent"]
         rng.bit_generator.state = ck["rng"]
         torch.set_rng_state(ck["torch_rng"])
-        print(f"resumed at step {step} ({spent:.0f}s spent)", flush=True)
+        print(f"resumed at step {step} ({spent:.0f}s spent), discriminator branches {saved_scales} -> "
+              f"{args.disc_scales}", flush=True)
     print(f"x{args.scale}: {len(photos)} photos, generator {sum(p.numel() for p in gen.parameters())}, "
           f"discriminator {sum(p.numel() for p in disc.parameters())} parameters, patch {patch}, {vars(args)}",
           flush=True)
@@ -218,7 +273,8 @@ def main():
         # The average as its bfloat16 difference from the generator: small numbers, so little is lost.
         gen_state = gen.state_dict()
         ema_delta = {k: (v - gen_state[k]).to(torch.bfloat16) for k, v in ema.state_dict().items()}
-        torch.save(dict(gen=gen_state, ema_delta=ema_delta, disc=disc.state_dict(),
+        torch.save(dict(gen=gen_state, ema_delta=ema_delta, disc=disc.branches[0].state_dict(),
+                        disc_coarse=[b.state_dict() for b in disc.branches[1:]],
                         opt_g=pack_optimiser(opt_g.state_dict()), opt_d=pack_optimiser(opt_d.state_dict()),
                         step=step, spent=spent + time.time() - start, rng=rng.bit_generator.state,
                         torch_rng=torch.get_rng_state(), args=vars(args)), tmp)
@@ -245,18 +301,17 @@ def main():
             g["lr"] = learning_rate(step, args.iters, args.lr_g)
         n_clean = int(round(args.batch * args.clean_share))
         lr_b, hr_b = train_real_sr.sample_batch(rng, photos, weights, args.scale, patch,
-                                                args.batch - n_clean, args.jpeg_share)
+                                                args.batch - n_clean, args.jpeg_share, texture=texture)
         if n_clean:
             lr_c, hr_c = train_real_sr.sample_batch(rng, photos, weights, args.scale, patch, n_clean, 0.0,
-                                                    box_share=sr_common.CLEAN_BOX_SHARE)
+                                                    box_share=sr_common.CLEAN_BOX_SHARE, texture=texture)
             lr_b, hr_b = torch.cat([lr_b, lr_c]), torch.cat([hr_b, hr_c])
-        flat, edge, texture = region_masks(hr_b)
+        flat, edge, tex_mask = region_masks(hr_b)
         fake = gen(lr_b)
 
-        # Discriminator: hinge loss on real and generated patches.
-        d_real, _ = disc(hr_b)
-        d_fake, _ = disc(fake.detach().clamp(0, 1))
-        loss_d = F.relu(1 - d_real).mean() + F.relu(1 + d_fake).mean()
+        # Discriminator: hinge loss on real and generated patches, summed over the branches.
+        loss_d = sum(F.relu(1 - d_real).mean() + F.relu(1 + d_fake).mean() for (d_real, _), (d_fake, _) in
+                     zip(disc(hr_b), disc(fake.detach().clamp(0, 1))))
         opt_d.zero_grad(set_to_none=True)
         loss_d.backward()
         opt_d.step()
@@ -265,12 +320,16 @@ def main():
         pix_w = 1 + args.w_flat * flat + args.w_edge * edge
         diff = (fake - hr_b).abs()
         loss_pix = (pix_w * (0.5 * diff.mean(1, keepdim=True) + 0.5 * (luma_t(fake) - luma_t(hr_b)).abs())).mean()
-        d_fake_g, f_fake = disc(fake)
+        outs_fake = disc(fake)
         with torch.no_grad():
-            _, f_real = disc(hr_b)
-        tex_d = F.adaptive_avg_pool2d(texture, d_fake_g.shape[-2:])
-        loss_adv = -(d_fake_g * tex_d).sum() / tex_d.sum().clamp_min(1.0)
-        loss_fm = sum((a - b).abs().mean() for a, b in zip(f_fake, f_real)) / len(f_fake)
+            outs_real = disc(hr_b)
+        loss_adv, loss_fm = 0.0, 0.0
+        for (d_fake_g, f_fake), (_, f_real) in zip(outs_fake, outs_real):
+            tex_d = F.adaptive_avg_pool2d(tex_mask, d_fake_g.shape[-2:])
+            loss_adv = loss_adv - (d_fake_g * tex_d).sum() / tex_d.sum().clamp_min(1.0)
+            loss_fm = loss_fm + sum((a - b).abs().mean() for a, b in zip(f_fake, f_real)) / len(f_fake)
+        # Per branch, so the weights keep their meaning with one branch or several.
+        loss_adv, loss_fm = loss_adv / len(outs_fake), loss_fm / len(outs_fake)
         loss_fft = fft_loss(fake, hr_b)
         loss_low = low_band_loss(fake, hr_b, args.scale)
         loss_phase = phase_loss(fake, hr_b, args.scale)
