@@ -18,7 +18,11 @@ photograph's own size: the rows the limits are set on (--role face).
     /usr/bin/python3 tools/train/evaluate_face.py --work /work/scratch/photos \
         --checkpoint models/checkpoints/face_restorer.pt [--role face --more] [--save DIR]
 
---old compares with models/face_restorer.onnx (the 1x restorer's body) as well.
+--old compares with models/face_restorer.onnx (the 1x restorer's body) as well. --before adds the
+order tried and not taken for compressed faces the export enlarges (restored in the source, with the
+compression's weight of a face that keeps its size, then enlarged by the same network); --resized
+the pass's crop before 2026-12-28 evening (the face cropped from the source resized by bicubic, not
+from the enlarged picture).
 """
 
 import argparse
@@ -48,14 +52,15 @@ def forward_transform(box):
     return np.array([[s, 0, CENTRE[0] - s * cx], [0, s, CENTRE[1] - s * cy]], dtype=np.float64)
 
 
-def restore_in_picture(picture, box, model, weight=1.0):
-    """The face pass on one face: the aligned crop of `picture`, restored by `model` and blended
-    with the crop by `weight` (as FaceRestorationPass does), warped back and pasted inside the box
-    (None or weight 0: unchanged)."""
+def restore_in_picture(picture, box, model, weight=1.0, cropped=None):
+    """The face pass on one face: the aligned crop of `picture` (or of `cropped`, a picture of its
+    size), restored by `model` and blended with the crop by `weight` (as FaceRestorationPass does),
+    warped back and pasted inside the box of `picture` (None or weight 0: unchanged)."""
     if model is None or weight <= 0.0:
         return picture
     m = forward_transform(box)
-    crop = cv2.warpAffine(picture, m, (512, 512), flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
+    crop = cv2.warpAffine(picture if cropped is None else cropped, m, (512, 512), flags=cv2.INTER_CUBIC,
+                          borderMode=cv2.BORDER_REPLICATE)
     out = run(model, crop)
     if weight < 1.0:
         out = np.clip(np.rint(crop.astype(np.float32) * (1.0 - weight) + out.astype(np.float32) * weight),
@@ -66,6 +71,17 @@ def restore_in_picture(picture, box, model, weight=1.0):
     x, y, w, h = box
     result[y:y + h, x:x + w] = back[y:y + h, x:x + w]
     return result
+
+
+def source_enlarged(hr, source, r):
+    """The source brought to the enlarged picture's size by OpenCV's bicubic, the margin the reduction
+    cut off kept from the photograph: where FaceRestorationPass finds an enlarged picture's faces
+    (and, until 2026-12-28 evening, cropped them from; it now crops the enlarged picture, as
+    restore_in_picture does)."""
+    out = np.array(hr)
+    h, w = source.shape[0] * r, source.shape[1] * r
+    out[:h, :w] = cv2.resize(source, (w, h), interpolation=cv2.INTER_CUBIC)
+    return out
 
 
 def scaled_box(box, r):
@@ -116,39 +132,47 @@ def source_rows(hr, upscalers, more=False):
             if r == 1:
                 # the crop-size rows of degraded_pictures already hold these two
                 if name not in ("clean", "blur 1 + q40", "noise 8 + q60"):
-                    out.append((f"source {name}, x1", source, 1, source))
+                    out.append((f"source {name}, x1", source, 1, source, None))
                 continue
-            up = np.array(hr)
-            h, w = small.shape[0] * r, small.shape[1] * r
-            up[:h, :w] = evaluate_real.run_u8(upscalers[(r, jpeg)], source)
-            out.append((f"source {name}, x{r} network", source, r, up))
+            enlarge = enlarger(hr, r, upscalers[(r, jpeg)])
+            out.append((f"source {name}, x{r} network", source, r, enlarge(source), enlarge))
     return out
+
+
+def enlarger(hr, r, net=None):
+    """The export's enlargement of a source into a picture of the photograph's size (the margin the
+    reduction cut off kept from the photograph): by the network, or by bicubic by `r`."""
+    def enlarge(source):
+        up = np.array(hr)
+        h, w = source.shape[0] * r, source.shape[1] * r
+        if net is not None:
+            up[:h, :w] = evaluate_real.run_u8(net, source)
+        else:
+            up[:h, :w] = sr_common.to_u8(sr_common.bicubic_upscale(source.astype(np.float32) / 255.0, r))
+        return up
+    return enlarge
 
 
 def degraded_pictures(hr, upscalers):
     """(name, source, scale, picture of the HR size): what reaches the face pass, with the source
     picture it was made from and its scale (the face's sharpness is measured there)."""
-    out = [("clean", hr, 1, hr)]
-    H, W = hr.shape[:2]
+    out = [("clean", hr, 1, hr, None)]
     for r in (2, 4):
-        h, w = H - H % r, W - W % r
-        small = np.asarray(Image.fromarray(hr[:h, :w]).resize((w // r, h // r), Image.BICUBIC), dtype=np.uint8)
+        small = reduce(hr, r)
         for q in (None, 75):
             lr = small if q is None else sr_common.jpeg420(small, q)
-            up = np.array(hr)
-            up[:h, :w] = evaluate_real.run_u8(upscalers[(r, q is not None)], lr)
-            out.append((f"x{r}{'' if q is None else ' q75'} network", lr, r, up))
-            bic = np.array(hr)
-            bic[:h, :w] = sr_common.to_u8(sr_common.bicubic_upscale(lr.astype(np.float32) / 255.0, r))
-            out.append((f"x{r}{'' if q is None else ' q75'} bicubic", lr, r, bic))
+            network = enlarger(hr, r, upscalers[(r, q is not None)])
+            out.append((f"x{r}{'' if q is None else ' q75'} network", lr, r, network(lr), network))
+            bicubic = enlarger(hr, r)
+            out.append((f"x{r}{'' if q is None else ' q75'} bicubic", lr, r, bicubic(lr), bicubic))
     blurred = np.asarray(Image.fromarray(hr).filter(ImageFilter.GaussianBlur(1.5)), dtype=np.uint8)
-    out.append(("blur 1.5", blurred, 1, blurred))
+    out.append(("blur 1.5", blurred, 1, blurred, None))
     rng = np.random.default_rng(7)
     noisy = np.clip(np.rint(hr + rng.normal(0, 8, hr.shape)), 0, 255).astype(np.uint8)
     nq = sr_common.jpeg420(noisy, 60)
-    out.append(("noise 8 + q60", nq, 1, nq))
+    out.append(("noise 8 + q60", nq, 1, nq, None))
     bq = sr_common.jpeg420(np.asarray(Image.fromarray(hr).filter(ImageFilter.GaussianBlur(1.0)), dtype=np.uint8), 40)
-    out.append(("blur 1 + q40", bq, 1, bq))
+    out.append(("blur 1 + q40", bq, 1, bq, None))
     return out
 
 
@@ -177,6 +201,11 @@ def main():
     ap.add_argument("--none", type=float, default=face_sharpness.NONE, help="sharpness of weight 0")
     ap.add_argument("--more", action="store_true", help="more sources, also at the photograph's size")
     ap.add_argument("--save", help="folder for side-by-side crops (input | restored | original)")
+    ap.add_argument("--before", action="store_true",
+                    help="also: compressed faces the export enlarges restored in the source, then enlarged")
+    ap.add_argument("--resized", action="store_true",
+                    help="also: enlarged faces cropped from the source resized by bicubic (the pass before "
+                         "2026-12-28 evening)")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
     models = {}
@@ -192,6 +221,10 @@ def main():
     models["new"] = (net, None)
     models["new by sharpness"] = (net, "sharpness")
     models["new weighted"] = (net, "both")
+    if args.before:
+        models["new weighted, before the enlargement"] = (net, "before")
+    if args.resized:
+        models["new weighted, cropped from the resized source"] = (net, "resized")
     if args.old:
         old = evaluate_real.load_onnx_weights(sr_common.make_restorer(), os.path.join(sr_common.REPO, "models", "sr_x1.onnx"))
         old.gated = False
@@ -206,15 +239,26 @@ def main():
     gains = {}
     for k, (img, box) in enumerate(faces):
         rows = degraded_pictures(img, upscalers) + source_rows(img, upscalers, args.more)
-        for name, source, scale, deg in rows:
+        for name, source, scale, deg, enlarge in rows:
             sharp = face_sharpness.sharpness(source, scaled_box(box, scale))
             compressed = face_sharpness.compression(source, scaled_box(box, scale))
+            both = face_sharpness.face_weight(sharp, compressed, scale, args.full, args.none)
             weights = {None: 1.0, "sharpness": face_sharpness.weight(sharp, args.full, args.none),
-                       "both": face_sharpness.face_weight(sharp, compressed, scale, args.full, args.none)}
+                       "both": both, "before": both, "resized": both}
+            # --before: a face whose source's compression gives it a weight at its own size but which
+            # the export enlarges is restored in the source, with that weight, and then enlarged
+            before = (enlarge is not None and scale > face_sharpness.ENLARGED_FULL and
+                      face_sharpness.compression_weight(compressed, 1.0) > 0.0)
             base = box_psnr(deg, img, box)
             row = []
             for key, (model, mode) in models.items():
-                out = restore_in_picture(deg, box, model, weights[mode])
+                if mode == "before" and before:
+                    w = face_sharpness.face_weight(sharp, compressed, 1.0, args.full, args.none)
+                    out = enlarge(restore_in_picture(source, scaled_box(box, scale), model, w))
+                elif mode == "resized" and enlarge is not None:
+                    out = restore_in_picture(deg, box, model, weights[mode], source_enlarged(img, source, scale))
+                else:
+                    out = restore_in_picture(deg, box, model, weights[mode])
                 g = box_psnr(out, img, box) - (base if name != "clean" else 0.0)
                 row.append(g)
                 gains.setdefault((name, key), []).append(g)

@@ -97,7 +97,8 @@ double FaceRestorationPass::OverlapRatio(const cv::Vec4d& face, const cv::Vec4d&
 FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, const cv::Mat& input,
                                                       const cv::Mat& raw, cv::Mat& result) {
     // After the scaling, faces are looked for on the original brought to the output's size: in a
-    // picture of its own, as the input (the scaled picture) must stay as it is.
+    // picture of its own, as the input (the scaled picture) must stay as it is. The faces are cropped
+    // from the scaled picture, which the upscalers made better than that resize.
     cv::Mat detection;
     if (options.afterProcess)
         cv::resize(raw, detection, input.size(), 0, 0, options.resizeInterpolation);
@@ -137,7 +138,7 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
             LOG_INFO("filter was canceled by user.");
             return Outcome::Failed;
         }
-        if (!RestoreFace(options, detection, records, static_cast<size_t>(n - 1), result))
+        if (!RestoreFace(options, input, records, static_cast<size_t>(n - 1), result))
             return Outcome::Failed;
     }
     return Outcome::Done;
@@ -309,7 +310,7 @@ bool FaceRestorationPass::AlignFace(int index, const Yolov7FaceItem& face, const
     return true;
 }
 
-bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& detection,
+bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& picture,
                                       const std::vector<FaceRecord>& records, size_t index, cv::Mat& result) {
     const int n = static_cast<int>(index) + 1;
     const int total = static_cast<int>(records.size());
@@ -330,7 +331,7 @@ bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& det
         const int interpolation = static_cast<int64_t>(box.width) * box.height > kFaceSize * kFaceSize
                                       ? options.shrinkInterpolation
                                       : options.resizeInterpolation;
-        cv::warpAffine(detection, crop, record.forward, cv::Size(kFaceSize, kFaceSize), interpolation,
+        cv::warpAffine(picture, crop, record.forward, cv::Size(kFaceSize, kFaceSize), interpolation,
                        cv::BORDER_REPLICATE);
         cv::Mat restored = cv::Mat::zeros(kFaceSize, kFaceSize, crop.type());
         inferred = InferFace(crop, restored, timing);

@@ -48,7 +48,8 @@ public:
     FaceRestorationPass(ImageAI& host, IYoloDetector& faceDetector, IYoloDetector& objectDetector,
                         const std::atomic<bool>& runFlag);
 
-    // `input` and `raw` are 8-bit, three channels; `raw` is only read by an "after" run.
+    // `input` and `raw` are 8-bit, three channels; `raw` is only read by an "after" run, which finds
+    // the faces on it brought to the input's size and crops them from the input.
     Outcome Run(const Options& options, const cv::Mat& input, const cv::Mat& raw, cv::Mat& result);
 
     // Where the five landmarks belong in the 512 x 512 model input.
@@ -97,9 +98,9 @@ private:
     static bool SizeWanted(const Options& options, const cv::Rect& box);
     // False, logged, when the landmarks give no alignment.
     static bool AlignFace(int index, const Yolov7FaceItem& face, const cv::Size& size, FaceRecord& record);
-    // Restores face `index` into `result` (a face that fails is logged and left); false when the
-    // blend pattern is unknown.
-    bool RestoreFace(const Options& options, const cv::Mat& detection, const std::vector<FaceRecord>& records,
+    // Restores face `index` of `picture` (the run's input, of the detection's size) into `result`
+    // (a face that fails is logged and left); false when the blend pattern is unknown.
+    bool RestoreFace(const Options& options, const cv::Mat& picture, const std::vector<FaceRecord>& records,
                      size_t index, cv::Mat& result);
     bool InferFace(const cv::Mat& crop, cv::Mat& restored, Timing& timing);
     void SoftMaskPaste(const Options& options, const std::vector<FaceRecord>& records, size_t index,

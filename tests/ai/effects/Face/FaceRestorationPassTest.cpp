@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -7,10 +9,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "src/ai/effects/SuperResolutionImageFilter.h"
 #include "src/ai/face/FaceEnhancerResource.h"
 #include "src/base/mediahost/AIProcessingEnabled.h"
 #include "src/gl/frames/CVFrame.h"
 #include "tests/ai/effects/Face/FaceTestSupport.h"
+#include "tests/ai/effects/ScalingTestSupport.h"
 #include "tests/inference/imageai/ImageAITestSupport.h"
 
 namespace {
@@ -517,6 +521,97 @@ TEST(FaceRestorationPass, ShippedRestorerGainsOnANoisyCompressedFaceAtItsOwnSize
     ASSERT_FALSE(out2.empty());
     EXPECT_EQ(cv::norm(out2, enlarged, cv::NORM_INF), 0.0) << "enlarged twice, the face is left as it is";
 }
+
+// The export's road for a face the upscalers enlarge: a source at half or a quarter of the
+// portrait's size, degraded there, enlarged by the shipped network the program picks for it (the
+// JPEG one for a JPEG) through the program's super-resolution filter, then the "after" face pass
+// with the source beside it. A blurred and compressed face comes nearer the photograph, also where
+// its weight is partial (the pass blends the restorer's output with the enlarged picture's face);
+// the clean, q75 and noisy q60 ones come back exactly as the network made them (restoring noise the
+// JPEG networks already removed loses, before the enlargement as after it).
+struct EnlargedFace {
+    const char* name;
+    int scale;
+    const char* style;  // the network: "photo" sr_xN, "photo-jpeg" sr_xN_jpeg
+    cv::Mat (*degrade)(const cv::Mat& source, int scale);
+    double minimumGain;  // dB in the face's box; negative: the picture comes back unchanged
+};
+
+void PrintTo(const EnlargedFace& c, std::ostream* os) {
+    *os << c.name;
+}
+
+cv::Mat Same(const cv::Mat& source, int) {
+    return source.clone();
+}
+
+// Blurred by sigma 1 around the head only (blurred all over, the detector finds a second "face" in
+// the suit), then a JPEG of quality 40.
+cv::Mat BlurredQ40(const cv::Mat& source, int scale) {
+    cv::Mat soft;
+    cv::GaussianBlur(source, soft, cv::Size(0, 0), 1.0);
+    cv::Mat out = source.clone();
+    const cv::Rect head(kHead.x / scale, kHead.y / scale, kHead.width / scale, kHead.height / scale);
+    soft(head).copyTo(out(head));
+    return facetest::Jpeg(out, 40);
+}
+
+cv::Mat NoisyQ60(const cv::Mat& source, int) {
+    return facetest::Jpeg(facetest::Noisy(source), 60);
+}
+
+cv::Mat Q75(const cv::Mat& source, int) {
+    return facetest::Jpeg(source, 75);
+}
+
+class ShippedEnlargedFace : public ::testing::TestWithParam<EnlargedFace> {};
+
+TEST_P(ShippedEnlargedFace, ComesNearerThePhotographOnlyWhereTheSourceIsDegraded) {
+    const EnlargedFace& c = GetParam();
+    ShippedFacePass pass;
+    ASSERT_TRUE(pass.ready);
+    ASSERT_FALSE(pass.portrait.empty());
+    cv::Mat small;
+    cv::resize(pass.portrait, small, cv::Size(512 / c.scale, 512 / c.scale), 0, 0, cv::INTER_AREA);
+    const cv::Mat source = c.degrade(small, c.scale);
+    scaletest::ScalingHost upscalers(scaletest::kShipped, true);
+    ASSERT_TRUE(upscalers.Load(c.style, c.scale));
+    const std::atomic<bool> enabled{true};
+    SuperResolutionImageFilter filter(upscalers.host, enabled);
+    cv::Mat enlarged;
+    ASSERT_TRUE(filter.Filter(source, enlarged, {}, {})) << filter.LastError();
+    ASSERT_EQ(enlarged.size(), pass.portrait.size());
+
+    pass.effect->SetTargetScale(ValueKey(static_cast<double>(c.scale)));
+    LogCapture log;
+    const cv::Mat out = pass.Run(enlarged, source);
+    ASSERT_FALSE(out.empty());
+    const cv::Rect box(176, 65, 97, 97);
+    const double before = BoxPsnr(enlarged, pass.portrait, box);
+    const double after = BoxPsnr(out, pass.portrait, box);
+    RecordProperty("gain_dB", std::to_string(after - before));
+    if (c.minimumGain < 0) {
+        EXPECT_EQ(cv::norm(out, enlarged, cv::NORM_INF), 0.0) << c.name << " is left as the network made it";
+        EXPECT_EQ(log.Count("left as it is: sharp in its source"), 1);
+    } else {
+        EXPECT_EQ(log.Count("inference success"), 1);
+        EXPECT_GE(after - before, c.minimumGain) << c.name << ": " << before << " dB before, " << after << " after";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FaceRestorationPass, ShippedEnlargedFace,
+    ::testing::Values(EnlargedFace{"blur 1 + q40, x2 network", 2, "photo-jpeg", BlurredQ40, 0.8},
+                      EnlargedFace{"blur 1 + q40, x4 network", 4, "photo-jpeg", BlurredQ40, 0.15},
+                      EnlargedFace{"noise 8 + q60, x2 network", 2, "photo-jpeg", NoisyQ60, -1.0},
+                      EnlargedFace{"q75, x2 network", 2, "photo-jpeg", Q75, -1.0},
+                      EnlargedFace{"clean, x2 network", 2, "photo", Same, -1.0}),
+    [](const ::testing::TestParamInfo<EnlargedFace>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });
 
 }  // namespace
 
