@@ -24,8 +24,11 @@ their weights mean what they meant with one. --texture-share S draws the patches
 train_real_sr.py's texture-chosen windows (a low-detail window drawn again with probability S), so
 more steps see fur, hair, foliage and fabric than the photographs' share of them.
 
-The checkpoint (generator, its average, discriminator, both optimisers with their moments in
-bfloat16 to stay under 10 MB, step, random state) is replaced every --save-minutes.
+The checkpoint (generator, its average, discriminator, the generator's optimiser with its moments
+in bfloat16, the discriminator's optimiser without its moments, step, random state) is replaced
+every --save-minutes and stays under 10 MB with two branches at x4. The discriminator's moments
+(betas 0.5, 0.99) forget within about a hundred steps, so a resumed stage rebuilds them at once;
+kept, they took the x4 file past 10 MB.
 """
 
 import argparse
@@ -275,7 +278,9 @@ def main():
         ema_delta = {k: (v - gen_state[k]).to(torch.bfloat16) for k, v in ema.state_dict().items()}
         torch.save(dict(gen=gen_state, ema_delta=ema_delta, disc=disc.branches[0].state_dict(),
                         disc_coarse=[b.state_dict() for b in disc.branches[1:]],
-                        opt_g=pack_optimiser(opt_g.state_dict()), opt_d=pack_optimiser(opt_d.state_dict()),
+                        opt_g=pack_optimiser(opt_g.state_dict()),
+                        # The groups only: Adam starts the discriminator's moments afresh on resume.
+                        opt_d={"param_groups": opt_d.state_dict()["param_groups"], "state": {}},
                         step=step, spent=spent + time.time() - start, rng=rng.bit_generator.state,
                         torch_rng=torch.get_rng_state(), args=vars(args)), tmp)
         os.replace(tmp, args.ckpt)
