@@ -72,7 +72,8 @@ else
   phase build "${pin[@]}" cmake --build build --parallel "$jobs"
   phase tsan "${pin[@]}" ./scripts/tsan-tests.sh
   phase asan "${pin[@]}" ./scripts/asan-tests.sh
-  phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' ctest --timeout 900 --parallel $jobs"
+  # As test.sh runs CTest: twice as many tests as cores.
+  phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' ctest --timeout 900 --parallel $((2 * jobs))"
 fi
 printf '%-10s %4d min %02d s\n' total $((total / 60)) $((total % 60))
 
