@@ -26,6 +26,9 @@ fi
 jobs=$(taskset -c "$cores" nproc)
 
 work=$(mktemp -d /tmp/pm-budget.XXXXXX)
+# mktemp's folder is the owner's alone; the tests that run the command line as the user "nobody"
+# need to reach the clone's programs and engines through it, as they do in a checkout.
+chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 git clone -q "$here" "$work/src"
 cd "$work/src"
