@@ -42,7 +42,11 @@ cd build
 # The tests need no session bus: without an address libdbus would fork to autolaunch one for every
 # window a test opens.
 export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/pixelmend-tests-bus}"
-ctest_cmd=(ctest --output-on-failure --timeout 900 --parallel "$jobs")
+# Twice as many tests as cores: most tests wait more than they compute (windows under Xvfb, child
+# processes, downloads from a local server), and with one test a core CTest kept about 1.1 of two
+# cores busy. On two cores four at a time took 13 min against 18 with two, for the same processor
+# time (docs/performance.md, "Build budget"; decision 531).
+ctest_cmd=(ctest --output-on-failure --timeout 900 --parallel "$((2 * jobs))")
 if [[ -n "${DISPLAY:-}" ]]; then
   "${ctest_cmd[@]}"
 else

@@ -26,6 +26,9 @@ fi
 jobs=$(taskset -c "$cores" nproc)
 
 work=$(mktemp -d /tmp/pm-budget.XXXXXX)
+# mktemp's folder is the owner's alone; the tests that run the command line as the user "nobody"
+# need to reach the clone's programs and engines through it, as they do in a checkout.
+chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 git clone -q "$here" "$work/src"
 cd "$work/src"
@@ -72,7 +75,8 @@ else
   phase build "${pin[@]}" cmake --build build --parallel "$jobs"
   phase tsan "${pin[@]}" ./scripts/tsan-tests.sh
   phase asan "${pin[@]}" ./scripts/asan-tests.sh
-  phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' ctest --timeout 900 --parallel $jobs"
+  # As test.sh runs CTest: twice as many tests as cores.
+  phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' ctest --timeout 900 --parallel $((2 * jobs))"
 fi
 printf '%-10s %4d min %02d s\n' total $((total / 60)) $((total % 60))
 
