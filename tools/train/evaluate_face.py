@@ -22,7 +22,8 @@ photograph's own size: the rows the limits are set on (--role face).
 order tried and not taken for compressed faces the export enlarges (restored in the source, with the
 compression's weight of a face that keeps its size, then enlarged by the same network); --resized
 the pass's crop before 2026-12-28 evening (the face cropped from the source resized by bicubic, not
-from the enlarged picture).
+from the enlarged picture); --enlarged-none E (repeatable) adds the pass's weight with the
+compression's reaching 0 at an enlargement of E instead of 2 (inf: the enlargement does not lower it).
 """
 
 import argparse
@@ -61,7 +62,7 @@ def restore_in_picture(picture, box, model, weight=1.0, cropped=None):
     m = forward_transform(box)
     crop = cv2.warpAffine(picture if cropped is None else cropped, m, (512, 512), flags=cv2.INTER_CUBIC,
                           borderMode=cv2.BORDER_REPLICATE)
-    out = run(model, crop)
+    out = run_once(model, crop)
     if weight < 1.0:
         out = np.clip(np.rint(crop.astype(np.float32) * (1.0 - weight) + out.astype(np.float32) * weight),
                       0, 255).astype(np.uint8)
@@ -182,6 +183,18 @@ def box_psnr(a, b, box):
     return 10 * np.log10(255.0 ** 2 / max(np.mean(d * d), 255.0 ** 2 * 1e-10))
 
 
+# The restorer's output per crop, so the columns that differ only in their weight run the network once;
+# main() empties it at each face.
+_OUTPUTS = {}
+
+
+def run_once(net, u8):
+    key = (id(net), hash(u8.tobytes()))
+    if key not in _OUTPUTS:
+        _OUTPUTS[key] = run(net, u8)
+    return _OUTPUTS[key]
+
+
 def run(net, u8):
     x = torch.from_numpy(u8.transpose(2, 0, 1).copy())[None].float() / 255.0
     with torch.no_grad():
@@ -206,6 +219,9 @@ def main():
     ap.add_argument("--resized", action="store_true",
                     help="also: enlarged faces cropped from the source resized by bicubic (the pass before "
                          "2026-12-28 evening)")
+    ap.add_argument("--enlarged-none", type=float, action="append", default=[],
+                    help="also: the compression's weight reaching 0 at this enlargement instead of "
+                         f"{face_sharpness.ENLARGED_NONE:g} (inf: never lowered by the enlargement); repeatable")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
     models = {}
@@ -225,6 +241,8 @@ def main():
         models["new weighted, before the enlargement"] = (net, "before")
     if args.resized:
         models["new weighted, cropped from the resized source"] = (net, "resized")
+    for e in args.enlarged_none:
+        models[f"new weighted, compression to x{e:g}"] = (net, f"enlarged {e:g}")
     if args.old:
         old = evaluate_real.load_onnx_weights(sr_common.make_restorer(), os.path.join(sr_common.REPO, "models", "sr_x1.onnx"))
         old.gated = False
@@ -238,6 +256,7 @@ def main():
     print("|---|---|---:|---:|---:|---:|---:|" + "---:|" * len(models))
     gains = {}
     for k, (img, box) in enumerate(faces):
+        _OUTPUTS.clear()
         rows = degraded_pictures(img, upscalers) + source_rows(img, upscalers, args.more)
         for name, source, scale, deg, enlarge in rows:
             sharp = face_sharpness.sharpness(source, scaled_box(box, scale))
@@ -245,6 +264,9 @@ def main():
             both = face_sharpness.face_weight(sharp, compressed, scale, args.full, args.none)
             weights = {None: 1.0, "sharpness": face_sharpness.weight(sharp, args.full, args.none),
                        "both": both, "before": both, "resized": both}
+            for e in args.enlarged_none:
+                weights[f"enlarged {e:g}"] = face_sharpness.face_weight(sharp, compressed, scale, args.full,
+                                                                        args.none, e)
             # --before: a face whose source's compression gives it a weight at its own size but which
             # the export enlarges is restored in the source, with that weight, and then enlarged
             before = (enlarge is not None and scale > face_sharpness.ENLARGED_FULL and

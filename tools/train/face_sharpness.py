@@ -129,16 +129,18 @@ def compression(rgb_u8, box):
     return best_scale
 
 
-def compression_weight(scale, enlargement):
+def compression_weight(scale, enlargement, enlarged_none=ENLARGED_NONE):
     """The restorer's weight for a compression scale, for a face the pass restores `enlargement`
-    times its source's size."""
+    times its source's size (`enlarged_none`: the enlargement of weight 0, inf for none)."""
     if not np.isfinite(scale):
         return 0.0
     w = np.clip((scale - COMPRESSED_NONE) / (COMPRESSED_FULL - COMPRESSED_NONE), 0.0, 1.0)
-    e = np.clip((ENLARGED_NONE - enlargement) / (ENLARGED_NONE - ENLARGED_FULL), 0.0, 1.0)
+    if not np.isfinite(enlarged_none):
+        return float(w)
+    e = np.clip((enlarged_none - enlargement) / (enlarged_none - ENLARGED_FULL), 0.0, 1.0)
     return float(w * e)
 
 
-def face_weight(ratio, scale, enlargement, full=FULL, none=NONE):
+def face_weight(ratio, scale, enlargement, full=FULL, none=NONE, enlarged_none=ENLARGED_NONE):
     """The face pass's weight: the larger of the sharpness's and the compression's."""
-    return max(weight(ratio, full, none), compression_weight(scale, enlargement))
+    return max(weight(ratio, full, none), compression_weight(scale, enlargement, enlarged_none))
