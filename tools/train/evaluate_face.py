@@ -166,13 +166,11 @@ def degraded_pictures(hr, upscalers):
             out.append((f"x{r}{'' if q is None else ' q75'} network", lr, r, network(lr), network))
             bicubic = enlarger(hr, r)
             out.append((f"x{r}{'' if q is None else ' q75'} bicubic", lr, r, bicubic(lr), bicubic))
-    blurred = np.asarray(Image.fromarray(hr).filter(ImageFilter.GaussianBlur(1.5)), dtype=np.uint8)
-    out.append(("blur 1.5", blurred, 1, blurred, None))
-    rng = np.random.default_rng(7)
-    noisy = np.clip(np.rint(hr + rng.normal(0, 8, hr.shape)), 0, 255).astype(np.uint8)
-    nq = sr_common.jpeg420(noisy, 60)
+    soft = blurred(hr, 1.5)
+    out.append(("blur 1.5", soft, 1, soft, None))
+    nq = sr_common.jpeg420(noisy(hr, 8), 60)
     out.append(("noise 8 + q60", nq, 1, nq, None))
-    bq = sr_common.jpeg420(np.asarray(Image.fromarray(hr).filter(ImageFilter.GaussianBlur(1.0)), dtype=np.uint8), 40)
+    bq = sr_common.jpeg420(blurred(hr, 1.0), 40)
     out.append(("blur 1 + q40", bq, 1, bq, None))
     return out
 

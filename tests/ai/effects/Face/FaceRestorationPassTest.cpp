@@ -370,9 +370,7 @@ struct ShippedFacePass {
         ready =
             effect->SetModels({fixture.Operation("yolo", "yolov7-tiny-face", "face_detector", shipped),
                                fixture.Operation("faceenhancer", "GFPGANv1.4", "face_restorer", shipped)});
-        const cv::Mat bgr =
-            cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
-        if (!bgr.empty()) cv::cvtColor(bgr, portrait, cv::COLOR_BGR2RGB);
+        portrait = facetest::Portrait();
         if (!portrait.empty()) {
             // Blurred around the face only: blurred all over, the detector finds a second "face" in
             // the suit.

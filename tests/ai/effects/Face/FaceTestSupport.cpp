@@ -63,7 +63,7 @@ cv::Mat RandomImage(int width, int height, int type, unsigned seed) {
 }
 
 cv::Mat Portrait() {
-    const cv::Mat bgr = cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
+    const cv::Mat bgr = cv::imread(PM_TEST_DATA_DIR "/faces/astronaut.jpg", cv::IMREAD_COLOR);
     cv::Mat rgb;
     if (!bgr.empty()) cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     return rgb;
