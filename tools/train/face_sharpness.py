@@ -20,7 +20,7 @@ import cv2
 import numpy as np
 
 # Limits of the ratio (evaluate_face.py --role face on the training faces, models/README.md).
-FULL = 0.45   # at or below: weight 1
+FULL = 0.50   # at or below: weight 1
 NONE = 0.60   # at or above: weight 0 (the face is left as the export made it)
 MINIMUM_SIDE = 8
 

@@ -15,8 +15,10 @@ public:
     // On the training faces (tools/train/face_sharpness.py, models/README.md) clean sources at full,
     // half and quarter size measure 0.64 to 3.6 (0.61 and up as JPEGs of quality 75), the same
     // blurred by sigma 1 0.29 to 0.60, blurred by sigma 1 and then a JPEG of quality 40 0.38 to 0.69.
-    // The weight is 1 at kFull or below and 0 at kNone or above, linear between.
-    static constexpr double kFull = 0.45;
+    // The weight is 1 at kFull or below and 0 at kNone or above, linear between. kNone lies under the
+    // sharp quarter-size fur face (0.64); kFull is the highest limit that costs no training face more
+    // than the restorer already does (0.55 would: a blurred fur face loses 0.6 dB at full weight).
+    static constexpr double kFull = 0.50;
     static constexpr double kNone = 0.60;
     // Below this side a box has too few pixels for the two bands: it is measured on a square of this
     // side about its centre.

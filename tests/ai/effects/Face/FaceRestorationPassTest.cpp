@@ -600,7 +600,7 @@ TEST_P(ShippedEnlargedFace, ComesNearerThePhotographOnlyWhereTheSourceIsDegraded
 INSTANTIATE_TEST_SUITE_P(
     FaceRestorationPass, ShippedEnlargedFace,
     ::testing::Values(EnlargedFace{"blur 1 + q40, x2 network", 2, "photo-jpeg", BlurredQ40, 0.8},
-                      EnlargedFace{"blur 1 + q40, x4 network", 4, "photo-jpeg", BlurredQ40, 0.15},
+                      EnlargedFace{"blur 1 + q40, x4 network", 4, "photo-jpeg", BlurredQ40, 0.28},
                       EnlargedFace{"noise 8 + q60, x2 network", 2, "photo-jpeg", NoisyQ60, -1.0},
                       EnlargedFace{"q75, x2 network", 2, "photo-jpeg", Q75, -1.0},
                       EnlargedFace{"clean, x2 network", 2, "photo", Same, -1.0}),

@@ -97,7 +97,7 @@ TEST(FaceSharpness, WeightFallsLinearlyBetweenTheLimits) {
         double ratio;
         double weight;
     } cases[] = {
-        {0.0, 1.0}, {0.3, 1.0}, {FaceSharpness::kFull, 1.0}, {0.525, 0.5}, {FaceSharpness::kNone, 0.0},
+        {0.0, 1.0}, {0.3, 1.0}, {FaceSharpness::kFull, 1.0}, {0.55, 0.5}, {FaceSharpness::kNone, 0.0},
         {2.0, 0.0}};
     for (const auto& c : cases) EXPECT_NEAR(FaceSharpness::Weight(c.ratio), c.weight, 1e-12) << c.ratio;
 }
