@@ -16,6 +16,7 @@ Every model is tiny and deterministic, so tests can predict each output value:
                          in the {1,605,A} (YOLOv8), {1,300,6} (YOLOv10) and {1,25200,21} (face)
                          layouts with a few chosen anchors or rows (see SCENARIOS)
   face_restorer.onnx     {1,3,512,512} -> 1 - x
+  face_restorer_ramp.onnx {1,3,512,512} -> 0 at the left edge to 1 at the right, whatever x
   upscale2x_spatial.onnx, upscale4x_spatial.onnx
                          {1,3,H,W} -> {1,3,sH,sW}: 3x3 convolutions over whole pixel values, then
                          depth-to-space (see spatial_upscaler)
@@ -356,6 +357,17 @@ def face_restorer():
     return make_model([node], [image_input("input", 512, 512)], [output], [one], "face_restorer")
 
 
+def face_restorer_ramp():
+    """Ignores its input (times zero) and gives a ramp from 0 at the left edge to 1 at the right: a
+    restorer whose output turns with the crop, unlike every face's."""
+    zero = numpy_helper.from_array(np.array(0.0, dtype=np.float32), "zero")
+    ramp = numpy_helper.from_array(np.linspace(0.0, 1.0, 512, dtype=np.float32).reshape(1, 1, 1, 512), "ramp")
+    nodes = [helper.make_node("Mul", ["input", "zero"], ["nothing"]),
+             helper.make_node("Add", ["nothing", "ramp"], ["output"])]
+    output = helper.make_tensor_value_info("output", TensorProto.FLOAT, [1, 3, 512, 512])
+    return make_model(nodes, [image_input("input", 512, 512)], [output], [zero, ramp], "face_restorer_ramp")
+
+
 def spatial_weight(out_channel, in_channel, ky, kx):
     """The fixed integer weights of spatial_upscaler, in -3..3 (the tests compute the same)."""
     return (out_channel * 5 + in_channel * 3 + ky * 7 + kx * 11) % 7 - 3
@@ -634,6 +646,7 @@ def main():
     save(yolov8_detector(), folder, "yolov8_detector.onnx")
     save(face_detector(), folder, "face_detector.onnx")
     save(face_restorer(), folder, "face_restorer.onnx")
+    save(face_restorer_ramp(), folder, "face_restorer_ramp.onnx")
     for name, build in SCENARIOS.items():
         save(build(name), folder, name + ".onnx")
     for scale in (2, 4):

@@ -23,7 +23,9 @@ order tried and not taken for compressed faces the export enlarges (restored in 
 compression's weight of a face that keeps its size, then enlarged by the same network); --resized
 the pass's crop before 2026-12-28 evening (the face cropped from the source resized by bicubic, not
 from the enlarged picture); --enlarged-none E (repeatable) adds the pass's weight with the
-compression's reaching 0 at an enlargement of E instead of 2 (inf: the enlargement does not lower it).
+compression's reaching 0 at an enlargement of E instead of 2 (inf: the enlargement does not lower it);
+--limits FULL:NONE (repeatable) the pass's weight with other limits of the sharpness's. --views 1 or 2
+averages the restorer over fewer views of each crop than the pass's eight (1: the crop alone).
 """
 
 import argparse
@@ -194,10 +196,26 @@ def run_once(net, u8):
 
 
 def run(net, u8):
+    """The restorer on the crop as the pass runs it: on each of VIEWS[0] views (turns and mirrors),
+    each output clamped as the exported network's is, turned back and averaged."""
     x = torch.from_numpy(u8.transpose(2, 0, 1).copy())[None].float() / 255.0
+    views = {1: [(0, False)], 2: [(0, False), (0, True)],
+             8: [(k, f) for k in range(4) for f in (False, True)]}[VIEWS[0]]
     with torch.no_grad():
-        y = net(x).clamp(0, 1)
+        y = 0
+        for k, f in views:
+            t = x.rot90(-k, (2, 3))
+            t = t.flip(3) if f else t
+            o = net(t).clamp(0, 1)
+            o = o.flip(3) if f else o
+            y = y + o.rot90(k, (2, 3))
+        y = y / len(views)
     return sr_common.to_u8(y[0].numpy().transpose(1, 2, 0))
+
+
+# How many views run() averages: 8 as the pass (FaceRestorationPass), 2 the crop and its mirror, 1
+# the crop alone (the pass until 2026-12-29). Set by --views.
+VIEWS = [8]
 
 
 def main():
@@ -220,7 +238,12 @@ def main():
     ap.add_argument("--enlarged-none", type=float, action="append", default=[],
                     help="also: the compression's weight reaching 0 at this enlargement instead of "
                          f"{face_sharpness.ENLARGED_NONE:g} (inf: never lowered by the enlargement); repeatable")
+    ap.add_argument("--limits", action="append", default=[],
+                    help="also: the pass's weight with the sharpness's limits FULL:NONE instead; repeatable")
+    ap.add_argument("--views", type=int, choices=(1, 2, 8), default=8,
+                    help="views of each crop the restorer's outputs are averaged over (the pass: 8)")
     args = ap.parse_args()
+    VIEWS[0] = args.views
     torch.set_num_threads(args.threads)
     models = {}
     if args.checkpoint:
@@ -241,6 +264,9 @@ def main():
         models["new weighted, cropped from the resized source"] = (net, "resized")
     for e in args.enlarged_none:
         models[f"new weighted, compression to x{e:g}"] = (net, f"enlarged {e:g}")
+    limits = [tuple(float(v) for v in text.split(":")) for text in args.limits]
+    for full, none in limits:
+        models[f"new weighted, sharpness {full:g} to {none:g}"] = (net, f"limits {full:g} {none:g}")
     if args.old:
         old = evaluate_real.load_onnx_weights(sr_common.make_restorer(), os.path.join(sr_common.REPO, "models", "sr_x1.onnx"))
         old.gated = False
@@ -262,6 +288,8 @@ def main():
             both = face_sharpness.face_weight(sharp, compressed, scale, args.full, args.none)
             weights = {None: 1.0, "sharpness": face_sharpness.weight(sharp, args.full, args.none),
                        "both": both, "before": both, "resized": both}
+            for full, none in limits:
+                weights[f"limits {full:g} {none:g}"] = face_sharpness.face_weight(sharp, compressed, scale, full, none)
             for e in args.enlarged_none:
                 weights[f"enlarged {e:g}"] = face_sharpness.face_weight(sharp, compressed, scale, args.full,
                                                                         args.none, e)

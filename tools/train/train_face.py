@@ -320,8 +320,10 @@ def photo_patch(rng, photos, weights, patch):
 
 
 def sample_batch(rng, faces, photos, weights, patch, batch, face_share, upscalers=None, network_share=0.0,
-                 clean_share=0.12, small_share=0.0, noise_share=0.0, small_min=60, network_noise=0.0):
-    """(degraded, clean, kinds): two float batches and the KINDS index of each patch."""
+                 clean_share=0.12, small_share=0.0, noise_share=0.0, small_min=60, network_noise=0.0,
+                 quarter_turns=False):
+    """(degraded, clean, kinds): two float batches and the KINDS index of each patch; with
+    `quarter_turns` each pair turned by 0 to 3 quarters (the face pass also runs the turned crops)."""
     lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
     hrs = np.empty_like(lrs)
     kinds = np.empty(batch, dtype=np.int64)
@@ -335,6 +337,9 @@ def sample_batch(rng, faces, photos, weights, patch, batch, face_share, upscaler
             lrs[b], kind = degrade_face_kind(rng, np.ascontiguousarray(hp), clean_share, upscalers, network_share,
                                              noise_share, network_noise)
         kinds[b] = KINDS.index(kind)
+        if quarter_turns:
+            k = int(rng.integers(0, 4))
+            lrs[b], hrs[b] = np.rot90(lrs[b], k), np.rot90(hrs[b], k)
     to_t = lambda a: torch.from_numpy(a.transpose(0, 3, 1, 2).copy()).float() / 255.0  # noqa: E731
     return to_t(lrs), to_t(hrs), torch.from_numpy(kinds)
 
@@ -426,6 +431,8 @@ def main():
     ap.add_argument("--small-min", type=int, default=60,
                     help="smallest face box (pixels) in its picture of the small-face patches")
     ap.add_argument("--deadline", help="HH:MM UTC: save and export then")
+    ap.add_argument("--quarter-turns", action="store_true",
+                    help="turn each training pair by 0 to 3 quarters, as the face pass's eight views are")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
@@ -492,7 +499,7 @@ def main():
                 g["lr"] *= min(1.0, (step - warm_from + 1) / 300)
         lr, hr, kinds = sample_batch(rng, faces, photos, weights, args.patch, args.batch, args.face_share, upscalers,
                                      args.network_share, args.clean_share, args.small_share, args.noise_share,
-                                     args.small_min, args.network_noise)
+                                     args.small_min, args.network_noise, args.quarter_turns)
         out = net(lr)
         keep_mask = None if args.keep_all else (kinds != KINDS.index("synthetic")).float()
         loss = loss_fn(out, hr, lr, kind_weights[kinds], args.keep_weight, keep_mask)

@@ -63,7 +63,8 @@ double Changed(const cv::Mat& a, const cv::Mat& b, const cv::Rect& area) {
 
 struct Pass {
     // `objects` empty: the catalogue lists no object model, so the pass runs without the check.
-    Pass(const std::string& facesFile, const std::string& objectsFile = std::string(), bool after = true)
+    Pass(const std::string& facesFile, const std::string& objectsFile = std::string(), bool after = true,
+         const std::string& restorerFile = "face_restorer")
         : fixture(!objectsFile.empty()) {
         effect = std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces,
                                                 objects);
@@ -73,7 +74,7 @@ struct Pass {
         operations.reserve(3);
         operations.push_back(fixture.Faces(facesFile));
         if (!objectsFile.empty()) operations.push_back(fixture.Objects(objectsFile));
-        operations.push_back(fixture.Restorer());
+        operations.push_back(fixture.Operation("faceenhancer", "GFPGANv1.4", restorerFile));
         EXPECT_TRUE(effect->SetModels(operations));
     }
     // Runs the effect on a copy of `image`; `out` receives the output frame's picture (empty when
@@ -133,6 +134,26 @@ TEST(FaceRestorationPass, BlendPatternsPasteInsideTheFaceOnly) {
         cv::Mat bgr;
         cv::cvtColor(out, bgr, cv::COLOR_RGB2BGR);
         cv::imwrite(::testing::TempDir() + name, bgr);
+    }
+}
+
+// The restorer runs on the crop's four quarter turns, each also mirrored, and the outputs turned
+// back are averaged. A model whose output does not turn with its input shows it: the mean of its
+// ramp in all eight orientations is a flat grey, where one run would paste the ramp.
+TEST(FaceRestorationPass, TheRestorerSeesEveryTurnAndMirrorOfTheCrop) {
+    const cv::Mat image = Picture();
+    Pass pass("face_pass_one", std::string(), true, "face_restorer_ramp");
+    pass.effect->SetFaceBlendPattern(0);
+    cv::Mat out;
+    LogCapture log;
+    ASSERT_TRUE(pass.Run(image, out));
+    EXPECT_EQ(log.Count("inference success"), 1);
+    cv::Scalar mean;
+    cv::Scalar deviation;
+    cv::meanStdDev(out(kOneFaceCore), mean, deviation);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(mean[c], 127.5, 3.0) << c;
+        EXPECT_LT(deviation[c], 3.0) << c;
     }
 }
 
@@ -448,7 +469,7 @@ TEST(FaceRestorationPass, ShippedModelsRestoreTheBlurredPortraitsFaceOnly) {
 }
 
 // What the restorer is for: in the face's box (OpenCV's frontal-face cascade) the blurred portrait
-// comes back at least 1 dB nearer the photograph, at x1 and after a x2 scaling (an "after" run on a
+// comes back nearer the photograph, by 1.4 dB at x1 and 1 dB after a x2 scaling (an "after" run on a
 // bicubic enlargement, the source at its own size), and the sharp one no worse.
 TEST(FaceRestorationPass, ShippedRestorerGainsOnABlurredFaceAndSpareSharpOnes) {
     ShippedFacePass pass;
@@ -459,7 +480,8 @@ TEST(FaceRestorationPass, ShippedRestorerGainsOnABlurredFaceAndSpareSharpOnes) {
     ASSERT_FALSE(out.empty());
     const double before = BoxPsnr(pass.blurred, pass.portrait, box);
     const double after = BoxPsnr(out, pass.portrait, box);
-    EXPECT_GE(after - before, 1.0) << before << " dB before, " << after << " after";
+    // 1.49 dB; the crop alone, without its turns and mirrors, gives 1.36.
+    EXPECT_GE(after - before, 1.4) << before << " dB before, " << after << " after";
     RecordProperty("gain_x1_dB", std::to_string(after - before));
     const cv::Mat sharp = pass.Run(pass.portrait);
     ASSERT_FALSE(sharp.empty());
@@ -499,7 +521,8 @@ TEST(FaceRestorationPass, ShippedRestorerGainsOnANoisyCompressedFaceAtItsOwnSize
     EXPECT_EQ(log.Count("inference success"), 1);
     const double before = BoxPsnr(noisy, pass.portrait, box);
     const double after = BoxPsnr(out, pass.portrait, box);
-    EXPECT_GE(after - before, 0.5) << before << " dB before, " << after << " after";
+    // 0.77 dB; the crop alone gives 0.66.
+    EXPECT_GE(after - before, 0.7) << before << " dB before, " << after << " after";
     RecordProperty("gain_noise_q60_dB", std::to_string(after - before));
 
     const cv::Mat fine = facetest::Jpeg(pass.portrait, 75);
