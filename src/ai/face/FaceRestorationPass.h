@@ -102,7 +102,13 @@ private:
     // (a face that fails is logged and left); false when the blend pattern is unknown.
     bool RestoreFace(const Options& options, const cv::Mat& picture, const std::vector<FaceRecord>& records,
                      size_t index, cv::Mat& result);
+    // The restorer on the crop's eight views (quarter turns, each mirrored), their outputs turned back
+    // and averaged into `restored`; false when an inference failed.
     bool InferFace(const cv::Mat& crop, cv::Mat& restored, Timing& timing);
+    // One view of the crop through the restorer, with these planes, into `turnedBack` (float, 0..1,
+    // the crop's orientation).
+    bool InferView(const cv::Mat& crop, int view, FloatPlanes& input, FloatPlanes& output, cv::Mat& turnedBack,
+                   Timing& timing);
     void SoftMaskPaste(const Options& options, const std::vector<FaceRecord>& records, size_t index,
                        const cv::Mat& restored, cv::Mat& result);
     void SeamlessClonePaste(const Options& options, const FaceRecord& record, const cv::Mat& restored,
@@ -114,4 +120,7 @@ private:
     const std::atomic<bool>& runFlag;
     FloatPlanes* inputPlanes = nullptr;
     FloatPlanes* outputPlanes = nullptr;
+    // The second lane's planes, where the engine takes two runs at once.
+    FloatPlanes* nextInputPlanes = nullptr;
+    FloatPlanes* nextOutputPlanes = nullptr;
 };
