@@ -359,7 +359,7 @@ def face_restorer():
 
 def face_restorer_ramp():
     """Ignores its input (times zero) and gives a ramp from 0 at the left edge to 1 at the right: a
-    restorer whose output turns with the crop, unlike every face's."""
+    restorer whose output does not turn with its input, as a face restorer's would."""
     zero = numpy_helper.from_array(np.array(0.0, dtype=np.float32), "zero")
     ramp = numpy_helper.from_array(np.linspace(0.0, 1.0, 512, dtype=np.float32).reshape(1, 1, 1, 512), "ramp")
     nodes = [helper.make_node("Mul", ["input", "zero"], ["nothing"]),

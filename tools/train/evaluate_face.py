@@ -214,7 +214,7 @@ def run(net, u8):
 
 
 # How many views run() averages: 8 as the pass (FaceRestorationPass), 2 the crop and its mirror, 1
-# the crop alone (the pass until 2026-12-29). Set by --views.
+# the crop alone (the pass until 2026-12-28, late night). Set by --views.
 VIEWS = [8]
 
 

@@ -37,6 +37,7 @@ int64_t Milliseconds(Clock::time_point from, Clock::time_point to) {
 // its outputs, turned back, are averaged: each view errs differently, and on held-out degraded faces
 // the mean gains about 0.1 dB over one run, for eight times a face's inference.
 constexpr int kViews = 8;
+static_assert(kViews % 2 == 0, "the views run in pairs");
 const cv::RotateFlags kTurns[3] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
 
 // View `view` of `image`: `view / 2` quarter turns clockwise, then mirrored left to right when odd.
