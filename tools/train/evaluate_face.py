@@ -195,12 +195,21 @@ def run_once(net, u8):
     return _OUTPUTS[key]
 
 
-def run(net, u8):
-    """The restorer on the crop as the pass runs it: on each of VIEWS[0] views (turns and mirrors),
-    each output clamped as the exported network's is, turned back and averaged."""
+def restorer(state):
+    """train_face.FaceUNet with the weights `state`, its gate and context as the weights have them."""
+    net = train_face.FaceUNet(gate=any(k.startswith("gate.") for k in state),
+                              context=any(k.startswith("context.") for k in state))
+    net.load_state_dict(state)
+    net.eval()
+    return net
+
+
+def run(net, u8, count=None):
+    """The restorer on the crop as the pass runs it: on each of `count` views (VIEWS[0] when None;
+    turns and mirrors), each output clamped as the exported network's is, turned back and averaged."""
     x = torch.from_numpy(u8.transpose(2, 0, 1).copy())[None].float() / 255.0
     views = {1: [(0, False)], 2: [(0, False), (0, True)],
-             8: [(k, f) for k in range(4) for f in (False, True)]}[VIEWS[0]]
+             8: [(k, f) for k in range(4) for f in (False, True)]}[VIEWS[0] if count is None else count]
     with torch.no_grad():
         y = 0
         for k, f in views:
@@ -246,14 +255,7 @@ def main():
     VIEWS[0] = args.views
     torch.set_num_threads(args.threads)
     models = {}
-    if args.checkpoint:
-        state = torch.load(args.checkpoint)["net"]
-    else:
-        state = evaluate_real.onnx_state(args.onnx)
-    net = train_face.FaceUNet(gate=any(k.startswith("gate.") for k in state),
-                              context=any(k.startswith("context.") for k in state))
-    net.load_state_dict(state)
-    net.eval()
+    net = restorer(torch.load(args.checkpoint)["net"] if args.checkpoint else evaluate_real.onnx_state(args.onnx))
     # (network, weight: None full strength, "sharpness" the sharpness's alone, "both" the pass's)
     models["new"] = (net, None)
     models["new by sharpness"] = (net, "sharpness")

@@ -26,7 +26,6 @@ import torch
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import evaluate_face  # noqa: E402
 import sr_common  # noqa: E402
-import train_face  # noqa: E402
 
 DEGRADATIONS = [("blur 1.5", lambda a: evaluate_face.blurred(a, 1.5)),
                 ("blur 1 + q40", lambda a: sr_common.jpeg420(evaluate_face.blurred(a, 1.0), 40)),
@@ -50,11 +49,7 @@ def main():
     ap.add_argument("--threads", type=int, default=1)
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
-    state = torch.load(args.checkpoint)["net"]
-    net = train_face.FaceUNet(gate=any(k.startswith("gate.") for k in state),
-                              context=any(k.startswith("context.") for k in state))
-    net.load_state_dict(state)
-    net.eval()
+    net = evaluate_face.restorer(torch.load(args.checkpoint)["net"])
     views = (1, 2, 8)
     gains = {}
     print("| photograph | crop | degradation | without (Y-PSNR) | " + " | ".join(f"{v} views gain" for v in views) + " |")
@@ -68,8 +63,7 @@ def main():
                 base = sr_common.psnr(deg, crop, 8)[0]
                 row = []
                 for v in views:
-                    evaluate_face.VIEWS[0] = v
-                    g = sr_common.psnr(evaluate_face.run(net, deg), crop, 8)[0] - base
+                    g = sr_common.psnr(evaluate_face.run(net, deg, v), crop, 8)[0] - base
                     row.append(g)
                     gains.setdefault((name, v), []).append(g)
                 print(f"| {os.path.basename(path)} | {c} | {name} | {base:.2f} | " +
