@@ -38,6 +38,8 @@ PACKAGES = {
     # Small portraits for the face restorer only (roles "face" and "faceheld").
     "scribus-template": "1.2.4.1-6",
     "ruby-rmagick-doc": "4.2.3-2+deb12u1",
+    "gramps": "5.1.5-1",
+    "qtbase5-examples": "5.15.8+dfsg-11+deb12u3",
 }
 
 # Photos larger than this (shorter side, pixels) are reduced by an integer
@@ -92,7 +94,7 @@ def photo_name(row):
         return parts[3]
     stem = os.path.splitext(parts[-1])[0]
     # A file named for its role rather than its subject is named after its package.
-    if stem.endswith("background"):
+    if stem.endswith("background") or stem == "example":
         return f"{row['package']}-{stem}"
     return stem
 
