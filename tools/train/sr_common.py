@@ -35,7 +35,7 @@ PACKAGES = {
     "tuxmath-data": "2.0.3-9",
     # Photos of this package are never trained on: a second held-out set.
     "python3-skimage": "0.19.3-8",
-    # Small portraits for the face restorer only (roles "face" and "faceheld").
+    # Portraits for the face restorer only (roles "face" and "faceheld").
     "scribus-template": "1.2.4.1-6",
     "ruby-rmagick-doc": "4.2.3-2+deb12u1",
     "gramps": "5.1.5-1",
