@@ -7,6 +7,11 @@
 #   scripts/build-budget.sh run [CORES]   what ./run.sh does: configure and build the program and what
 #                                         it loads, then start it and wait for its first window;
 #                                         CORES defaults to every core
+#   scripts/build-budget.sh --avx2 [CORES]
+#                                         as the first, the tests run on a processor with AVX2 and
+#                                         without AVX-512 or VNNI, played on one that has them
+#                                         (tests/support/preload/Avx2Only.cpp): ONNX Runtime's kernels
+#                                         and the program's choices are those of most users' machines
 # Prints each phase's time, the total, the build's time by kind of step (compile, link, ...) and its
 # ten slowest translation units and links.
 # Debian packages already installed are not fetched again, so "packages" counts only the ONNX Runtime
@@ -16,6 +21,11 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=test
 if [[ ${1:-} == run ]]; then
   mode=run
+  shift
+fi
+avx2=no
+if [[ $mode == test && ${1:-} == --avx2 ]]; then
+  avx2=yes
   shift
 fi
 if [[ $mode == run ]]; then
@@ -75,8 +85,17 @@ else
   phase build "${pin[@]}" cmake --build build --parallel "$jobs"
   phase tsan "${pin[@]}" ./scripts/tsan-tests.sh
   phase asan "${pin[@]}" ./scripts/asan-tests.sh
+  masked=()
+  if [[ $avx2 == yes ]]; then
+    masked=(env "LD_PRELOAD=$PWD/build/tests/libpm_test_avx2_only.so" PM_AVX2_ONLY=1
+            "PM_AVX2_ONLY_STATUS=$work/avx2-only-status")
+  fi
   # As test.sh runs CTest: twice as many tests as cores.
-  phase tests "${pin[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' ctest --timeout 900 --parallel $((2 * jobs))"
+  phase tests "${pin[@]}" "${masked[@]}" bash -c "cd build && xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp -noreset' ctest --timeout 900 --parallel $((2 * jobs))"
+  if [[ $avx2 == yes ]]; then
+    # "off" where the kernel cannot fault CPUID: the tests then ran on the processor as it is.
+    echo "tests on AVX2 alone: $(cat "$work/avx2-only-status" 2>/dev/null || echo unknown)"
+  fi
 fi
 printf '%-10s %4d min %02d s\n' total $((total / 60)) $((total % 60))
 

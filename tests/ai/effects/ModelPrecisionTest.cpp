@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -243,6 +244,8 @@ TEST(ModelPrecision, TheHostLoadsTheEntryTheProcessorAndTheSettingChoose) {
 // On this machine the host asks the processor itself: the answer must be the processor's flags as
 // /proc/cpuinfo lists them.
 TEST(ModelPrecision, ThisProcessorsAnswerIsItsCpuinfoFlags) {
+    if (std::getenv("PM_AVX2_ONLY") != nullptr)
+        GTEST_SKIP() << "CPUID is masked by the AVX2-only preload; /proc/cpuinfo lists the real processor";
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line, flags;
     while (std::getline(cpuinfo, line))

@@ -71,17 +71,24 @@ void OnFault(int signal, siginfo_t* info, void* context) {
         registers[REG_RIP] += 2;
         return;
     }
+    // Sent by kill or raise (a fault handler that ends by its own signal), not a fault of this
+    // instruction, which returning would execute again.
+    const bool sent = info->si_code <= 0;
     if (gProgramHandler.sa_flags & SA_SIGINFO) {
         if (gProgramHandler.sa_sigaction != nullptr)
             return gProgramHandler.sa_sigaction(signal, info, context);
-    } else if (gProgramHandler.sa_handler != SIG_DFL && gProgramHandler.sa_handler != SIG_IGN &&
-               gProgramHandler.sa_handler != nullptr) {
+    } else if (gProgramHandler.sa_handler == SIG_IGN) {
+        // A fault cannot be ignored: the kernel takes the default action for it.
+        if (sent) return;
+    } else if (gProgramHandler.sa_handler != SIG_DFL && gProgramHandler.sa_handler != nullptr) {
         return gProgramHandler.sa_handler(signal);
     }
-    // A real fault with no handler of the program's: the default action, at the same instruction.
+    // No handler of the program's: the default action, at the same instruction for a fault and at
+    // once for a sent signal.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     RealSigaction()(SIGSEGV, &fallback, nullptr);
+    if (sent) ::raise(signal);
 }
 
 void WriteStatus(const char* text) {
@@ -98,7 +105,8 @@ void WriteStatus(const char* text) {
 __attribute__((constructor)) void Install() {
     struct sigaction action {};
     action.sa_sigaction = OnFault;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    // On the program's alternate stack, if it sets one, so its handler still gets a stack overflow.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     if (RealSigaction()(SIGSEGV, &action, nullptr) != 0 || !SetCpuidFaulting(true)) {
         WriteStatus("off");
@@ -115,4 +123,25 @@ extern "C" int sigaction(int signal, const struct sigaction* action, struct siga
     if (previous != nullptr) *previous = gProgramHandler;
     if (action != nullptr) gProgramHandler = *action;
     return 0;
+}
+
+// The same for signal(), whose glibc version installs its handler without calling sigaction
+// through the symbol above (GCC's compiler sets its SIGSEGV handler so), which would put it in
+// front of this one and hand it the CPUID faults.
+extern "C" sighandler_t signal(int signal, sighandler_t handler) {
+    if (signal != SIGSEGV) {
+        using SignalFunction = sighandler_t (*)(int, sighandler_t);
+        static const auto real = reinterpret_cast<SignalFunction>(::dlsym(RTLD_NEXT, "signal"));
+        return real(signal, handler);
+    }
+    const struct sigaction previous = gProgramHandler;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    // signal()'s own semantics in glibc: the handler stays and interrupted calls restart.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGSEGV);
+    gProgramHandler = action;
+    if (previous.sa_flags & SA_SIGINFO) return reinterpret_cast<sighandler_t>(previous.sa_sigaction);
+    return previous.sa_handler;
 }
