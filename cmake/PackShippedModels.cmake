@@ -10,10 +10,12 @@ set(work "${OUT_DIR}/.pack")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
 
-# pack_category(<folder under OUT_DIR> <catalogue file> <key>=<model name>...)
+# pack_category(<folder under OUT_DIR> <catalogue file> <key>=<model name>[+<companion>...]...)
 # Keys may share a model: it is packed once and every key's record names that package. A key whose
 # model is not in MODELS_DIR (a network not trained yet) is left out of the packed catalogue, so the
 # program neither offers nor downloads it; packing it is then only a matter of adding the file.
+# A companion ("<model name>_<part>", the face restorer's second network) goes into the model's
+# package beside it; the program loads it only where it asks for the part.
 function(pack_category folder catalogue_file)
   set(dir "${OUT_DIR}/${folder}")
   file(MAKE_DIRECTORY "${dir}")
@@ -24,6 +26,16 @@ function(pack_category folder catalogue_file)
     string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 key)
     list(GET pair 1 name)
+    string(REPLACE "+" ";" companions "${name}")
+    list(POP_FRONT companions name)
+    foreach(companion IN LISTS companions)
+      if(NOT companion MATCHES "^${name}_[A-Za-z0-9]+$")
+        message(FATAL_ERROR "${companion} is not named as a companion of ${name} (${name}_<part>)")
+      endif()
+      if(NOT EXISTS "${MODELS_DIR}/${companion}.onnx")
+        message(FATAL_ERROR "${companion}.onnx, a companion of ${name}, is not in ${MODELS_DIR}")
+      endif()
+    endforeach()
     if(NOT EXISTS "${MODELS_DIR}/${name}.onnx")
       message(STATUS "${name}.onnx is not in ${MODELS_DIR}: ${key} is left out of the packed catalogue")
       string(JSON catalogue REMOVE "${catalogue}" models "${key}")
@@ -33,10 +45,18 @@ function(pack_category folder catalogue_file)
       # A model with an int8 version ("<name>_int8.onnx" beside it) packs both: the program loads
       # the entry its measured speed table (SpeedTable) puts first on the running processor.
       set(source "${MODELS_DIR}/${name}.onnx")
-      if(EXISTS "${MODELS_DIR}/${name}_int8.onnx")
+      set(entries "")
+      foreach(entry IN ITEMS ${name} ${companions})
+        list(APPEND entries "${MODELS_DIR}/${entry}.onnx")
+        if(EXISTS "${MODELS_DIR}/${entry}_int8.onnx")
+          list(APPEND entries "${MODELS_DIR}/${entry}_int8.onnx")
+        endif()
+      endforeach()
+      list(LENGTH entries count)
+      if(count GREATER 1)
         set(source "${work}/${name}.both")
         file(MAKE_DIRECTORY "${source}")
-        file(COPY "${MODELS_DIR}/${name}.onnx" "${MODELS_DIR}/${name}_int8.onnx" DESTINATION "${source}")
+        file(COPY ${entries} DESTINATION "${source}")
       endif()
       execute_process(COMMAND "${BRPTOOL}" pack "${source}" "${work}"
                       OUTPUT_VARIABLE made OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
@@ -125,6 +145,6 @@ pack_category(super_resolution_v3/onnx super_resolution.json
              photo-v2-jpeg_x2=sr_x2_jpeg_light photo-v2-jpeg_x4=sr_x4_jpeg_light
              smooth-v2_x1=sr_x1 smooth-v2_x2=sr_x2_jpeg_light smooth-v2_x4=sr_x4_jpeg_light
              moreDetail_x2=sr_x2_detail moreDetail_x4=sr_x4_detail)
-pack_category(faceenhance faceenhancer.json GFPGANv1.4=face_restorer)
+pack_category(faceenhance faceenhancer.json GFPGANv1.4=face_restorer+face_restorer_compressed)
 pack_category(yolo_v2 yolo.json yolov7-tiny-face=face_detector)
 file(REMOVE_RECURSE "${work}")

@@ -195,14 +195,19 @@ TEST_F(RestorationModel, TilesAgreeWithTheWholePicture) {
 // The face restorer is the U-Net trained on strongly degraded faces (tools/train/train_face.py), exported
 // from its training checkpoint: its script remakes it byte for byte. On a blurred aligned crop it
 // restores: the face comes back at least 1 dB nearer the sharp crop.
+// Its second network, for compressed faces the export enlarges, is exported from its own checkpoint the
+// same way.
 TEST(FaceRestorerModel, IsTheTrainedRestorerExportedFromItsCheckpointAndSharpensABlurredCrop) {
-    const std::string out = testing::TempDir() + "face_restorer_remade_" + std::to_string(::getpid()) + ".onnx";
-    const std::string command = "/usr/bin/python3 \"" + std::string(PM_SOURCE_DIR) +
-                                "/tools/models/export_face_restorer.py\" \"" + std::string(PM_MODELS_DIR) +
-                                "/checkpoints/face_restorer.pt\" \"" + out + "\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_TRUE(ReadFile(out) == ReadFile(std::string(PM_MODELS_DIR) + "/face_restorer.onnx"));
-    std::filesystem::remove(out);
+    for (const std::string network : {"face_restorer", "face_restorer_compressed"}) {
+        const std::string out =
+            testing::TempDir() + network + "_remade_" + std::to_string(::getpid()) + ".onnx";
+        const std::string command = "/usr/bin/python3 \"" + std::string(PM_SOURCE_DIR) +
+                                    "/tools/models/export_face_restorer.py\" \"" + std::string(PM_MODELS_DIR) +
+                                    "/checkpoints/" + network + ".pt\" \"" + out + "\"";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_TRUE(ReadFile(out) == ReadFile(std::string(PM_MODELS_DIR) + "/" + network + ".onnx")) << network;
+        std::filesystem::remove(out);
+    }
 
     // The face crop as the pass's alignment makes it (the face box about 250 pixels wide) of the portrait
     // and of the portrait blurred by sigma 1.5.

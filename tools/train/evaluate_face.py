@@ -26,6 +26,9 @@ from the enlarged picture); --enlarged-none E (repeatable) adds the pass's weigh
 compression's reaching 0 at an enlargement of E instead of 2 (inf: the enlargement does not lower it);
 --limits FULL:NONE (repeatable) the pass's weight with other limits of the sharpness's. --views 1 or 2
 averages the restorer over fewer views of each crop than the pass's eight (1: the crop alone).
+--second CHECKPOINT adds the pass with its second network (face_sharpness.second_network: the
+compressed faces the export enlarges that the first network leaves, restored whole by the second):
+the column "new weighted, with the second network", the pass as it ships.
 """
 
 import argparse
@@ -249,6 +252,7 @@ def main():
                          f"{face_sharpness.ENLARGED_NONE:g} (inf: never lowered by the enlargement); repeatable")
     ap.add_argument("--limits", action="append", default=[],
                     help="also: the pass's weight with the sharpness's limits FULL:NONE instead; repeatable")
+    ap.add_argument("--second", help="the second network's train_face.py checkpoint")
     ap.add_argument("--views", type=int, choices=(1, 2, 8), default=8,
                     help="views of each crop the restorer's outputs are averaged over (the pass: 8)")
     args = ap.parse_args()
@@ -266,6 +270,9 @@ def main():
         models["new weighted, cropped from the resized source"] = (net, "resized")
     for e in args.enlarged_none:
         models[f"new weighted, compression to x{e:g}"] = (net, f"enlarged {e:g}")
+    second = restorer(torch.load(args.second)["net"]) if args.second else None
+    if second is not None:
+        models["new weighted, with the second network"] = (net, "second")
     limits = [tuple(float(v) for v in text.split(":")) for text in args.limits]
     for full, none in limits:
         models[f"new weighted, sharpness {full:g} to {none:g}"] = (net, f"limits {full:g} {none:g}")
@@ -289,7 +296,9 @@ def main():
             compressed = face_sharpness.compression(source, scaled_box(box, scale))
             both = face_sharpness.face_weight(sharp, compressed, scale, args.full, args.none)
             weights = {None: 1.0, "sharpness": face_sharpness.weight(sharp, args.full, args.none),
-                       "both": both, "before": both, "resized": both}
+                       "both": both, "before": both, "resized": both, "second": both}
+            to_second = second is not None and enlarge is not None and face_sharpness.second_network(
+                both, compressed, scale)
             for full, none in limits:
                 weights[f"limits {full:g} {none:g}"] = face_sharpness.face_weight(sharp, compressed, scale, full, none)
             for e in args.enlarged_none:
@@ -305,6 +314,8 @@ def main():
                 if mode == "before" and before:
                     w = face_sharpness.face_weight(sharp, compressed, 1.0, args.full, args.none)
                     out = enlarge(restore_in_picture(source, scaled_box(box, scale), model, w))
+                elif mode == "second" and to_second:
+                    out = restore_in_picture(deg, box, second, 1.0)
                 elif mode == "resized" and enlarge is not None:
                     out = restore_in_picture(deg, box, model, weights[mode], source_enlarged(img, source, scale))
                 else:
@@ -337,7 +348,7 @@ def main():
     for key in models:
         print(f"{key}: mean gain over the bar's {len(bar)} kinds of row ({len(faces)} faces: "
               f"{len(faces) * len(bar)} rows) "
-              f"{np.mean([np.mean(gains[(n, key)]) for n in bar]):+.2f} dB")
+              f"{np.mean([np.mean(gains[(n, key)]) for n in bar]):+.3f} dB")
     for key in models:
         vals = [np.mean(gains[(n, key)]) for n in degraded]
         cleans = [np.min(gains[(n, key)]) for n in clean_rows]

@@ -120,3 +120,8 @@ double FaceCompression::Weight(double scale, double enlargement) {
     const double near = std::clamp((kEnlargedNone - enlargement) / (kEnlargedNone - kEnlargedFull), 0.0, 1.0);
     return compressed * near;
 }
+
+bool FaceCompression::ForSecondNetwork(double scale, double enlargement) {
+    // The enlargement of an exact x2 export is 2 up to the rounding of odd sizes.
+    return scale >= kNone && scale < kSecondTop && enlargement >= kEnlargedNone - 1e-3;
+}

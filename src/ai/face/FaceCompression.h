@@ -24,6 +24,12 @@ public:
     // kEnlargedFull, none from kEnlargedNone.
     static constexpr double kEnlargedFull = 1.25;
     static constexpr double kEnlargedNone = 2.0;
+    // A face the export enlarges by kEnlargedNone or more, whose source is compressed from kNone up
+    // to kSecondTop (quality 70 to about 50: noisy q60 faces measure 0.80-0.83) and not blurred,
+    // goes to the restorer's second network, trained on the upscalers' compressed faces, at full
+    // weight. Above kSecondTop (quality 40, 1.27-1.33, blurred or not) that network loses.
+    static constexpr double kSecondTop = 1.0;
+
     // The side of the square measured: the quantisation is the whole picture's, so the face's
     // surroundings count as well, and a small face still gives enough blocks.
     static constexpr int kArea = 128;
@@ -34,4 +40,7 @@ public:
     // The restorer's weight for a scale and the enlargement of the face from its source: 0 for a
     // negative scale (nothing measured).
     static double Weight(double scale, double enlargement);
+    // Whether a face of this scale and enlargement that the first network leaves (weight 0) goes
+    // to the second network.
+    static bool ForSecondNetwork(double scale, double enlargement);
 };

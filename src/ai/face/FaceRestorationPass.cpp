@@ -19,6 +19,8 @@
 #include "src/ai/yolo/Yolov7FaceItem.h"
 #include "src/foundation/utils/Logging.h"
 #include "src/inference/imageai/ImageAI.h"
+#include "src/inference/imageai/ModelPrecision.h"
+#include "src/inference/imageai/ModelSource.h"
 #include "src/inference/imageai/PixelLayoutConverters.h"
 
 namespace {
@@ -169,6 +171,7 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
     if (!SelectFaces(options, faces, codes, detection.size(), records)) return Outcome::NoPicture;
     // An "after" run's source is the original; a "before" run's is its input itself.
     WeighFaces(options.afterProcess ? raw : input, detection.size(), records);
+    KeepSecondNetworkFaces(options, records);
 
     // A failed load would leave a detector's model in the engine for the face runs.
     if (!host.LoadModel(options.modelSource)) {
@@ -177,16 +180,45 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
         return Outcome::NoPicture;
     }
     result = input.clone();
-    const int total = static_cast<int>(records.size());
-    for (int n = 1; n <= total; ++n) {
-        if (!runFlag.load()) {
-            LOG_INFO("filter was canceled by user.");
+    // The first network's faces, then the second's: one load of each per run.
+    for (const bool second : {false, true}) {
+        const bool any = std::any_of(records.begin(), records.end(),
+                                     [second](const FaceRecord& record) { return record.secondNetwork == second; });
+        if (!any) continue;
+        if (second && !host.LoadModel(options.modelSource, kSecondNetworkPart)) {
+            LOG_ERROR("[FaceEnhancer]The second face restoration network could not be loaded: %s",
+                      host.GetLastMessage().c_str());
             return Outcome::Failed;
         }
-        if (!RestoreFace(options, input, records, static_cast<size_t>(n - 1), result))
-            return Outcome::Failed;
+        for (size_t index = 0; index < records.size(); ++index) {
+            if (records[index].secondNetwork != second) continue;
+            if (!runFlag.load()) {
+                LOG_INFO("filter was canceled by user.");
+                return Outcome::Failed;
+            }
+            if (!RestoreFace(options, input, records, index, result)) return Outcome::Failed;
+        }
     }
     return Outcome::Done;
+}
+
+void FaceRestorationPass::KeepSecondNetworkFaces(const Options& options, std::vector<FaceRecord>& records) {
+    const bool wanted = std::any_of(records.begin(), records.end(),
+                                    [](const FaceRecord& record) { return record.secondNetwork; });
+    if (!wanted) return;
+    const bool packed = options.modelSource && options.modelSource->file &&
+                        ModelPrecision::HasPart(options.modelSource->file->getFileNames(), kSecondNetworkPart);
+    if (packed) return;
+    // A package of an earlier release (or a user's own) holds the first network only: those faces
+    // stay as they were before the second network shipped.
+    LOG_WARN("[FaceEnhancer]The face restoration package has no \"%s\" network; the faces it is for are "
+             "left as they are.",
+             kSecondNetworkPart);
+    for (FaceRecord& record : records) {
+        if (!record.secondNetwork) continue;
+        record.secondNetwork = false;
+        record.weight = 0.0;
+    }
 }
 
 bool FaceRestorationPass::DetectFaces(const cv::Mat& detection, Detections& faces) {
@@ -311,6 +343,12 @@ void FaceRestorationPass::WeighFaces(const cv::Mat& source, const cv::Size& dete
         // Blur lowers the sharpness; noise and coarse JPEG raise it, and show in the compression.
         record.weight = std::max(FaceSharpness::Weight(record.sharpness),
                                  FaceCompression::Weight(record.compression, enlargement));
+        // A compressed face the first network leaves because the export enlarges it goes to the
+        // second, whole.
+        if (record.weight <= 0.0 && FaceCompression::ForSecondNetwork(record.compression, enlargement)) {
+            record.secondNetwork = true;
+            record.weight = 1.0;
+        }
     }
 }
 
@@ -404,9 +442,10 @@ bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& pic
     const int64_t elapsed = Milliseconds(start, Clock::now());
     if (inferred) {
         LOG_INFO(
-            "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference success, weight %.2f (sharpness "
-            "%.3f, compression %.2f), infer: %ldms, hwc2chw: %ldms, chw2hwc: %ldms, total: %ldms",
-            n, total, box.x, box.y, box.width, box.height, record.weight, record.sharpness, record.compression,
+            "[FaceEnhancer]inference face (%d/%d): %d %d %d %d, inference success, %s network, weight %.2f "
+            "(sharpness %.3f, compression %.2f), infer: %ldms, hwc2chw: %ldms, chw2hwc: %ldms, total: %ldms",
+            n, total, box.x, box.y, box.width, box.height, record.secondNetwork ? "second" : "first",
+            record.weight, record.sharpness, record.compression,
             static_cast<long>(timing.infer), static_cast<long>(timing.hwc2chw),
             static_cast<long>(timing.chw2hwc), static_cast<long>(elapsed));
     } else {

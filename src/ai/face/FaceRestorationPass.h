@@ -4,7 +4,8 @@
 // landmarks onto the restoration model's 512 x 512 template, restores it and blends it back, the
 // restored crop weighed by how degraded the face is in the source picture (FaceSharpness for blur,
 // FaceCompression for coarse JPEG and the noise it quantises): a face the source shows sharp and
-// finely compressed is left as it is.
+// finely compressed is left as it is. A compressed face the export enlarges goes to the restorer's
+// second network, which its package carries beside the first ("<model>_compressed.onnx").
 // Takes the inference host, the two detectors and the run flag from its owner; keeps nothing
 // between runs.
 
@@ -52,6 +53,9 @@ public:
     // the faces on it brought to the input's size and crops them from the input.
     Outcome Run(const Options& options, const cv::Mat& input, const cv::Mat& raw, cv::Mat& result);
 
+    // The part name of the second network in the restorer's package (ModelPrecision).
+    static constexpr const char* kSecondNetworkPart = "compressed";
+
     // Where the five landmarks belong in the 512 x 512 model input.
     static const std::array<cv::Point2f, 5>& FaceTemplate();
     // The overlap ratio of two boxes given as (centre x, centre y, width, height): intersection
@@ -70,6 +74,8 @@ private:
         double sharpness = -1.0;
         double compression = -1.0;
         double weight = 0.0;
+        // Restored by the second network (FaceCompression::ForSecondNetwork).
+        bool secondNetwork = false;
     };
     struct Timing {
         int64_t hwc2chw = 0;
@@ -91,9 +97,12 @@ private:
     bool SelectFaces(const Options& options, const Detections& faces, const std::vector<int>& codes,
                      const cv::Size& size, std::vector<FaceRecord>& records);
     // Measures each face's box in the source picture, which `detection` shows at its own size, and
-    // sets the face's weight (the compression's counts less the more `detection` enlarges it).
+    // sets the face's weight (the compression's counts less the more `detection` enlarges it) and
+    // network.
     static void WeighFaces(const cv::Mat& source, const cv::Size& detection,
                            std::vector<FaceRecord>& records);
+    // Faces meant for the second network are left as they are when the package lacks it.
+    static void KeepSecondNetworkFaces(const Options& options, std::vector<FaceRecord>& records);
     // Whether a face of this box is restored by this run (the "before" run takes the large ones).
     static bool SizeWanted(const Options& options, const cv::Rect& box);
     // False, logged, when the landmarks give no alignment.

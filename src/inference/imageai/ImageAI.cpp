@@ -545,7 +545,7 @@ std::shared_ptr<IImageAIInference> ImageAI::MakeEngine(int platform) {
     return std::shared_ptr<IImageAIInference>(engine, [keep](IImageAIInference* made) { keep->releaseModule(made); });
 }
 
-bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
+bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source, const std::string& part) {
     // Runs in flight end before the engine's model changes under them.
     std::unique_lock<std::shared_mutex> noRuns(runLock);
     std::lock_guard<std::recursive_mutex> lock(mutex);
@@ -563,12 +563,17 @@ bool ImageAI::LoadModel(std::shared_ptr<ModelSource> source) {
 
     const ModelPrecision precision(processor, ConfiguredForceFloat());
     const std::vector<std::string> entryNames = source->file->getFileNames();
-    const std::string choice = precision.Describe(entryNames);
+    if (!part.empty() && !ModelPrecision::HasPart(entryNames, part)) {
+        lastMessage = "the package of " + key.name + " has no " + part + " network";
+        LOG_WARN("[ImageAI]LoadModel: %s", lastMessage.c_str());
+        return false;
+    }
+    const std::string choice = precision.Describe(entryNames, part);
     if (choice != loggedPrecision) {
         LOG_INFO("[ImageAI]Model precision: %s", choice.c_str());
         loggedPrecision = choice;
     }
-    const std::string entry = precision.EntryName(entryNames);
+    const std::string entry = precision.EntryName(entryNames, part);
     if (!loadedKey.IsEmpty() && platform == loadedPlatform && key.name == loadedKey.name &&
         key.device == loadedKey.device && key.category == loadedKey.category && entry == loadedEntry) {
         LOG_INFO("[ImageAI]Load model successfully(0).");

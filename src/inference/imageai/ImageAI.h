@@ -73,9 +73,10 @@ public:
     void ClearCache() override;
 
     // Loads the source's model into the engine of its category's platform unless the same model
-    // (category, name, platform, device) is loaded already. The key is recorded as loaded only
-    // when the engine succeeded.
-    bool LoadModel(std::shared_ptr<ModelSource> source);
+    // (category, name, platform, device, entry) is loaded already. The key is recorded as loaded
+    // only when the engine succeeded. With a `part`, the package's companion network of that part
+    // (ModelPrecision) instead of its model; false, the loaded model kept, when it has none.
+    bool LoadModel(std::shared_ptr<ModelSource> source, const std::string& part = std::string());
     // Releases the loaded model and those kept set up beside it.
     void ReleaseModel();
     std::string GetLastMessage();

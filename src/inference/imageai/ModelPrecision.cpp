@@ -52,23 +52,48 @@ bool ModelPrecision::PrefersInt8(const std::string& network) const {
     return row && row->int8Seconds > 0 && row->int8Seconds < row->floatSeconds;
 }
 
-std::string ModelPrecision::FloatEntry(const std::vector<std::string>& names) const {
+std::string ModelPrecision::FloatEntry(const std::vector<std::string>& names) {
     if (names.empty()) return std::string();
-    auto floatEntry = std::find_if(names.begin(), names.end(),
-                                   [](const std::string& name) { return !EndsWith(name, kInt8Onnx); });
+    auto floatEntry = std::find_if(names.begin(), names.end(), [&names](const std::string& name) {
+        return !EndsWith(name, kInt8Onnx) && !IsCompanion(names, name);
+    });
     return floatEntry == names.end() ? names.front() : *floatEntry;
 }
 
-std::string ModelPrecision::EntryName(const std::vector<std::string>& names) const {
-    const std::string floatName = FloatEntry(names);
+bool ModelPrecision::IsCompanion(const std::vector<std::string>& names, const std::string& name) {
+    if (!EndsWith(name, kOnnx) || EndsWith(name, kInt8Onnx)) return false;
+    return std::any_of(names.begin(), names.end(), [&name](const std::string& other) {
+        if (other == name || !EndsWith(other, kOnnx) || EndsWith(other, kInt8Onnx)) return false;
+        const std::string stem = other.substr(0, other.size() - kOnnx.size()) + "_";
+        return name.compare(0, stem.size(), stem) == 0;
+    });
+}
+
+std::string ModelPrecision::PartEntry(const std::vector<std::string>& names, const std::string& part) {
+    const std::string main = FloatEntry(names);
+    if (part.empty()) return main;
+    if (!EndsWith(main, kOnnx) || EndsWith(main, kInt8Onnx)) return std::string();
+    const std::string wanted = main.substr(0, main.size() - kOnnx.size()) + "_" + part + kOnnx;
+    // The model's int8 entry is no part of its own.
+    if (EndsWith(wanted, kInt8Onnx)) return std::string();
+    return std::find(names.begin(), names.end(), wanted) == names.end() ? std::string() : wanted;
+}
+
+bool ModelPrecision::HasPart(const std::vector<std::string>& names, const std::string& part) {
+    return !part.empty() && !PartEntry(names, part).empty();
+}
+
+std::string ModelPrecision::EntryName(const std::vector<std::string>& names, const std::string& part) const {
+    const std::string floatName = PartEntry(names, part);
+    if (floatName.empty()) return floatName;
     const std::string int8Name = Int8NameOf(floatName);
     if (int8Name.empty() || std::find(names.begin(), names.end(), int8Name) == names.end()) return floatName;
     return PrefersInt8(floatName.substr(0, floatName.size() - kOnnx.size())) ? int8Name : floatName;
 }
 
-std::string ModelPrecision::Describe(const std::vector<std::string>& names) const {
-    const std::string floatName = FloatEntry(names);
-    const std::string entry = EntryName(names);
+std::string ModelPrecision::Describe(const std::vector<std::string>& names, const std::string& part) const {
+    const std::string floatName = PartEntry(names, part);
+    const std::string entry = EntryName(names, part);
     const std::string int8Name = Int8NameOf(floatName);
     std::string why;
     if (int8Name.empty() || std::find(names.begin(), names.end(), int8Name) == names.end()) {

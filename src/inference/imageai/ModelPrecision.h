@@ -33,17 +33,27 @@ public:
     // its float file on this processor.
     bool PrefersInt8(const std::string& network) const;
     // The entry to load from a package's entry names: the int8 entry of the float model when the
-    // table prefers it and the package has it, otherwise the float model (the first entry not named
-    // "*_int8.onnx", or the first entry when all are). Empty for a package without entries.
-    std::string EntryName(const std::vector<std::string>& names) const;
+    // table prefers it and the package has it, otherwise the float model (the first entry neither
+    // named "*_int8.onnx" nor a companion, or the first entry when all are). Empty for a package
+    // without entries. With a `part`, the same choice for the companion network "X_<part>.onnx" of
+    // the float model "X.onnx" (its own int8 entry "X_<part>_int8.onnx"); empty when the package
+    // has no such network.
+    std::string EntryName(const std::vector<std::string>& names, const std::string& part = std::string()) const;
     // One line for the log: the entry chosen among `names` and why (the table row).
-    std::string Describe(const std::vector<std::string>& names) const;
+    std::string Describe(const std::vector<std::string>& names, const std::string& part = std::string()) const;
+    // Whether the package has the companion network `part` of its model.
+    static bool HasPart(const std::vector<std::string>& names, const std::string& part);
 
     // "X_int8.onnx" for "X.onnx"; empty for a name not ending in ".onnx".
     static std::string Int8NameOf(const std::string& floatName);
 
 private:
-    std::string FloatEntry(const std::vector<std::string>& names) const;
+    // A package may carry, beside its model "X.onnx", companion networks "X_<part>.onnx" that only
+    // a caller asking for the part loads (the face restorer's second network).
+    static std::string FloatEntry(const std::vector<std::string>& names);
+    static bool IsCompanion(const std::vector<std::string>& names, const std::string& name);
+    // The float entry of `part` (the model's own for an empty part); empty when there is none.
+    static std::string PartEntry(const std::vector<std::string>& names, const std::string& part);
 
     Instructions processor;
     SpeedTable::Class processorClass = SpeedTable::Class::Avx2;

@@ -1,6 +1,7 @@
 #pragma once
-// One picture of an export group between the stages: its export record and the picture in
-// progress (a host-memory CVFrame; empty once decoding or rendering failed).
+// One picture of an export group between the stages: its export record, the picture in progress
+// (a host-memory CVFrame; empty once decoding or rendering failed) and, for a pass that reads it
+// (the face pass after the scaling), the decoded source.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@ public:
     int32_t kind = 0;
     std::shared_ptr<ExportResource> resource;
     std::shared_ptr<VideoFrame> image;
+    std::shared_ptr<VideoFrame> origin;
 };
 
 // A new frame: kind 0, index 0, no record and no picture.

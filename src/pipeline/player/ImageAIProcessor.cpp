@@ -314,7 +314,8 @@ std::shared_ptr<VideoFrame> ImageAIProcessor::RenderEffect(GLDevice* device, con
                                                            const std::shared_ptr<Resource>& resource,
                                                            const std::shared_ptr<VideoFrame>& frame,
                                                            const std::shared_ptr<OutputQueue>& queue,
-                                                           const std::shared_ptr<ExportResource>& exportResource) {
+                                                           const std::shared_ptr<ExportResource>& exportResource,
+                                                           const std::shared_ptr<VideoFrame>& origin) {
     auto mat = MatOf(frame);
     if (!mat || !effect || !device) return nullptr;
     GLEnvironment scope(device);
@@ -330,7 +331,12 @@ std::shared_ptr<VideoFrame> ImageAIProcessor::RenderEffect(GLDevice* device, con
         };
     }
     std::shared_ptr<VideoFrame> output = CVFrame::Create();
-    if (!effect->filter(info, nullptr, {frame}, output)) {
+    std::vector<std::shared_ptr<VideoFrame>> inputs{frame};
+    if (origin) {
+        scope.Keep(origin);
+        inputs.push_back(origin);
+    }
+    if (!effect->filter(info, nullptr, inputs, output)) {
         LOG_WARN("RenderEffect: Filter Failed.");
         return nullptr;
     }

@@ -54,12 +54,14 @@ public:
     static bool ProcessPreview(const std::function<void(double)>& progress, GLDevice* device, ImageCacheStore* store,
                                const RenderItem& item, bool exporting, bool render, DecodeResult& result,
                                std::string* errorText, std::shared_ptr<WindowFocus> focus = nullptr);
-    // One effect of an export pass on a host picture, its progress reported to the queue.
+    // One effect of an export pass on a host picture, its progress reported to the queue; `origin`,
+    // when given, is the decoded source the effect gets beside the picture (as the effect chain's).
     static std::shared_ptr<VideoFrame> RenderEffect(GLDevice* device, const std::shared_ptr<Effect>& effect,
                                                     const std::shared_ptr<Resource>& resource,
                                                     const std::shared_ptr<VideoFrame>& frame,
                                                     const std::shared_ptr<OutputQueue>& queue,
-                                                    const std::shared_ptr<ExportResource>& exportResource);
+                                                    const std::shared_ptr<ExportResource>& exportResource,
+                                                    const std::shared_ptr<VideoFrame>& origin = nullptr);
     // Draws the blocks' text layers over the frame (a host picture uploaded and read back when
     // hostFrames, else a GL frame); the frame itself without blocks; empty when it cannot be drawn on.
     static std::shared_ptr<VideoFrame> RenderText(GLDevice* device, GLEnvironment& environment,

@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "src/ai/face/FaceEnhancer.h"
 #include "src/gl/frames/CVFrame.h"
 #include "src/model/effectmodel/HostImage.h"
 #include "src/model/effectmodel/PictureRefusal.h"
@@ -54,35 +55,49 @@ std::shared_ptr<Pipeline::Frame> ImageDecoder::ProcessFrame(const std::shared_pt
         // An intermediate result is read once; a cached preview result stays for the preview.
         if (record->step < record->lastStep) FileOperations::Remove(path);
     } else {
-        std::string reason;
-        bool changed = false;
-        try {
-            picture = std::dynamic_pointer_cast<CVFrame>(
-                ImageAIProcessor::DecodeResource(device, record->resource));
-        } catch (const PictureRefusal& e) {
-            LOG_WARN("ImageDecoder: %s", e.what());
-            changed = e.GetKind() == PictureRefusal::Changed;
-            reason = e.what();
-        } catch (const std::exception& e) {
-            // A vanished or unreadable source is this picture's failure, not the group's.
-            LOG_WARN("ImageDecoder: %s", e.what());
-            reason = e.what();
-        }
-        if (!picture) {
-            LOG_ERROR("ImageDecoder decode failed, stage: %d/%d", record->step, record->lastStep);
-            const std::string path = record->resource ? record->resource->GetFullPath() : std::string();
-            if (path.empty() || !FileOperations::Exists(path)) {
-                record->Fail(ExportResource::Failure::SourceMissing, "the source file is missing: " + path);
-            } else if (changed) {
-                record->Fail(ExportResource::Failure::SourceChanged, reason);
-            } else {
-                if (reason.empty()) reason = "no decoder read the picture";
-                record->Fail(ExportResource::Failure::SourceUnreadable, reason);
-            }
-        }
+        picture = DecodeSource(record);
+    }
+    // The face pass after the scaling weighs each face by how degraded the source shows it: it gets
+    // the source beside the scaled picture (alone, it would measure the enlarged face).
+    std::shared_ptr<VideoFrame> origin;
+    const auto face = std::dynamic_pointer_cast<FaceEnhancer>(record->effect);
+    if (picture && face && face->GetAfterProcess()) {
+        origin = DecodeSource(record);
+        if (!origin) picture.reset();
     }
     auto out = MakeImageAIFrame();
     out->resource = record;
     out->image = picture;
+    out->origin = origin;
     return out;
+}
+
+std::shared_ptr<CVFrame> ImageDecoder::DecodeSource(const std::shared_ptr<ExportResource>& record) {
+    std::shared_ptr<CVFrame> picture;
+    std::string reason;
+    bool changed = false;
+    try {
+        picture = std::dynamic_pointer_cast<CVFrame>(ImageAIProcessor::DecodeResource(device, record->resource));
+    } catch (const PictureRefusal& e) {
+        LOG_WARN("ImageDecoder: %s", e.what());
+        changed = e.GetKind() == PictureRefusal::Changed;
+        reason = e.what();
+    } catch (const std::exception& e) {
+        // A vanished or unreadable source is this picture's failure, not the group's.
+        LOG_WARN("ImageDecoder: %s", e.what());
+        reason = e.what();
+    }
+    if (!picture) {
+        LOG_ERROR("ImageDecoder decode failed, stage: %d/%d", record->step, record->lastStep);
+        const std::string path = record->resource ? record->resource->GetFullPath() : std::string();
+        if (path.empty() || !FileOperations::Exists(path)) {
+            record->Fail(ExportResource::Failure::SourceMissing, "the source file is missing: " + path);
+        } else if (changed) {
+            record->Fail(ExportResource::Failure::SourceChanged, reason);
+        } else {
+            if (reason.empty()) reason = "no decoder read the picture";
+            record->Fail(ExportResource::Failure::SourceUnreadable, reason);
+        }
+    }
+    return picture;
 }

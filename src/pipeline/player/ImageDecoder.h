@@ -1,14 +1,17 @@
 #pragma once
 // First stage of the group export: the picture of one export record, either the output of an
 // earlier pass (a raw cache file, read once and removed when it is intermediate) or its decoded
-// source. Runs on the export manager's thread only; its own pipeline thread is never started.
+// source, and for the face pass after the scaling the decoded source beside it. Runs on the export
+// manager's thread only; its own pipeline thread is never started.
 
 #include <memory>
 
 #include "src/foundation/utils/PipelineProcessor.h"
 
+class CVFrame;
 class GLDevice;
 class ImageCacheStore;
+struct ExportResource;
 
 class ImageDecoder : public Pipeline::Processor {
 public:
@@ -22,6 +25,10 @@ public:
     GLDevice* GetDevice() const { return device; }
 
 private:
+    // The record's decoded source; null, with the record failed as missing, changed or unreadable,
+    // when it cannot be had.
+    std::shared_ptr<CVFrame> DecodeSource(const std::shared_ptr<ExportResource>& record);
+
     GLDevice* device = nullptr;
     ImageCacheStore* store = nullptr;
 };

@@ -72,8 +72,8 @@ std::shared_ptr<Pipeline::Frame> ImageRenderer::ProcessFrame(const std::shared_p
                                                std::make_shared<ModelKey>(model->key), model};
             aiEffect->SetModels({operation});
         }
-        image =
-            ImageAIProcessor::RenderEffect(device, effect, record->resource, image, aiTask->queue, record);
+        image = ImageAIProcessor::RenderEffect(device, effect, record->resource, image, aiTask->queue, record,
+                                               aiFrame->origin);
         if (!image) record->Fail(ExportResource::Failure::Processing, "the enhancement gave no picture");
     } else if (aiTask->queue) {
         aiTask->queue->OnProgress(1.0, record);

@@ -135,12 +135,16 @@ TEST(ModelPrecision, TheDefaultStyleGivesWayToItsLightStyleOverTheBudget) {
         }
 }
 
+// A package may also carry a companion network "X_<part>.onnx" beside its model "X.onnx" (the face
+// restorer's second network): the model is still the package's entry in either order, the companion
+// only the part's, with its own int8 entry.
 TEST(ModelPrecision, TheInt8EntryIsTheFloatModelsOwn) {
     using Names = std::vector<std::string>;
     struct Case {
         Names names;
         std::string forInt8;
         std::string forFloat;
+        std::string part = std::string();
     };
     const Case cases[] = {
         {{"sr_x2.onnx", "sr_x2_int8.onnx"}, "sr_x2_int8.onnx", "sr_x2.onnx"},
@@ -153,32 +157,49 @@ TEST(ModelPrecision, TheInt8EntryIsTheFloatModelsOwn) {
         {{"only_int8.onnx"}, "only_int8.onnx", "only_int8.onnx"},
         {{"model.bin", "model_int8.onnx"}, "model.bin", "model.bin"},
         {{}, "", ""},
+        {{"face_restorer.onnx", "face_restorer_compressed.onnx"}, "face_restorer.onnx", "face_restorer.onnx"},
+        {{"face_restorer_compressed.onnx", "face_restorer.onnx"}, "face_restorer.onnx", "face_restorer.onnx"},
+        {{"face_restorer_compressed.onnx", "face_restorer.onnx"}, "face_restorer_compressed.onnx",
+         "face_restorer_compressed.onnx", "compressed"},
+        {{"face_restorer.onnx"}, "", "", "compressed"},
+        {{"face_restorer.onnx", "face_restorer_compressed.onnx"}, "", "", "other"},
+        // The model's int8 file is no part of it.
+        {{"sr_x2.onnx", "sr_x2_int8.onnx"}, "", "", "int8"},
+        {{"net_detail_int8.onnx", "net.onnx", "net_detail.onnx"}, "net_detail.onnx", "net_detail.onnx", "detail"},
+        {{}, "", "", "compressed"},
     };
     const ModelPrecision int8(kAvx512Vnni, false), fp32(kAvx512Vnni, true);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.names.empty() ? std::string("(none)") : c.names.front());
-        EXPECT_EQ(int8.EntryName(c.names), c.forInt8);
-        EXPECT_EQ(fp32.EntryName(c.names), c.forFloat);
+        SCOPED_TRACE((c.names.empty() ? std::string("(none)") : c.names.front()) + " / " + c.part);
+        EXPECT_EQ(int8.EntryName(c.names, c.part), c.forInt8);
+        EXPECT_EQ(fp32.EntryName(c.names, c.part), c.forFloat);
+        EXPECT_EQ(ModelPrecision::HasPart(c.names, c.part), !c.part.empty() && !c.forFloat.empty());
     }
     EXPECT_EQ(ModelPrecision::Int8NameOf("sr_x4.onnx"), "sr_x4_int8.onnx");
     EXPECT_EQ(ModelPrecision::Int8NameOf("sr_x4_int8.onnx"), "");
     EXPECT_EQ(ModelPrecision::Int8NameOf("sr_x4"), "");
 }
 
-// A package whose two entries tell apart by their output: the float entry enlarges (nearest), the
-// "int8" entry enlarges and inverts. They carry sr_x4's names, so sr_x4's table rows choose.
+// A package of two entries that tell apart by their output: the first enlarges (nearest), the
+// second enlarges and inverts.
 class PairCatalogue : public imageaitest::TestCatalogue {
 public:
-    PairCatalogue()
+    PairCatalogue(std::string first, std::string second)
         : TestCatalogue(R"({"arguments": {"options": ["style", "scale"], "style": ["smooth"], "scale": ["x2"]},
-                            "models": {"smooth_x2": ["pair", "1"]}})") {}
+                            "models": {"smooth_x2": ["pair", "1"]}})"),
+          nearestName(std::move(first)),
+          invertName(std::move(second)) {}
     std::shared_ptr<ModelFile> requestModel(const std::string& key) override {
         if (key != "smooth_x2") return nullptr;
         return std::make_shared<imageaitest::MemoryModelFile>(
             key, std::vector<std::pair<std::string, std::string>>{
-                     {"sr_x4.onnx", imageaitest::ReadFileBytes(imageaitest::ModelPath("upscale2x.onnx"))},
-                     {"sr_x4_int8.onnx", imageaitest::ReadFileBytes(imageaitest::ModelPath("upscale2x_invert.onnx"))}});
+                     {invertName, imageaitest::ReadFileBytes(imageaitest::ModelPath("upscale2x_invert.onnx"))},
+                     {nearestName, imageaitest::ReadFileBytes(imageaitest::ModelPath("upscale2x.onnx"))}});
     }
+
+private:
+    std::string nearestName;
+    std::string invertName;
 };
 
 // Through the host with a settings store: the processor's answer picks the entry, the setting
@@ -189,7 +210,9 @@ TEST(ModelPrecision, TheHostLoadsTheEntryTheProcessorAndTheSettingChoose) {
     {
         ImageAI host{PM_TEST_BIN_DIR};
         host.LoadInferenceLibraries({0});
-        host.InitModels({{"super_resolution", {"super_resolution", 0, std::make_shared<PairCatalogue>()}}});
+        // sr_x4's names, so sr_x4's table rows choose.
+        host.InitModels({{"super_resolution",
+                          {"super_resolution", 0, std::make_shared<PairCatalogue>("sr_x4.onnx", "sr_x4_int8.onnx")}}});
         ModelParams params;
         params.category = "super_resolution";
         params.options = {{"style", "smooth"}, {"scale", "x2"}};
@@ -239,6 +262,37 @@ TEST(ModelPrecision, TheHostLoadsTheEntryTheProcessorAndTheSettingChoose) {
         EXPECT_EQ(log.Count(", entry sr_x4_int8.onnx"), 2);  // a load of the entry held already reads none
         EXPECT_EQ(log.Count(", entry sr_x4.onnx"), 2);
     }
+}
+
+// Through the host: the package's model and its companion load by turns under the one key, and a
+// part the package lacks is refused with the loaded network kept.
+TEST(ModelPrecision, TheHostLoadsACompanionNetworkByItsPart) {
+    ImageAI host{PM_TEST_BIN_DIR};
+    host.LoadInferenceLibraries({0});
+    host.InitModels({{"super_resolution", {"super_resolution", 0,
+                                          std::make_shared<PairCatalogue>("upscale2x.onnx", "upscale2x_inverted.onnx")}}});
+    ModelParams params;
+    params.category = "super_resolution";
+    params.options = {{"style", "smooth"}, {"scale", "x2"}};
+    const ModelKey key = host.MakeModelKey(nullptr, params, PairF(64, 64), -1, DeviceMemoryInfo(), false);
+    ASSERT_FALSE(key.IsEmpty());
+    auto source = std::make_shared<ModelSource>(key, host.GetModelInfo("super_resolution")->requestModel(key.name));
+    const cv::Mat input = srtest::RandomImage(40, 30, CV_8UC3, 5);
+    const cv::Mat inverted = srtest::PredictInvert(input);
+    const cv::Mat nearest = scaletest::Nearest(input, 2);
+    const auto runs = [&](const cv::Mat& expected) {
+        const cv::Mat output = srtest::WholeImageRun(host, input, 2);
+        return !output.empty() && cv::norm(output, expected, cv::NORM_INF) <= 1.0;
+    };
+    ASSERT_TRUE(host.LoadModel(source)) << host.GetLastMessage();
+    EXPECT_TRUE(runs(nearest));
+    ASSERT_TRUE(host.LoadModel(source, "inverted")) << host.GetLastMessage();
+    EXPECT_TRUE(runs(inverted));
+    EXPECT_FALSE(host.LoadModel(source, "missing"));
+    EXPECT_EQ(host.GetLastMessage(), "the package of smooth_x2 has no missing network");
+    EXPECT_TRUE(runs(inverted)) << "a refused part leaves the loaded network";
+    ASSERT_TRUE(host.LoadModel(source)) << host.GetLastMessage();
+    EXPECT_TRUE(runs(nearest));
 }
 
 // On this machine the host asks the processor itself: the answer must be the processor's flags as

@@ -1207,6 +1207,73 @@ TEST_F(ExportRun, FaceRestorationChangesTheFaceAndLeavesTheRest) {
     if (cv::countNonZero(outside) != 0) cv::imwrite(temp.path + "/face_difference.png", difference * 4);
 }
 
+// A noisy photograph saved as a JPEG of quality 60 at half the portrait's size, exported at x2: its
+// face measures sharp in the source (the noise raises its detail), so the restorer's first network
+// leaves it, and the compression sends it to the second, which brings it nearer the photograph than
+// the export without face restoration (0.13 dB). On both roads: the group road (the command line's)
+// gave the face pass after the scaling no source, so it measured the enlarged face, where the
+// network had taken out the quantisation and most of the noise. Here it left the face as it was;
+// through the command line, the same portrait reduced by PIL got the first network at weight 0.68
+// and came out 0.06 to 0.21 dB farther from the photograph. Read back with OpenCV, apart from the
+// writer.
+TEST_F(ExportRun, ANoisyCompressedFaceTheExportEnlargesGoesToTheSecondNetwork) {
+    const cv::Mat portrait =
+        cv::imread(std::string(PM_TEST_DATA_DIR) + "/faces/astronaut.jpg", cv::IMREAD_COLOR);
+    ASSERT_EQ(portrait.size(), cv::Size(512, 512));
+    cv::Mat half;
+    cv::resize(portrait, half, cv::Size(256, 256), 0, 0, cv::INTER_CUBIC);
+    cv::Mat noise(half.size(), CV_16SC3);
+    cv::RNG(20261229).fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(8));
+    cv::Mat wide, noisy;
+    half.convertTo(wide, CV_16SC3);
+    cv::Mat(wide + noise).convertTo(noisy, CV_8UC3);
+    const std::string path = temp.path + "/noisy.jpg";
+    ASSERT_TRUE(cv::imwrite(path, noisy, {cv::IMWRITE_JPEG_QUALITY, 60}));
+    auto resource = LoadPicture(path);
+    ASSERT_NE(resource, nullptr);
+    entries = {MakeEntry(resource)};
+    // Y-PSNR against the photograph in her face's box (OpenCV's frontal-face cascade), BT.601 luma.
+    const auto boxPsnr = [&portrait](const cv::Mat& picture) {
+        const cv::Rect box(176, 65, 97, 97);
+        cv::Mat a, b;
+        picture(box).convertTo(a, CV_64FC3);
+        portrait(box).convertTo(b, CV_64FC3);
+        const cv::Matx13d y(24.966 / 255.0, 128.553 / 255.0, 65.481 / 255.0);  // BGR
+        cv::transform(a, a, y);
+        cv::transform(b, b, y);
+        const cv::Mat d = a - b;
+        return 10.0 * std::log10(255.0 * 255.0 / std::max(d.dot(d) / box.area(), 1e-10));
+    };
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "group road" : "rendering road");
+        const std::string plainOut = temp.path + (fast ? "/fast_plain" : "/plain");
+        const std::string faceOut = temp.path + (fast ? "/fast_faces" : "/faces");
+        std::filesystem::create_directories(plainOut);
+        std::filesystem::create_directories(faceOut);
+        out = plainOut;
+        faceEnhance = false;
+        Run(fast, 1);
+        const auto plainFiles = ListFiles(plainOut);
+        ASSERT_EQ(plainFiles.size(), 1u) << ::testing::PrintToString(plainFiles);
+        out = faceOut;
+        faceEnhance = true;
+        Run(fast, 1);
+        const auto faceFiles = ListFiles(faceOut);
+        ASSERT_EQ(faceFiles.size(), 1u) << ::testing::PrintToString(faceFiles);
+        EXPECT_EQ(log.Count("inference success, second network"), 1);
+        EXPECT_EQ(log.Count("inference success, first network"), 0);
+
+        const cv::Mat plain = cv::imread(plainOut + "/" + plainFiles[0], cv::IMREAD_COLOR);
+        const cv::Mat restored = cv::imread(faceOut + "/" + faceFiles[0], cv::IMREAD_COLOR);
+        ASSERT_EQ(plain.size(), portrait.size());
+        ASSERT_EQ(restored.size(), portrait.size());
+        const double gain = boxPsnr(restored) - boxPsnr(plain);
+        RecordProperty(fast ? "gain_group_road_dB" : "gain_rendering_road_dB", std::to_string(gain));
+        EXPECT_GE(gain, 0.03) << boxPsnr(plain) << " dB without face restoration, " << boxPsnr(restored)
+                              << " with it";
+    }
+}
+
 // A 16-bit PNG of a restored face: the face pass runs on the bytes, and the file's samples in the
 // face box were the bytes widened (v * 257, 63 in 100 of the mid-tones). They keep the face's bytes
 // (every sample rounds to the 8-bit export) and have levels between them. Read back with OpenCV.

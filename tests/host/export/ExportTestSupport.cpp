@@ -76,6 +76,11 @@ public:
         const std::string int8 = entry->second.fileName + "_int8.onnx";
         const std::string int8Path = std::string(PM_MODELS_DIR) + "/" + int8;
         if (std::filesystem::exists(int8Path)) entries.emplace_back(int8, imageaitest::ReadFileBytes(int8Path));
+        // The face restorer's package carries its second network beside it.
+        if (entry->second.fileName == "face_restorer") {
+            const std::string second = "face_restorer_compressed.onnx";
+            entries.emplace_back(second, imageaitest::ReadFileBytes(std::string(PM_MODELS_DIR) + "/" + second));
+        }
         return std::make_shared<imageaitest::MemoryModelFile>(key, entries);
     }
 };

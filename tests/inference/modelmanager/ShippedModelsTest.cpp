@@ -171,6 +171,19 @@ TEST(ShippedModels, FreshDataFolderEnhancesOffline) {
     for (const char* entry : {"sr_x2.onnx", "sr_x2_int8.onnx"})
         EXPECT_EQ(model->getFileData(entry).size, std::filesystem::file_size(std::string(PM_MODELS_DIR) + "/" + entry))
             << entry;
+    // The face restorer's package carries its second network, for compressed faces the export
+    // enlarges, beside the first.
+    {
+        auto face = registry.getModelManager("faceenhancer");
+        ASSERT_NE(face, nullptr);
+        auto restorer = face->requestModel("GFPGANv1.4");
+        ASSERT_NE(restorer, nullptr);
+        EXPECT_EQ(restorer->getFileCount(), 2);
+        for (const char* entry : {"face_restorer.onnx", "face_restorer_compressed.onnx"})
+            EXPECT_EQ(restorer->getFileData(entry).size,
+                      std::filesystem::file_size(std::string(PM_MODELS_DIR) + "/" + entry))
+                << entry;
+    }
     {
         mmtest::LogCapture log;
         EXPECT_EQ(sr->requestModel("photo_x2"), model);

@@ -382,7 +382,9 @@ const cv::Rect kHead(130, 10, 190, 210);
 // An "after" face effect with the shipped face detector and face restorer, and the astronaut portrait
 // (512 x 512), JPEG-compressed, in the working picture's RGB order.
 struct ShippedFacePass {
-    ShippedFacePass() {
+    // `secondNetwork` false: the restorer's package holds its first network only, as before the
+    // second shipped.
+    explicit ShippedFacePass(bool secondNetwork = true) {
         effect = std::make_shared<FaceEnhancer>(FaceEnhancerResource::Shared(), nullptr, fixture.host, faces,
                                                 objects);
         effect->SetEnable(true);
@@ -390,7 +392,9 @@ struct ShippedFacePass {
         const std::string shipped = PM_SHIPPED_MODEL_DIR;
         ready =
             effect->SetModels({fixture.Operation("yolo", "yolov7-tiny-face", "face_detector", shipped),
-                               fixture.Operation("faceenhancer", "GFPGANv1.4", "face_restorer", shipped)});
+                               fixture.Operation("faceenhancer", "GFPGANv1.4", "face_restorer", shipped,
+                                                 secondNetwork ? std::vector<std::string>{"face_restorer_compressed"}
+                                                               : std::vector<std::string>{})});
         portrait = facetest::Portrait();
         if (!portrait.empty()) {
             // Blurred around the face only: blurred all over, the detector finds a second "face" in
@@ -506,9 +510,9 @@ TEST(FaceRestorationPass, ShippedRestorerGainsOnABlurredFaceAndSpareSharpOnes) {
 }
 
 // A noisy photograph saved at quality 60 measures sharp (noise raises the top band) but shows its
-// quantisation: restored at its own size, its face comes nearer the photograph. Enlarged from a
-// half-size source (whose JPEG the upscalers' networks undo) and as a JPEG of quality 75, it is left
-// as it is.
+// quantisation: restored at its own size, its face comes nearer the photograph; as a JPEG of quality
+// 75 it is left as it is. Enlarged from a half-size source it goes to the second network, or, where
+// the package holds the first network only, is left as it is.
 TEST(FaceRestorationPass, ShippedRestorerGainsOnANoisyCompressedFaceAtItsOwnSize) {
     ShippedFacePass pass;
     ASSERT_TRUE(pass.ready);
@@ -538,9 +542,24 @@ TEST(FaceRestorationPass, ShippedRestorerGainsOnANoisyCompressedFaceAtItsOwnSize
     const cv::Mat halfNoisy = facetest::Jpeg(facetest::Noisy(half), 60);
     cv::Mat enlarged;
     cv::resize(halfNoisy, enlarged, pass.portrait.size(), 0, 0, cv::INTER_CUBIC);
+    LogCapture enlargedLog;
     const cv::Mat out2 = pass.Run(enlarged, halfNoisy);
     ASSERT_FALSE(out2.empty());
-    EXPECT_EQ(cv::norm(out2, enlarged, cv::NORM_INF), 0.0) << "enlarged twice, the face is left as it is";
+    EXPECT_EQ(enlargedLog.Count("inference success, second network"), 1);
+    const double before2 = BoxPsnr(enlarged, pass.portrait, box);
+    const double after2 = BoxPsnr(out2, pass.portrait, box);
+    // 0.45 dB.
+    EXPECT_GE(after2 - before2, 0.3) << before2 << " dB before, " << after2 << " after";
+
+    ShippedFacePass firstOnly(false);
+    ASSERT_TRUE(firstOnly.ready);
+    firstOnly.effect->SetTargetScale(ValueKey(2.0));
+    LogCapture firstOnlyLog;
+    const cv::Mat out3 = firstOnly.Run(enlarged, halfNoisy);
+    ASSERT_FALSE(out3.empty());
+    EXPECT_EQ(cv::norm(out3, enlarged, cv::NORM_INF), 0.0) << "without the second network the face is left";
+    EXPECT_EQ(firstOnlyLog.Count("has no \"compressed\" network"), 1);
+    EXPECT_EQ(firstOnlyLog.Count("left as it is: sharp in its source"), 1);
 }
 
 // The export's road for a face the upscalers enlarge: a source at half or a quarter of the
@@ -548,14 +567,16 @@ TEST(FaceRestorationPass, ShippedRestorerGainsOnANoisyCompressedFaceAtItsOwnSize
 // JPEG one for a JPEG) through the program's super-resolution filter, then the "after" face pass
 // with the source beside it. A blurred and compressed face comes nearer the photograph, also where
 // its weight is partial (the pass blends the restorer's output with the enlarged picture's face);
-// the clean, q75 and noisy q60 ones come back exactly as the network made them (restoring noise the
-// JPEG networks already removed loses, before the enlargement as after it).
+// a noisy q60 one, which the first network would make worse (the JPEG networks already removed
+// most of its noise), comes nearer through the second network; the clean and q75 ones come back
+// exactly as the network made them.
 struct EnlargedFace {
     const char* name;
     int scale;
     const char* style;  // the network: "photo" sr_xN, "photo-jpeg" sr_xN_jpeg
     cv::Mat (*degrade)(const cv::Mat& source, int scale);
     double minimumGain;  // dB in the face's box; negative: the picture comes back unchanged
+    const char* network;  // the restorer's network that runs: "first" or "second"
 };
 
 void PrintTo(const EnlargedFace& c, std::ostream* os) {
@@ -616,17 +637,19 @@ TEST_P(ShippedEnlargedFace, ComesNearerThePhotographOnlyWhereTheSourceIsDegraded
         EXPECT_EQ(log.Count("left as it is: sharp in its source"), 1);
     } else {
         EXPECT_EQ(log.Count("inference success"), 1);
+        EXPECT_EQ(log.Count(std::string("inference success, ") + c.network + " network"), 1);
         EXPECT_GE(after - before, c.minimumGain) << c.name << ": " << before << " dB before, " << after << " after";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FaceRestorationPass, ShippedEnlargedFace,
-    ::testing::Values(EnlargedFace{"blur 1 + q40, x2 network", 2, "photo-jpeg", BlurredQ40, 0.8},
-                      EnlargedFace{"blur 1 + q40, x4 network", 4, "photo-jpeg", BlurredQ40, 0.28},
-                      EnlargedFace{"noise 8 + q60, x2 network", 2, "photo-jpeg", NoisyQ60, -1.0},
-                      EnlargedFace{"q75, x2 network", 2, "photo-jpeg", Q75, -1.0},
-                      EnlargedFace{"clean, x2 network", 2, "photo", Same, -1.0}),
+    ::testing::Values(EnlargedFace{"blur 1 + q40, x2 network", 2, "photo-jpeg", BlurredQ40, 0.8, "first"},
+                      EnlargedFace{"blur 1 + q40, x4 network", 4, "photo-jpeg", BlurredQ40, 0.28, "first"},
+                      EnlargedFace{"noise 8 + q60, x2 network", 2, "photo-jpeg", NoisyQ60, 0.05, "second"},  // 0.08
+                      EnlargedFace{"noise 8 + q60, x4 network", 4, "photo-jpeg", NoisyQ60, 0.025, "second"},  // 0.045
+                      EnlargedFace{"q75, x2 network", 2, "photo-jpeg", Q75, -1.0, ""},
+                      EnlargedFace{"clean, x2 network", 2, "photo", Same, -1.0, ""}),
     [](const ::testing::TestParamInfo<EnlargedFace>& info) {
         std::string name;
         for (const char* p = info.param.name; *p; ++p)

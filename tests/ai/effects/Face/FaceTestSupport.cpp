@@ -39,16 +39,22 @@ FaceHost::FaceHost(bool withObjectModel) {
 }
 
 VideoAIEffect::Operation FaceHost::Operation(const std::string& category, const std::string& name,
-                                             const std::string& file, const std::string& folder) {
+                                             const std::string& file, const std::string& folder,
+                                             const std::vector<std::string>& companions) {
     ModelParams params;
     params.category = category;
     params.options = {{"style", name}};
     ModelKey key = host.MakeModelKey(nullptr, params, PairF(640, 640), -1, DeviceMemoryInfo(), false);
     EXPECT_FALSE(key.IsEmpty()) << name;
-    auto bytes = imageaitest::ReadFileBytes(folder.empty() ? imageaitest::ModelPath(file + ".onnx")
-                                                           : folder + "/" + file + ".onnx");
-    auto modelFile = std::make_shared<imageaitest::MemoryModelFile>(
-        key.name, std::vector<std::pair<std::string, std::string>>{{file + ".onnx", bytes}});
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::string> names{file};
+    names.insert(names.end(), companions.begin(), companions.end());
+    for (const std::string& entry : names) {
+        auto bytes = imageaitest::ReadFileBytes(folder.empty() ? imageaitest::ModelPath(entry + ".onnx")
+                                                               : folder + "/" + entry + ".onnx");
+        entries.emplace_back(entry + ".onnx", bytes);
+    }
+    auto modelFile = std::make_shared<imageaitest::MemoryModelFile>(key.name, entries);
     return VideoAIEffect::Operation{category, std::make_shared<ModelKey>(key),
                                     std::make_shared<ModelSource>(key, modelFile)};
 }

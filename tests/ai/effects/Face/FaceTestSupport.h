@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -20,9 +21,11 @@ public:
     // `withObjectModel` false: the catalogue lists no object-detection model (as shipped).
     explicit FaceHost(bool withObjectModel = true);
     // An operation for the catalogue model `name` whose bytes come from the generated `file`, or from
-    // `file` in `folder` when one is given (the shipped models).
+    // `file` in `folder` when one is given (the shipped models); the package also holds the
+    // `companions` (file names without ".onnx") from the same place.
     VideoAIEffect::Operation Operation(const std::string& category, const std::string& name,
-                                       const std::string& file, const std::string& folder = std::string());
+                                       const std::string& file, const std::string& folder = std::string(),
+                                       const std::vector<std::string>& companions = {});
     VideoAIEffect::Operation Objects(const std::string& file) {
         return Operation("yolo", "yolov8-s-oiv7", file);
     }
