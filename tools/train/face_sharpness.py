@@ -146,12 +146,13 @@ def face_weight(ratio, scale, enlargement, full=FULL, none=NONE, enlarged_none=E
     return max(weight(ratio, full, none), compression_weight(scale, enlargement, enlarged_none))
 
 
-SECOND_TOP = 1.0  # below (quality about 50 and finer): the second network's faces
+SECOND_TOP = 1.0      # below (quality about 50 and finer): the second network's faces
+SECOND_LARGEST = 4.0  # the largest enlargement it takes (x8 was never measured)
 
 
 def second_network(weight_of_first, scale, enlargement):
     """Whether the face pass gives a face to the restorer's second network (at full weight): the
     first network leaves it (weight 0), its source is compressed from COMPRESSED_NONE up to
-    SECOND_TOP, and the export enlarges it ENLARGED_NONE times or more."""
+    SECOND_TOP, and the export enlarges it ENLARGED_NONE to SECOND_LARGEST times."""
     return (weight_of_first <= 0.0 and np.isfinite(scale) and COMPRESSED_NONE <= scale < SECOND_TOP
-            and enlargement >= ENLARGED_NONE - 1e-3)
+            and ENLARGED_NONE - 1e-3 <= enlargement <= SECOND_LARGEST + 1e-3)

@@ -122,6 +122,7 @@ double FaceCompression::Weight(double scale, double enlargement) {
 }
 
 bool FaceCompression::ForSecondNetwork(double scale, double enlargement) {
-    // The enlargement of an exact x2 export is 2 up to the rounding of odd sizes.
-    return scale >= kNone && scale < kSecondTop && enlargement >= kEnlargedNone - 1e-3;
+    // The enlargement of an exact x2 or x4 export is 2 or 4 up to the rounding of odd sizes.
+    return scale >= kNone && scale < kSecondTop && enlargement >= kEnlargedNone - 1e-3 &&
+           enlargement <= kSecondLargest + 1e-3;
 }

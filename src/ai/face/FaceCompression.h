@@ -24,11 +24,13 @@ public:
     // kEnlargedFull, none from kEnlargedNone.
     static constexpr double kEnlargedFull = 1.25;
     static constexpr double kEnlargedNone = 2.0;
-    // A face the export enlarges by kEnlargedNone or more, whose source is compressed from kNone up
-    // to kSecondTop (quality 70 to about 50: noisy q60 faces measure 0.80-0.83) and not blurred,
-    // goes to the restorer's second network, trained on the upscalers' compressed faces, at full
-    // weight. Above kSecondTop (quality 40, 1.27-1.33, blurred or not) that network loses.
+    // A face the export enlarges from kEnlargedNone up to kSecondLargest times, whose source is
+    // compressed from kNone up to kSecondTop (quality 70 to about 50: noisy q60 faces measure
+    // 0.80-0.83) and not blurred, goes to the restorer's second network, trained on the upscalers'
+    // compressed faces, at full weight. Above kSecondTop (quality 40, 1.27-1.33, blurred or not)
+    // that network loses; faces enlarged further were never measured and are left.
     static constexpr double kSecondTop = 1.0;
+    static constexpr double kSecondLargest = 4.0;
 
     // The side of the square measured: the quantisation is the whole picture's, so the face's
     // surroundings count as well, and a small face still gives enough blocks.

@@ -171,6 +171,25 @@ TEST(FaceCompression, TheWeightFallsWithTheScaleAndTheEnlargement) {
             << c.scale << " at x" << c.enlargement;
 }
 
+// The second network takes compressed faces from quality about 70 to 50 that the export enlarges
+// two to four times (what it was chosen on); the first network's faces, finer and coarser JPEGs,
+// faces that keep their size and faces enlarged further stay where they were.
+TEST(FaceCompression, TheSecondNetworkTakesCompressedFacesEnlargedTwoToFourTimes) {
+    const struct {
+        double scale;
+        double enlargement;
+        bool second;
+    } cases[] = {
+        {0.82, 2.0, true},   {0.82, 4.0, true},  {0.82, 3.0, true},  {FaceCompression::kNone, 2.0, true},
+        {0.99, 4.0, true},   {0.82, 1.9995, true},  // an odd size's rounding
+        {0.5, 2.0, false},   {0.59, 2.0, false}, {1.0, 2.0, false},  {1.27, 2.0, false},
+        {0.82, 1.0, false},  {0.82, 1.9, false}, {0.82, 8.0, false}, {-1.0, 2.0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FaceCompression::ForSecondNetwork(c.scale, c.enlargement), c.second)
+            << c.scale << " at x" << c.enlargement;
+}
+
 TEST(FaceCompression, PicturesItCannotMeasureGiveNoScale) {
     const cv::Mat portrait = Portrait();
     ASSERT_FALSE(portrait.empty());
