@@ -169,8 +169,12 @@ FaceRestorationPass::Outcome FaceRestorationPass::Run(const Options& options, co
     LogLoadedModel(detection.size());
     std::vector<FaceRecord> records;
     if (!SelectFaces(options, faces, codes, detection.size(), records)) return Outcome::NoPicture;
-    // An "after" run's source is the original; a "before" run's is its input itself.
-    WeighFaces(options.afterProcess ? raw : input, detection.size(), records);
+    // An "after" run's source is the original; a "before" run's is its input itself, which the
+    // scaling then enlarges.
+    if (options.afterProcess)
+        WeighFaces(raw, detection.size(), 1.0, records);
+    else
+        WeighFaces(input, detection.size(), std::max(options.targetScale, 1.0), records);
     KeepSecondNetworkFaces(options, records);
 
     // A failed load would leave a detector's model in the engine for the face runs.
@@ -330,11 +334,11 @@ bool FaceRestorationPass::SelectFaces(const Options& options, const Detections& 
     return true;
 }
 
-void FaceRestorationPass::WeighFaces(const cv::Mat& source, const cv::Size& detection,
+void FaceRestorationPass::WeighFaces(const cv::Mat& source, const cv::Size& detection, double coming,
                                      std::vector<FaceRecord>& records) {
     const double sx = static_cast<double>(source.cols) / detection.width;
     const double sy = static_cast<double>(source.rows) / detection.height;
-    const double enlargement = 2.0 / (sx + sy);
+    const double enlargement = 2.0 / (sx + sy) * coming;
     for (FaceRecord& record : records) {
         const cv::Rect box(cvRound(record.box.x * sx), cvRound(record.box.y * sy),
                            cvRound(record.box.width * sx), cvRound(record.box.height * sy));
@@ -343,9 +347,10 @@ void FaceRestorationPass::WeighFaces(const cv::Mat& source, const cv::Size& dete
         // Blur lowers the sharpness; noise and coarse JPEG raise it, and show in the compression.
         record.weight = std::max(FaceSharpness::Weight(record.sharpness),
                                  FaceCompression::Weight(record.compression, enlargement));
-        // A compressed face the first network leaves because the export enlarges it goes to the
-        // second, whole.
-        if (record.weight <= 0.0 && FaceCompression::ForSecondNetwork(record.compression, enlargement)) {
+        // A compressed face the first network leaves because the export enlarged it goes to the
+        // second, whole; the second knows faces as the upscalers make them, not before.
+        if (coming == 1.0 && record.weight <= 0.0 &&
+            FaceCompression::ForSecondNetwork(record.compression, enlargement)) {
             record.secondNetwork = true;
             record.weight = 1.0;
         }

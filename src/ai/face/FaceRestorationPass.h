@@ -97,9 +97,9 @@ private:
     bool SelectFaces(const Options& options, const Detections& faces, const std::vector<int>& codes,
                      const cv::Size& size, std::vector<FaceRecord>& records);
     // Measures each face's box in the source picture, which `detection` shows at its own size, and
-    // sets the face's weight (the compression's counts less the more `detection` enlarges it) and
-    // network.
-    static void WeighFaces(const cv::Mat& source, const cv::Size& detection,
+    // sets the face's weight (the compression's counts less the more the face is enlarged: from the
+    // source to `detection`, then by the `coming` scaling of a "before" run) and network.
+    static void WeighFaces(const cv::Mat& source, const cv::Size& detection, double coming,
                            std::vector<FaceRecord>& records);
     // Faces meant for the second network are left as they are when the package lacks it.
     static void KeepSecondNetworkFaces(const Options& options, std::vector<FaceRecord>& records);

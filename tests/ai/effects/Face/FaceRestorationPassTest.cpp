@@ -562,6 +562,32 @@ TEST(FaceRestorationPass, ShippedRestorerGainsOnANoisyCompressedFaceAtItsOwnSize
     EXPECT_EQ(firstOnlyLog.Count("left as it is: sharp in its source"), 1);
 }
 
+// A face the scaling will make larger than the restorer's reach is restored before it, in the
+// source, and measured there; the enlargement to come counts as the run after the scaling counts the
+// one behind it. A blurred face is restored; a noisy q60 one is left to the upscalers' JPEG networks
+// (restored before the enlargement, such faces came out 0.49 to 1.51 dB farther from the photograph
+// on the held-out faces), where it had the compression's full weight as if it kept its size.
+TEST(FaceRestorationPass, ABeforeRunCountsTheEnlargementToCome) {
+    ShippedFacePass pass;
+    ASSERT_TRUE(pass.ready);
+    ASSERT_FALSE(pass.portrait.empty());
+    pass.effect->SetAfterProcess(false);
+    pass.effect->SetTargetScale(ValueKey(8.0));  // her face, about 100 pixels wide, grows past 720
+    const cv::Mat noisy = facetest::Jpeg(facetest::Noisy(pass.portrait), 60);
+    LogCapture log;
+    const cv::Mat out = pass.Run(noisy);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(log.Count("It is a Before Process"), 1);
+    EXPECT_EQ(cv::norm(out, noisy, cv::NORM_INF), 0.0) << "a compressed face is left to the upscalers";
+    EXPECT_EQ(log.Count("left as it is: sharp in its source"), 1);
+
+    LogCapture blurredLog;
+    const cv::Mat restored = pass.Run(pass.blurred);
+    ASSERT_FALSE(restored.empty());
+    EXPECT_EQ(blurredLog.Count("inference success, first network"), 1);
+    EXPECT_GT(Changed(restored, pass.blurred, cv::Rect(200, 100, 50, 50)), 0.1);
+}
+
 // The export's road for a face the upscalers enlarge: a source at half or a quarter of the
 // portrait's size, degraded there, enlarged by the shipped network the program picks for it (the
 // JPEG one for a JPEG) through the program's super-resolution filter, then the "after" face pass
