@@ -327,6 +327,10 @@ SCENARIOS = {
                                                       pass_face(100, 600, 200, 100, 0.8),
                                                       pass_face(600, 600, 150, 150, 0.7)]),
     "face_pass_wide": lambda name: face_model(name, [pass_face(100, 100, 721, 300, 0.9)]),
+    # One face found twice: the second box lies inside the first (0.34 of their union, under the
+    # suppression's 0.6; all of the smaller box).
+    "face_pass_twice": lambda name: face_model(name, [pass_face(300, 300, 256, 256, 0.9),
+                                                      pass_face(350, 350, 150, 150, 0.8)]),
     "face_pass_edge": lambda name: face_model(name, [pass_face(0, 300, 256, 256)]),
     # A face whose five landmarks coincide (no alignment exists) beside a good one.
     "face_pass_degenerate": lambda name: face_model(name, [

@@ -11,9 +11,10 @@ with and without --face (default face blend); the gain is the difference of the 
 in the face box against the photograph (cropped as the reduction cropped it). Clean and q75 rows
 must come back unchanged: the last column counts the pixels --face changed.
 
-    /usr/bin/python3 tools/train/evaluate_face_cli.py --work /work/scratch/photos \
-        --cli /work/tmp/s37/cli/bin/pixelmend-cli --model-table /work/tmp/s37/held_second.md \
-        --runs /work/tmp/s37/facecli_runs [--threads 4]
+    /usr/bin/python3 tools/train/evaluate_face.py --work W --checkpoint models/checkpoints/face_restorer.pt \
+        --second models/checkpoints/face_restorer_compressed.pt --threads 4 > HELD.md
+    /usr/bin/python3 tools/train/evaluate_face_cli.py --work W --cli build/bin/pixelmend-cli \
+        --model-table HELD.md --runs /tmp/facecli [--threads 4]
 """
 
 import argparse

@@ -104,6 +104,15 @@ cv::Vec4d Normalised(const YoloItem& item) {
                      static_cast<double>(item.placement.sizeW), static_cast<double>(item.placement.sizeH));
 }
 
+// A box lying this much (of the smaller box's area) in another face's is that face found again.
+constexpr double kSameFace = 0.5;
+
+cv::Vec4d Centred(const cv::Rect2f& box) {
+    return cv::Vec4d(static_cast<double>(box.x) + static_cast<double>(box.width) / 2,
+                     static_cast<double>(box.y) + static_cast<double>(box.height) / 2,
+                     static_cast<double>(box.width), static_cast<double>(box.height));
+}
+
 bool Excluding(int code) {
     return code == 1 || code == 3 || code == 4;
 }
@@ -329,6 +338,17 @@ bool FaceRestorationPass::SelectFaces(const Options& options, const Detections& 
                                 static_cast<float>(box.width), static_cast<float>(box.height));
         const auto* face = dynamic_cast<const Yolov7FaceItem*>(faces[i].get());
         if (!face) continue;
+        // The detector's suppression keeps boxes overlapping less than 0.6 of their union, so one
+        // face can come twice, at two scales; restored twice, the second paste would go over the
+        // first. The faces come best first, so the better box is kept.
+        const auto same = std::find_if(records.begin(), records.end(), [&record](const FaceRecord& kept) {
+            return OverlapRatio(Centred(kept.box), Centred(record.box)) >= kSameFace;
+        });
+        if (same != records.end()) {
+            LOG_INFO("[FaceEnhancer]Face %d skipped: found twice (its box lies in face %d's)", static_cast<int>(i),
+                     static_cast<int>(same - records.begin()));
+            continue;
+        }
         if (AlignFace(static_cast<int>(i), *face, size, record)) records.push_back(std::move(record));
     }
     return true;

@@ -235,6 +235,23 @@ TEST(FaceRestorationPass, AfterAndBeforeRunsSplitFacesBySize) {
     }
 }
 
+// The detector's suppression keeps boxes that overlap less than 0.6 of their union, so a face can
+// come twice at two scales: a held-out portrait's face through the x4 network came as two boxes
+// overlapping 0.50 of their union (0.82 of the smaller) and was restored twice, the second paste
+// over the first. A box lying mostly in a face already taken is that face again: it is skipped.
+TEST(FaceRestorationPass, AFaceFoundTwiceIsRestoredOnce) {
+    const cv::Mat image = Picture();
+    Pass pass("face_pass_twice");
+    cv::Mat out;
+    LogCapture log;
+    ASSERT_TRUE(pass.Run(image, out));
+    EXPECT_EQ(log.Count("Detect Result Count :    2"), 1) << "both boxes come from the detector";
+    EXPECT_EQ(log.Count("inference success"), 1);
+    EXPECT_EQ(log.Count("Face 1 skipped: found twice (its box lies in face 0's)"), 1);
+    EXPECT_GT(Changed(out, image, kOneFaceCore), 0.9);
+    EXPECT_EQ(Changed(out, image, kFarAway), 0.0);
+}
+
 TEST(FaceRestorationPass, FacesOnAnimalsAreLeftAlone) {
     const cv::Mat image = Picture();
     cv::Mat out;
