@@ -33,6 +33,11 @@ import train_face
 
 MODEL_COLUMN = "new weighted, with the second network gain"
 BAR = [f"source {c}, x{r} network" for r in (2, 4) for c in ("blur 1", "blur 1 + q40", "noise 8 + q60")]
+# The bar's rows at the photograph's own size (evaluate_face.degraded_pictures), exported at x1:
+# (name, picture before the JPEG, quality or None for a PNG).
+OWN_SIZE = [("blur 1.5", lambda a: ef.blurred(a, 1.5), None),
+            ("blur 1 + q40", lambda a: ef.blurred(a, 1.0), 40),
+            ("noise 8 + q60", lambda a: ef.noisy(a, 8), 60)]
 
 # The JPEG rows of evaluate_face.SOURCES as (picture before the JPEG, quality): sr_common.jpeg420 of it.
 BEFORE_JPEG = {"blur 1 + q40": (lambda a: ef.blurred(a, 1.0), 40),
@@ -40,19 +45,26 @@ BEFORE_JPEG = {"blur 1 + q40": (lambda a: ef.blurred(a, 1.0), 40),
                "q75": (lambda a: a, 75)}
 
 
+def write_file(path_stem, before, quality, expected):
+    """Writes `before` as a PNG, or as the JPEG of `quality`; returns (path, largest difference of
+    its PIL decoding from `expected`, the model's source)."""
+    if quality:
+        path = path_stem + ".jpg"
+        Image.fromarray(before).save(path, format="JPEG", quality=quality, subsampling=2)
+    else:
+        path = path_stem + ".png"
+        Image.fromarray(before).save(path)
+    decoded = sr_common.load_rgb(path)
+    return path, int(np.abs(decoded.astype(int) - expected.astype(int)).max())
+
+
 def write_source(path_stem, small, name, degrade, is_jpeg):
-    """Writes the row's source file; returns (path, largest difference of its PIL decoding from
-    the model's source)."""
+    """Writes the row's source file, as write_file."""
     expected = degrade(small)
     if is_jpeg:
         before, quality = BEFORE_JPEG[name]
-        path = path_stem + ".jpg"
-        Image.fromarray(before(small)).save(path, format="JPEG", quality=quality, subsampling=2)
-    else:
-        path = path_stem + ".png"
-        Image.fromarray(expected).save(path)
-    decoded = sr_common.load_rgb(path)
-    return path, int(np.abs(decoded.astype(int) - expected.astype(int)).max())
+        return write_file(path_stem, before(small), quality, expected)
+    return write_file(path_stem, expected, None, expected)
 
 
 def enhance(cli, source, out, r, face, threads):
@@ -97,31 +109,40 @@ def main():
     print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
     gains = {}
     for k, (hr, box) in enumerate(train_face.load_faces(args.work, "faceheld")):
+        rows = []
         for r in (2, 4):
             small = ef.reduce(hr, r)
             for name, degrade, is_jpeg in ef.SOURCES:
-                row = f"source {name}, x{r} network"
                 stem = os.path.join(args.runs, f"face{k}_x{r}_{name.replace(' ', '').replace('+', '_')}")
-                source, decoded = write_source(stem, small, name, degrade, is_jpeg)
-                psnr, outs = {}, {}
-                for face in (False, True):
-                    out = enhance(args.cli, source, stem + ("_face" if face else "_plain"), r, face, args.threads)
-                    if out.shape[:2] != (small.shape[0] * r, small.shape[1] * r):
-                        raise RuntimeError(f"{row}: output {out.shape} is not {r} times {small.shape}")
-                    psnr[face] = ef.box_psnr(out, hr[:out.shape[0], :out.shape[1]], box)
-                    outs[face] = out
-                changed = np.any(outs[True] != outs[False], axis=2)
-                x, y, w, h = box
-                inside = int(changed[y:y + h, x:x + w].sum())
-                gain = psnr[True] - psnr[False]
-                theirs, their_base = model[(k, row)]
-                gains[(k, row)] = (gain, theirs)
-                print(f"| {k} | {row} | {decoded} | {psnr[False]:.2f} | {their_base:.2f} | {gain:+.2f} | "
-                      f"{theirs:+.2f} | {gain - theirs:+.2f} | {inside} / {int(changed.sum()) - inside} |", flush=True)
+                rows.append((f"source {name}, x{r} network", r, small, write_source(stem, small, name, degrade, is_jpeg)))
+        for name, before, quality in OWN_SIZE:
+            stem = os.path.join(args.runs, f"face{k}_x1_{name.replace(' ', '').replace('+', '_')}")
+            expected = sr_common.jpeg420(before(hr), quality) if quality else before(hr)
+            rows.append((name, 1, hr, write_file(stem, before(hr), quality, expected)))
+        for row, r, small, (source, decoded) in rows:
+            stem = os.path.splitext(source)[0]
+            psnr, outs = {}, {}
+            for face in (False, True):
+                out = enhance(args.cli, source, stem + ("_face" if face else "_plain"), r, face, args.threads)
+                if out.shape[:2] != (small.shape[0] * r, small.shape[1] * r):
+                    raise RuntimeError(f"{row}: output {out.shape} is not {r} times {small.shape}")
+                psnr[face] = ef.box_psnr(out, hr[:out.shape[0], :out.shape[1]], box)
+                outs[face] = out
+            changed = np.any(outs[True] != outs[False], axis=2)
+            x, y, w, h = box
+            inside = int(changed[y:y + h, x:x + w].sum())
+            gain = psnr[True] - psnr[False]
+            theirs, their_base = model[(k, row)]
+            gains[(k, row)] = (gain, theirs)
+            print(f"| {k} | {row} | {decoded} | {psnr[False]:.2f} | {their_base:.2f} | {gain:+.2f} | "
+                  f"{theirs:+.2f} | {gain - theirs:+.2f} | {inside} / {int(changed.sum()) - inside} |", flush=True)
     print()
     bar = [v for (k, row), v in gains.items() if row in BAR]
     print(f"Mean over the bar's six source rows ({len(bar)} rows): program {np.mean([g for g, _ in bar]):+.3f} dB, "
           f"model {np.mean([m for _, m in bar]):+.3f} dB")
+    whole = [v for (k, row), v in gains.items() if row in BAR or row in [n for n, _, _ in OWN_SIZE]]
+    print(f"Mean over the bar's rows ({len(whole)} rows, the three at the photograph's own size exported at x1): "
+          f"program {np.mean([g for g, _ in whole]):+.3f} dB, model {np.mean([m for _, m in whole]):+.3f} dB")
     unchanged = [(g, k, row) for (k, row), (g, _) in gains.items() if "clean" in row or "q75" in row]
     worst = min(unchanged, key=lambda t: -abs(t[0]))
     print(f"Worst clean or q75 row (program): {worst[0]:+.3f} dB (face {worst[1]}, {worst[2]})")

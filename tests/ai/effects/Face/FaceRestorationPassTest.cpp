@@ -608,7 +608,7 @@ TEST(FaceRestorationPass, ABeforeRunCountsTheEnlargementToCome) {
 // The export's road for a face the upscalers enlarge: a source at half or a quarter of the
 // portrait's size, degraded there, enlarged by the shipped network the program picks for it (the
 // JPEG one for a JPEG) through the program's super-resolution filter, then the "after" face pass
-// with the source beside it. A blurred and compressed face comes nearer the photograph, also where
+// with the source beside it; at x1, the portrait itself through the 1x restorer. A blurred and compressed face comes nearer the photograph, also where
 // its weight is partial (the pass blends the restorer's output with the enlarged picture's face);
 // a noisy q60 one, which the first network would make worse (the JPEG networks already removed
 // most of its noise), comes nearer through the second network; the clean and q75 ones come back
@@ -649,6 +649,13 @@ cv::Mat Q75(const cv::Mat& source, int) {
     return facetest::Jpeg(source, 75);
 }
 
+// The shipped catalogue with the x1 restorer, which an x1 export runs before the face pass.
+const char* const kShippedWithRestorer = R"({
+  "arguments": {"options": ["style", "scale"], "style": ["photo", "photo-jpeg"], "scale": ["x1", "x2", "x4"]},
+  "models": {"photo_x1": ["sr_x1", "7"], "photo_x2": ["sr_x2", "1"], "photo_x4": ["sr_x4", "2"],
+             "photo-jpeg_x2": ["sr_x2_jpeg", "3"], "photo-jpeg_x4": ["sr_x4_jpeg", "4"]}
+})";
+
 class ShippedEnlargedFace : public ::testing::TestWithParam<EnlargedFace> {};
 
 TEST_P(ShippedEnlargedFace, ComesNearerThePhotographOnlyWhereTheSourceIsDegraded) {
@@ -659,7 +666,7 @@ TEST_P(ShippedEnlargedFace, ComesNearerThePhotographOnlyWhereTheSourceIsDegraded
     cv::Mat small;
     cv::resize(pass.portrait, small, cv::Size(512 / c.scale, 512 / c.scale), 0, 0, cv::INTER_AREA);
     const cv::Mat source = c.degrade(small, c.scale);
-    scaletest::ScalingHost upscalers(scaletest::kShipped, true);
+    scaletest::ScalingHost upscalers(kShippedWithRestorer, true);
     ASSERT_TRUE(upscalers.Load(c.style, c.scale));
     const std::atomic<bool> enabled{true};
     SuperResolutionImageFilter filter(upscalers.host, enabled);
@@ -691,6 +698,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EnlargedFace{"blur 1 + q40, x4 network", 4, "photo-jpeg", BlurredQ40, 0.28, "first"},
                       EnlargedFace{"noise 8 + q60, x2 network", 2, "photo-jpeg", NoisyQ60, 0.05, "second"},  // 0.08
                       EnlargedFace{"noise 8 + q60, x4 network", 4, "photo-jpeg", NoisyQ60, 0.025, "second"},  // 0.045
+                      // An x1 export runs the 1x restorer first, which takes out most of what the
+                      // restorer gains on the JPEG alone (0.77 dB above): 0.22 dB.
+                      EnlargedFace{"noise 8 + q60, x1 restorer", 1, "photo", NoisyQ60, 0.12, "first"},
                       EnlargedFace{"q75, x2 network", 2, "photo-jpeg", Q75, -1.0, ""},
                       EnlargedFace{"clean, x2 network", 2, "photo", Same, -1.0, ""}),
     [](const ::testing::TestParamInfo<EnlargedFace>& info) {
