@@ -63,7 +63,8 @@ def weight(ratio, full=FULL, none=NONE):
 
 # Limits of the compression scale (the table's scale, 1 = quality 50), set on the training faces.
 COMPRESSED_NONE = 0.60  # at or below (quality 70 and finer): weight 0
-COMPRESSED_FULL = 0.80  # at or above (quality 60 and coarser): weight 1
+COMPRESSED_FULL = 0.80  # at or above (quality 60 and coarser): weight COMPRESSED_TOP
+COMPRESSED_TOP = 0.5    # an x1 export's 1x restorer already cleans the face (FaceCompression::kTop)
 # Limits of the enlargement from the source to the picture the pass restores, for that weight.
 ENLARGED_FULL = 1.25  # at or below: the compression weight whole
 ENLARGED_NONE = 2.0   # at or above: none
@@ -134,7 +135,7 @@ def compression_weight(scale, enlargement, enlarged_none=ENLARGED_NONE):
     times its source's size (`enlarged_none`: the enlargement of weight 0, inf for none)."""
     if not np.isfinite(scale):
         return 0.0
-    w = np.clip((scale - COMPRESSED_NONE) / (COMPRESSED_FULL - COMPRESSED_NONE), 0.0, 1.0)
+    w = COMPRESSED_TOP * np.clip((scale - COMPRESSED_NONE) / (COMPRESSED_FULL - COMPRESSED_NONE), 0.0, 1.0)
     if not np.isfinite(enlarged_none):
         return float(w)
     e = np.clip((enlarged_none - enlargement) / (enlarged_none - ENLARGED_FULL), 0.0, 1.0)

@@ -118,7 +118,7 @@ double FaceCompression::Weight(double scale, double enlargement) {
     if (scale < 0.0) return 0.0;
     const double compressed = std::clamp((scale - kNone) / (kFull - kNone), 0.0, 1.0);
     const double near = std::clamp((kEnlargedNone - enlargement) / (kEnlargedNone - kEnlargedFull), 0.0, 1.0);
-    return compressed * near;
+    return kTop * compressed * near;
 }
 
 bool FaceCompression::ForSecondNetwork(double scale, double enlargement) {

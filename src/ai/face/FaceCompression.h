@@ -19,7 +19,10 @@ public:
     // JPEGs of quality 90 measure 0.08 to 0.50 (0.42 for a photograph saved as a JPEG once), JPEGs of
     // quality 75 0.50, of quality 60 0.82, of 40 1.27 to 1.33, with or without noise.
     static constexpr double kNone = 0.60;  // at or below: weight 0 (quality 70 and finer)
-    static constexpr double kFull = 0.80;  // at or above: weight 1 (quality 60 and coarser)
+    static constexpr double kFull = 0.80;  // at or above: the top weight (quality 60 and coarser)
+    // The top weight: an x1 export runs the 1x restorer before the pass, which already cleans a
+    // compressed face; the restorer whole over it loses on clean coarse JPEGs.
+    static constexpr double kTop = 0.5;
     // The weight falls with the enlargement from the source to the picture restored: whole up to
     // kEnlargedFull, none from kEnlargedNone.
     static constexpr double kEnlargedFull = 1.25;

@@ -542,8 +542,8 @@ TEST(FaceRestorationPass, ShippedRestorerGainsOnANoisyCompressedFaceAtItsOwnSize
     EXPECT_EQ(log.Count("inference success"), 1);
     const double before = BoxPsnr(noisy, pass.portrait, box);
     const double after = BoxPsnr(out, pass.portrait, box);
-    // 0.77 dB; the crop alone gives 0.66.
-    EXPECT_GE(after - before, 0.7) << before << " dB before, " << after << " after";
+    // 0.41 dB at the compression's top weight, 0.5 (0.77 whole).
+    EXPECT_GE(after - before, 0.35) << before << " dB before, " << after << " after";
     RecordProperty("gain_noise_q60_dB", std::to_string(after - before));
 
     const cv::Mat fine = facetest::Jpeg(pass.portrait, 75);
@@ -699,8 +699,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EnlargedFace{"noise 8 + q60, x2 network", 2, "photo-jpeg", NoisyQ60, 0.05, "second"},  // 0.08
                       EnlargedFace{"noise 8 + q60, x4 network", 4, "photo-jpeg", NoisyQ60, 0.025, "second"},  // 0.045
                       // An x1 export runs the 1x restorer first, which takes out most of what the
-                      // restorer gains on the JPEG alone (0.77 dB above): 0.22 dB.
-                      EnlargedFace{"noise 8 + q60, x1 restorer", 1, "photo", NoisyQ60, 0.12, "first"},
+                      // restorer gains on the JPEG alone (0.41 dB above): 0.14 dB.
+                      EnlargedFace{"noise 8 + q60, x1 restorer", 1, "photo", NoisyQ60, 0.08, "first"},
                       EnlargedFace{"q75, x2 network", 2, "photo-jpeg", Q75, -1.0, ""},
                       EnlargedFace{"clean, x2 network", 2, "photo", Same, -1.0, ""}),
     [](const ::testing::TestParamInfo<EnlargedFace>& info) {

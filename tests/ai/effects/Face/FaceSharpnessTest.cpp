@@ -143,7 +143,7 @@ TEST(FaceCompression, ANoisyJpegShowsItsQuantisationThoughItMeasuresSharp) {
     const cv::Mat source = Jpeg(noisy, 60);
     EXPECT_EQ(FaceSharpness::Weight(FaceSharpness::Ratio(source, kFace)), 0.0);
     EXPECT_NEAR(FaceCompression::Scale(source, kFace), 9.0 / 11.0, 1e-9);
-    EXPECT_EQ(FaceCompression::Weight(FaceCompression::Scale(source, kFace), 1.0), 1.0);
+    EXPECT_EQ(FaceCompression::Weight(FaceCompression::Scale(source, kFace), 1.0), FaceCompression::kTop);
 }
 
 TEST(FaceCompression, TheWeightFallsWithTheScaleAndTheEnlargement) {
@@ -155,15 +155,15 @@ TEST(FaceCompression, TheWeightFallsWithTheScaleAndTheEnlargement) {
         {0.08, 1.0, 0.0},
         {0.5, 1.0, 0.0},
         {FaceCompression::kNone, 1.0, 0.0},
-        {0.7, 1.0, 0.5},
-        {0.82, 1.0, 1.0},
-        {2.7, 1.0, 1.0},
-        {1.27, 0.5, 1.0},
-        {1.27, FaceCompression::kEnlargedFull, 1.0},
-        {1.27, 1.625, 0.5},
+        {0.7, 1.0, 0.25},
+        {0.82, 1.0, 0.5},
+        {2.7, 1.0, 0.5},
+        {1.27, 0.5, 0.5},
+        {1.27, FaceCompression::kEnlargedFull, 0.5},
+        {1.27, 1.625, 0.25},
         {1.27, 2.0, 0.0},
         {1.27, 4.0, 0.0},
-        {0.7, 1.625, 0.25},
+        {0.7, 1.625, 0.125},
         {-1.0, 1.0, 0.0},
     };
     for (const auto& c : cases)
