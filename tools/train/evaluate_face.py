@@ -26,7 +26,9 @@ from the enlarged picture); --enlarged-none E (repeatable) adds the pass's weigh
 compression's reaching 0 at an enlargement of E instead of 2 (inf: the enlargement does not lower it);
 --limits FULL:NONE (repeatable) the pass's weight with other limits of the sharpness's. --views 1 or 2
 averages the restorer over fewer views of each crop than the pass's eight (1: the crop alone).
---second CHECKPOINT adds the pass with its second network (face_sharpness.second_network: the
+The degraded rows at the photograph's own size go through the 1x restorer (models/sr_x1.onnx) first,
+as the program's x1 export runs it before the face pass; --no-restorer-x1 leaves it out (the figures
+before 2026-12-29). --second CHECKPOINT adds the pass with its second network (face_sharpness.second_network: the
 compressed faces the export enlarges that the first network leaves, restored whole by the second):
 the column "new weighted, with the second network", the pass as it ships.
 """
@@ -159,9 +161,12 @@ def enlarger(hr, r, net=None):
     return enlarge
 
 
-def degraded_pictures(hr, upscalers):
+def degraded_pictures(hr, upscalers, restorer_x1=None):
     """(name, source, scale, picture of the HR size): what reaches the face pass, with the source
-    picture it was made from and its scale (the face's sharpness is measured there)."""
+    picture it was made from and its scale (the face's sharpness is measured there). The degraded
+    pictures at the photograph's own size reach it as the program's x1 export makes them: through
+    `restorer_x1` (models/sr_x1.onnx, which restores JPEGs of quality 75 and coarser and hands
+    others back) where given."""
     out = [("clean", hr, 1, hr, None)]
     for r in (2, 4):
         small = reduce(hr, r)
@@ -171,12 +176,13 @@ def degraded_pictures(hr, upscalers):
             out.append((f"x{r}{'' if q is None else ' q75'} network", lr, r, network(lr), network))
             bicubic = enlarger(hr, r)
             out.append((f"x{r}{'' if q is None else ' q75'} bicubic", lr, r, bicubic(lr), bicubic))
+    exported = (lambda a: evaluate_real.run_u8(restorer_x1, a)) if restorer_x1 is not None else (lambda a: a)
     soft = blurred(hr, 1.5)
-    out.append(("blur 1.5", soft, 1, soft, None))
+    out.append(("blur 1.5", soft, 1, exported(soft), None))
     nq = sr_common.jpeg420(noisy(hr, 8), 60)
-    out.append(("noise 8 + q60", nq, 1, nq, None))
+    out.append(("noise 8 + q60", nq, 1, exported(nq), None))
     bq = sr_common.jpeg420(blurred(hr, 1.0), 40)
-    out.append(("blur 1 + q40", bq, 1, bq, None))
+    out.append(("blur 1 + q40", bq, 1, exported(bq), None))
     return out
 
 
@@ -253,6 +259,9 @@ def main():
     ap.add_argument("--limits", action="append", default=[],
                     help="also: the pass's weight with the sharpness's limits FULL:NONE instead; repeatable")
     ap.add_argument("--second", help="the second network's train_face.py checkpoint")
+    ap.add_argument("--no-restorer-x1", action="store_true",
+                    help="the own-size rows without the 1x restorer the program's x1 export runs (the "
+                         "figures before 2026-12-29)")
     ap.add_argument("--views", type=int, choices=(1, 2, 8), default=8,
                     help="views of each crop the restorer's outputs are averaged over (the pass: 8)")
     args = ap.parse_args()
@@ -283,6 +292,9 @@ def main():
     m = os.path.join(sr_common.REPO, "models")
     upscalers = {(r, j): evaluate_real.load_upscaler(os.path.join(m, f"sr_x{r}{'_jpeg' if j else ''}.onnx"), r)
                  for r in (2, 4) for j in (False, True)}
+    restorer_x1 = None
+    if not args.no_restorer_x1:
+        restorer_x1 = evaluate_real.load_onnx_weights(sr_common.make_restorer(), os.path.join(m, "sr_x1.onnx"))
     faces = train_face.load_faces(args.work, args.role)
     print("| face | input | sharpness | compression | weight by sharpness | weight | without (Y-PSNR in the box) | " +
           " | ".join(f"{k} gain" for k in models) + " |")
@@ -290,7 +302,7 @@ def main():
     gains = {}
     for k, (img, box) in enumerate(faces):
         _OUTPUTS.clear()
-        rows = degraded_pictures(img, upscalers) + source_rows(img, upscalers, args.more)
+        rows = degraded_pictures(img, upscalers, restorer_x1) + source_rows(img, upscalers, args.more)
         for name, source, scale, deg, enlarge in rows:
             sharp = face_sharpness.sharpness(source, scaled_box(box, scale))
             compressed = face_sharpness.compression(source, scaled_box(box, scale))
