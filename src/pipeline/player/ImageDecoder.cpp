@@ -37,6 +37,7 @@ std::shared_ptr<Pipeline::Frame> ImageDecoder::ProcessFrame(const std::shared_pt
     if (!aiTask || !aiFrame || !aiFrame->resource) return nullptr;
     const std::shared_ptr<ExportResource>& record = aiFrame->resource;
     std::shared_ptr<VideoFrame> picture;
+    bool fromSource = false;
     if (record->image) {
         if (!record->image->IsReady()) {
             LOG_ERROR("ImageDecoder Error: host image is not ready.");
@@ -56,13 +57,15 @@ std::shared_ptr<Pipeline::Frame> ImageDecoder::ProcessFrame(const std::shared_pt
         if (record->step < record->lastStep) FileOperations::Remove(path);
     } else {
         picture = DecodeSource(record);
+        fromSource = true;
     }
     // The face pass after the scaling weighs each face by how degraded the source shows it: it gets
     // the source beside the scaled picture (alone, it would measure the enlarged face).
     std::shared_ptr<VideoFrame> origin;
     const auto face = std::dynamic_pointer_cast<FaceEnhancer>(record->effect);
     if (picture && face && face->GetAfterProcess()) {
-        origin = DecodeSource(record);
+        // A pass whose picture is the source itself reads it once.
+        origin = fromSource ? picture : DecodeSource(record);
         if (!origin) picture.reset();
     }
     auto out = MakeImageAIFrame();
