@@ -11,17 +11,14 @@ restorer out; these do not.
 """
 
 import argparse
-import glob
 import os
-import shutil
-import subprocess
 import sys
 
 import numpy as np
 import torch
-from PIL import Image
 
 import evaluate_face as ef
+import evaluate_face_cli as cli
 import face_sharpness as fs
 import sr_common
 import train_face
@@ -30,15 +27,6 @@ import train_face
 ROWS = [("noise 8 + q60", lambda a: ef.noisy(a, 8), 60), ("q60", lambda a: a, 60), ("q40", lambda a: a, 40),
         ("blur 1 + q40", lambda a: ef.blurred(a, 1.0), 40)]
 WEIGHTS = (1.0, 0.5, 0.25)
-
-
-def export(cli, source, out, threads):
-    if os.path.isdir(out):
-        shutil.rmtree(out)
-    os.makedirs(out)
-    subprocess.run([cli, "enhance", source, "-o", out, "--scale", "1", "--overwrite", "replace", "--threads",
-                    str(threads)], check=True, capture_output=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    return sr_common.load_rgb(glob.glob(os.path.join(out, "*.png"))[0])
 
 
 def main():
@@ -61,9 +49,9 @@ def main():
     for k, (hr, box) in enumerate(train_face.load_faces(args.work, args.role)):
         for name, before, quality in ROWS:
             stem = os.path.join(args.runs, f"{args.role}{k}_{name.replace(' ', '').replace('+', '_')}")
-            Image.fromarray(before(hr)).save(stem + ".jpg", format="JPEG", quality=quality, subsampling=2)
-            source = sr_common.load_rgb(stem + ".jpg")
-            plain = export(args.cli, stem + ".jpg", stem + "_x1", args.threads)[:hr.shape[0], :hr.shape[1]]
+            path, _ = cli.write_file(stem, before(hr), quality, before(hr))
+            source = sr_common.load_rgb(path)
+            plain = cli.enhance(args.cli, path, stem + "_x1", 1, False, args.threads)[:hr.shape[0], :hr.shape[1]]
             weight = fs.face_weight(fs.sharpness(source, box), fs.compression(source, box), 1.0)
             base = ef.box_psnr(plain, hr, box)
             ef._OUTPUTS.clear()

@@ -583,7 +583,7 @@ TEST(FaceRestorationPass, ShippedRestorerGainsOnANoisyCompressedFaceAtItsOwnSize
 // source, and measured there; the enlargement to come counts as the run after the scaling counts the
 // one behind it. A blurred face is restored; a noisy q60 one is left to the upscalers' JPEG networks
 // (restored before the enlargement, such faces came out 0.49 to 1.51 dB farther from the photograph
-// on the held-out faces), where it had the compression's full weight as if it kept its size.
+// on the held-out faces), where it had the compression's weight of a face that keeps its size.
 TEST(FaceRestorationPass, ABeforeRunCountsTheEnlargementToCome) {
     ShippedFacePass pass;
     ASSERT_TRUE(pass.ready);
