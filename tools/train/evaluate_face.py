@@ -60,10 +60,12 @@ def forward_transform(box):
     return np.array([[s, 0, CENTRE[0] - s * cx], [0, s, CENTRE[1] - s * cy]], dtype=np.float64)
 
 
-def restore_in_picture(picture, box, model, weight=1.0, cropped=None):
+def restore_in_picture(picture, box, model, weight=1.0, cropped=None, correction=True):
     """The face pass on one face: the aligned crop of `picture` (or of `cropped`, a picture of its
-    size), restored by `model` and blended with the crop by `weight` (as FaceRestorationPass does),
-    warped back and pasted inside the box of `picture` (None or weight 0: unchanged)."""
+    size), restored by `model` and blended with the crop by `weight` (as FaceRestorationPass does);
+    its correction (the blend less the crop) warped back and added inside the box of `picture`, or
+    with `correction` False (the pass before 2026-12-29) the blend itself warped back and pasted
+    there (None or weight 0: unchanged)."""
     if model is None or weight <= 0.0:
         return picture
     m = forward_transform(box)
@@ -73,10 +75,18 @@ def restore_in_picture(picture, box, model, weight=1.0, cropped=None):
     if weight < 1.0:
         out = np.clip(np.rint(crop.astype(np.float32) * (1.0 - weight) + out.astype(np.float32) * weight),
                       0, 255).astype(np.uint8)
-    back = cv2.warpAffine(out, cv2.invertAffineTransform(m), (picture.shape[1], picture.shape[0]),
-                          flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
     result = picture.copy()
     x, y, w, h = box
+    if correction:
+        # the restorer's correction of the crop, brought back to the picture and added to it
+        delta = out.astype(np.float32) - crop.astype(np.float32)
+        back = cv2.warpAffine(delta, cv2.invertAffineTransform(m), (picture.shape[1], picture.shape[0]),
+                              flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
+        result[y:y + h, x:x + w] = np.clip(np.rint(picture[y:y + h, x:x + w].astype(np.float32) +
+                                                   back[y:y + h, x:x + w]), 0, 255).astype(np.uint8)
+        return result
+    back = cv2.warpAffine(out, cv2.invertAffineTransform(m), (picture.shape[1], picture.shape[0]),
+                          flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
     result[y:y + h, x:x + w] = back[y:y + h, x:x + w]
     return result
 
@@ -262,6 +272,8 @@ def main():
     ap.add_argument("--no-restorer-x1", action="store_true",
                     help="the own-size rows without the 1x restorer the program's x1 export runs (the "
                          "figures before 2026-12-29)")
+    ap.add_argument("--whole-paste", action="store_true",
+                    help="also: the pass pasting the restored crop whole, not its correction (before 2026-12-29)")
     ap.add_argument("--views", type=int, choices=(1, 2, 8), default=8,
                     help="views of each crop the restorer's outputs are averaged over (the pass: 8)")
     args = ap.parse_args()
@@ -282,6 +294,10 @@ def main():
     second = restorer(torch.load(args.second)["net"]) if args.second else None
     if second is not None:
         models["new weighted, with the second network"] = (net, "second")
+    if args.whole_paste:
+        models["new weighted, pasted whole"] = (net, "whole")
+        if second is not None:
+            models["new weighted, with the second network, pasted whole"] = (net, "second whole")
     limits = [tuple(float(v) for v in text.split(":")) for text in args.limits]
     for full, none in limits:
         models[f"new weighted, sharpness {full:g} to {none:g}"] = (net, f"limits {full:g} {none:g}")
@@ -308,7 +324,8 @@ def main():
             compressed = face_sharpness.compression(source, scaled_box(box, scale))
             both = face_sharpness.face_weight(sharp, compressed, scale, args.full, args.none)
             weights = {None: 1.0, "sharpness": face_sharpness.weight(sharp, args.full, args.none),
-                       "both": both, "before": both, "resized": both, "second": both}
+                       "both": both, "before": both, "resized": both, "second": both,
+                       "whole": both, "second whole": both}
             to_second = second is not None and enlarge is not None and face_sharpness.second_network(
                 both, compressed, scale)
             for full, none in limits:
@@ -328,8 +345,13 @@ def main():
                     out = enlarge(restore_in_picture(source, scaled_box(box, scale), model, w))
                 elif mode == "second" and to_second:
                     out = restore_in_picture(deg, box, second, 1.0)
+                elif mode == "second whole" and to_second:
+                    out = restore_in_picture(deg, box, second, 1.0, correction=False)
+                elif mode in ("whole", "second whole"):
+                    out = restore_in_picture(deg, box, model, weights[mode], correction=False)
                 elif mode == "resized" and enlarge is not None:
-                    out = restore_in_picture(deg, box, model, weights[mode], source_enlarged(img, source, scale))
+                    out = restore_in_picture(deg, box, model, weights[mode], source_enlarged(img, source, scale),
+                                             correction=False)
                 else:
                     out = restore_in_picture(deg, box, model, weights[mode])
                 g = box_psnr(out, img, box) - (base if name != "clean" else 0.0)

@@ -40,6 +40,17 @@ PACKAGES = {
     "ruby-rmagick-doc": "4.2.3-2+deb12u1",
     "gramps": "5.1.5-1",
     "qtbase5-examples": "5.15.8+dfsg-11+deb12u3",
+    # Portraits found by a systematic search of Debian's packages (role "face").
+    "kphotoalbum": "5.9.1-1",
+    "petsc3.18-doc": "3.18.5+dfsg1-1",
+    "sqlite3-doc": "3.40.1-2+deb12u2",
+    "gtkmorph-example": "1:20150712-2",
+    "firmware-microbit-micropython-doc": "1.0.1-4",
+    "libvlfeat-doc": "0.9.21+full-1",
+    "macaulay2-common": "1.21+ds-3",
+    "texlive-publishers-doc": "2022.20230122-4",
+    "python-xraylarch-doc": "0.9.58+ds1-5",
+    "libelementary-data": "1.26.3-1",
 }
 
 # Photos larger than this (shorter side, pixels) are reduced by an integer

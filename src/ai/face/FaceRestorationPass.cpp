@@ -448,10 +448,12 @@ bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& pic
         if (inferred) {
             switch (options.faceBlendPattern) {
                 case 0:
-                    SoftMaskPaste(options, records, index, restored, result);
+                    SoftMaskPaste(options, records, index, PictureFace(options, record, picture, crop, restored),
+                                  result);
                     break;
                 case 1:
-                    SeamlessClonePaste(options, record, restored, result);
+                    SeamlessClonePaste(options, record, PictureFace(options, record, picture, crop, restored),
+                                       result);
                     break;
                 case 2:
                     break;
@@ -558,13 +560,47 @@ bool FaceRestorationPass::InferView(const cv::Mat& crop, int view, FloatPlanes& 
     return true;
 }
 
+int FaceRestorationPass::PasteInterpolation(const Options& options, const cv::Size& size) {
+    return static_cast<int64_t>(size.width) * size.height < int64_t(kFaceSize) * kFaceSize
+               ? options.shrinkInterpolation
+               : options.resizeInterpolation;
+}
+
+cv::Mat FaceRestorationPass::PictureFace(const Options& options, const FaceRecord& record, const cv::Mat& picture,
+                                         const cv::Mat& crop, const cv::Mat& restored) {
+    cv::Mat face = picture.clone();
+    // Where the crop lands in the picture; only there does the correction reach.
+    std::vector<cv::Point2f> corners{{0.0f, 0.0f},
+                                     {static_cast<float>(kFaceSize), 0.0f},
+                                     {0.0f, static_cast<float>(kFaceSize)},
+                                     {static_cast<float>(kFaceSize), static_cast<float>(kFaceSize)}};
+    cv::transform(corners, corners, record.inverse);
+    const cv::Rect area = (cv::boundingRect(corners) + cv::Size(2, 2)) & cv::Rect(cv::Point(), picture.size());
+    if (area.empty()) return face;
+    // The restorer's correction, not its face, goes back: a face larger than the crop keeps the
+    // picture's own detail finer than the crop, and one smaller keeps what the crop's enlargement
+    // and reduction would smooth away.
+    cv::Mat correction;
+    cv::subtract(restored, crop, correction, cv::noArray(), CV_32F);
+    cv::Mat inverse = record.inverse.clone();
+    inverse.at<double>(0, 2) -= area.x;
+    inverse.at<double>(1, 2) -= area.y;
+    cv::Mat back;
+    cv::warpAffine(correction, back, inverse, area.size(), PasteInterpolation(options, picture.size()),
+                   cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::Mat sum;
+    picture(area).convertTo(sum, CV_32F);
+    sum += back;
+    cv::Mat region = face(area);
+    sum.convertTo(region, picture.type());
+    return face;
+}
+
 void FaceRestorationPass::SoftMaskPaste(const Options& options, const std::vector<FaceRecord>& records,
-                                        size_t index, const cv::Mat& restored, cv::Mat& result) {
+                                        size_t index, const cv::Mat& face, cv::Mat& result) {
     const FaceRecord& record = records[index];
     const cv::Size size = result.size();
-    const int interpolation = static_cast<int64_t>(size.width) * size.height < int64_t(kFaceSize) * kFaceSize
-                                  ? options.shrinkInterpolation
-                                  : options.resizeInterpolation;
+    const int interpolation = PasteInterpolation(options, size);
     cv::Mat inverse;
     record.inverse.convertTo(inverse, CV_32F);
     cv::Mat mask(kFaceSize, kFaceSize, CV_8UC1, cv::Scalar(255));
@@ -578,12 +614,10 @@ void FaceRestorationPass::SoftMaskPaste(const Options& options, const std::vecto
             warpedMask(area & cv::Rect(0, 0, size.width, size.height)).setTo(0);
         }
     }
-    cv::Mat warpedFace;
-    cv::warpAffine(restored, warpedFace, inverse, size, interpolation, cv::BORDER_CONSTANT, cv::Scalar(0));
     cv::Mat core;
     cv::erode(warpedMask, core, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(4, 4)));
-    cv::Mat pasted = cv::Mat::zeros(size, warpedFace.type());
-    warpedFace.copyTo(pasted, core);
+    cv::Mat pasted = cv::Mat::zeros(size, face.type());
+    face.copyTo(pasted, core);
     const int area = cv::countNonZero(core);
     const int e = 2 * static_cast<int>(std::ceil(std::sqrt(static_cast<double>(area)) / 20.0));
     if (e <= 0) return;  // nothing of the face lies in the picture
@@ -593,24 +627,22 @@ void FaceRestorationPass::SoftMaskPaste(const Options& options, const std::vecto
     cv::GaussianBlur(inner, soft, cv::Size(e + 1, e + 1), 0);
     for (int y = 0; y < size.height; ++y) {
         const uint8_t* alpha = soft.ptr<uint8_t>(y);
-        const cv::Vec3b* face = pasted.ptr<cv::Vec3b>(y);
+        const cv::Vec3b* in = pasted.ptr<cv::Vec3b>(y);
         cv::Vec3b* out = result.ptr<cv::Vec3b>(y);
         for (int x = 0; x < size.width; ++x) {
             const float a = static_cast<float>(alpha[x]) / 255.0f;
             for (int c = 0; c < 3; ++c) {
                 out[x][c] = static_cast<uint8_t>(static_cast<float>(out[x][c]) * (1.0f - a) +
-                                                 static_cast<float>(face[x][c]) * a);
+                                                 static_cast<float>(in[x][c]) * a);
             }
         }
     }
 }
 
 void FaceRestorationPass::SeamlessClonePaste(const Options& options, const FaceRecord& record,
-                                             const cv::Mat& restored, cv::Mat& result) {
+                                             const cv::Mat& face, cv::Mat& result) {
     const cv::Size size = result.size();
-    const int interpolation = static_cast<int64_t>(size.width) * size.height < int64_t(kFaceSize) * kFaceSize
-                                  ? options.shrinkInterpolation
-                                  : options.resizeInterpolation;
+    const int interpolation = PasteInterpolation(options, size);
     std::vector<cv::Point2f> marks(record.landmarks.begin(), record.landmarks.end());
     std::vector<cv::Point2f> cropMarks;
     cv::transform(marks, cropMarks, record.forward);
@@ -652,14 +684,11 @@ void FaceRestorationPass::SeamlessClonePaste(const Options& options, const FaceR
         cv::min(mask, rightRamp, mask);
     }
     cv::Mat warpedMask;
-    cv::Mat warpedFace;
     cv::warpAffine(mask, warpedMask, record.inverse, size, interpolation, cv::BORDER_CONSTANT, cv::Scalar(0));
-    cv::warpAffine(restored, warpedFace, record.inverse, size, interpolation, cv::BORDER_CONSTANT,
-                   cv::Scalar(0));
     const cv::Rect bounds = cv::boundingRect(warpedMask);
     if (bounds.area() == 0) return;  // the face lies outside the picture
     const cv::Point centre(static_cast<int>(bounds.width * 0.5 + bounds.x),
                            static_cast<int>(bounds.height * 0.5 + bounds.y));
-    FaceOpenCVModules::SeamlessClone(warpedFace(bounds), result, warpedMask(bounds), centre, result,
+    FaceOpenCVModules::SeamlessClone(face(bounds), result, warpedMask(bounds), centre, result,
                                      cv::NORMAL_CLONE);
 }

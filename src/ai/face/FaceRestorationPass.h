@@ -118,9 +118,14 @@ private:
     // the crop's orientation).
     bool InferView(const cv::Mat& crop, int view, FloatPlanes& input, FloatPlanes& output, cv::Mat& turnedBack,
                    Timing& timing);
+    static int PasteInterpolation(const Options& options, const cv::Size& size);
+    // The picture with the restorer's correction of the crop (`restored` less `crop`) warped back
+    // and added inside the crop's area: the face the paste takes, in the picture's pixels.
+    static cv::Mat PictureFace(const Options& options, const FaceRecord& record, const cv::Mat& picture,
+                               const cv::Mat& crop, const cv::Mat& restored);
     void SoftMaskPaste(const Options& options, const std::vector<FaceRecord>& records, size_t index,
-                       const cv::Mat& restored, cv::Mat& result);
-    void SeamlessClonePaste(const Options& options, const FaceRecord& record, const cv::Mat& restored,
+                       const cv::Mat& face, cv::Mat& result);
+    void SeamlessClonePaste(const Options& options, const FaceRecord& record, const cv::Mat& face,
                             cv::Mat& result);
 
     ImageAI& host;

@@ -430,6 +430,45 @@ TEST_F(CliRun, ChoicesOfSeveralPassesAreTheWindowsExport) {
     }
 }
 
+// A compressed face larger than the restorer's crop, exported at its own size: the restorer sees it
+// reduced. The pass pasted the restored crop back whole, so the face lost the picture's detail finer
+// than the crop: this 306-pixel face of a q60 JPEG came out 0.35 dB farther from the photograph with
+// `--face` than without it (the whole photograph it comes from, 1.13 dB; a 523-pixel face 1.72 dB).
+// Now only the restorer's correction goes back. Read back with OpenCV, apart from the writer.
+TEST_F(CliRun, ALargeCompressedFaceAtItsOwnSizeKeepsTheDetailFinerThanTheCrop) {
+    const cv::Mat photo = cv::imread(PM_TEST_DATA_DIR "/faces/hipp.jpg", cv::IMREAD_COLOR);
+    ASSERT_EQ(photo.size(), cv::Size(600, 600));
+    const std::string source = (inputs / "large.jpg").string();
+    ASSERT_TRUE(cv::imwrite(source, photo, {cv::IMWRITE_JPEG_QUALITY, 60}));
+    // Y-PSNR against the photograph in the face's box (OpenCV's frontal-face cascade), BT.601 luma.
+    const auto boxPsnr = [&photo](const cv::Mat& picture) {
+        const cv::Rect box(147, 121, 306, 306);
+        cv::Mat a, b;
+        picture(box).convertTo(a, CV_64FC3);
+        photo(box).convertTo(b, CV_64FC3);
+        const cv::Matx13d y(24.966 / 255.0, 128.553 / 255.0, 65.481 / 255.0);  // BGR
+        cv::transform(a, a, y);
+        cv::transform(b, b, y);
+        const cv::Mat d = a - b;
+        return 10.0 * std::log10(255.0 * 255.0 / std::max(d.dot(d) / box.area(), 1e-10));
+    };
+    std::map<bool, double> psnr;
+    for (const bool face : {false, true}) {
+        const fs::path out = fs::path(temp.path) / (face ? "face" : "plain");
+        std::vector<std::string> arguments{source, "-o", out.string(), "--scale", "1", "--format", "png"};
+        if (face) arguments.push_back("--face");
+        std::string output, errors;
+        ASSERT_EQ(Cli(arguments, output, errors), 0) << output << errors;
+        const auto written = Tree(out);
+        ASSERT_EQ(written.size(), 1u) << output << errors;
+        const cv::Mat picture = cv::imread((out / written.begin()->first).string(), cv::IMREAD_COLOR);
+        ASSERT_EQ(picture.size(), photo.size());
+        psnr[face] = boxPsnr(picture);
+    }
+    RecordProperty("gain_dB", std::to_string(psnr[true] - psnr[false]));
+    EXPECT_GE(psnr[true] - psnr[false], -0.1) << psnr[false] << " dB without --face, " << psnr[true] << " with it";
+}
+
 // "png16" of sources stored at 16 bits (PNG, TIFF) keeps their own levels through the enlargement,
 // as the window's export does: a fraction of a byte step (257) from the source enlarged at 16 bits,
 // where their bytes alone were about 62 off.
