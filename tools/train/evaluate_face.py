@@ -60,12 +60,12 @@ def forward_transform(box):
     return np.array([[s, 0, CENTRE[0] - s * cx], [0, s, CENTRE[1] - s * cy]], dtype=np.float64)
 
 
-def restore_in_picture(picture, box, model, weight=1.0, cropped=None, correction=True):
+def restore_in_picture(picture, box, model, weight=1.0, cropped=None, correction=None):
     """The face pass on one face: the aligned crop of `picture` (or of `cropped`, a picture of its
-    size), restored by `model` and blended with the crop by `weight` (as FaceRestorationPass does);
-    its correction (the blend less the crop) warped back and added inside the box of `picture`, or
-    with `correction` False (the pass before 2026-12-29) the blend itself warped back and pasted
-    there (None or weight 0: unchanged)."""
+    size), restored by `model` and blended with the crop by `weight` (as FaceRestorationPass does),
+    warped back and pasted inside the box of `picture`; where the crop reduces the face (as the
+    pass, with `correction` None) or with `correction` True, only its correction (the blend less the
+    crop) goes back, added to the picture (None or weight 0: unchanged)."""
     if model is None or weight <= 0.0:
         return picture
     m = forward_transform(box)
@@ -77,6 +77,8 @@ def restore_in_picture(picture, box, model, weight=1.0, cropped=None, correction
                       0, 255).astype(np.uint8)
     result = picture.copy()
     x, y, w, h = box
+    if correction is None:
+        correction = m[0, 0] < 1.0
     if correction:
         # the restorer's correction of the crop, brought back to the picture and added to it
         delta = out.astype(np.float32) - crop.astype(np.float32)
@@ -273,7 +275,8 @@ def main():
                     help="the own-size rows without the 1x restorer the program's x1 export runs (the "
                          "figures before 2026-12-29)")
     ap.add_argument("--whole-paste", action="store_true",
-                    help="also: the pass pasting the restored crop whole, not its correction (before 2026-12-29)")
+                    help="also: the pass pasting the restored crop whole where the crop reduces the face too "
+                         "(before 2026-12-29)")
     ap.add_argument("--views", type=int, choices=(1, 2, 8), default=8,
                     help="views of each crop the restorer's outputs are averaged over (the pass: 8)")
     args = ap.parse_args()

@@ -447,12 +447,16 @@ bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& pic
             cv::addWeighted(crop, 1.0 - record.weight, restored, record.weight, 0.0, restored);
         if (inferred) {
             switch (options.faceBlendPattern) {
-                case 0:
-                    SoftMaskPaste(options, records, index, PictureFace(options, record, picture, crop, restored),
-                                  result);
+                case 0: {
+                    cv::Mat inverse;
+                    record.inverse.convertTo(inverse, CV_32F);
+                    SoftMaskPaste(options, records, index,
+                                  PictureFace(options, record, inverse, picture, crop, restored), result);
                     break;
+                }
                 case 1:
-                    SeamlessClonePaste(options, record, PictureFace(options, record, picture, crop, restored),
+                    SeamlessClonePaste(options, record,
+                                       PictureFace(options, record, record.inverse, picture, crop, restored),
                                        result);
                     break;
                 case 2:
@@ -566,8 +570,17 @@ int FaceRestorationPass::PasteInterpolation(const Options& options, const cv::Si
                : options.resizeInterpolation;
 }
 
-cv::Mat FaceRestorationPass::PictureFace(const Options& options, const FaceRecord& record, const cv::Mat& picture,
-                                         const cv::Mat& crop, const cv::Mat& restored) {
+cv::Mat FaceRestorationPass::PictureFace(const Options& options, const FaceRecord& record, const cv::Mat& inverse,
+                                         const cv::Mat& picture, const cv::Mat& crop, const cv::Mat& restored) {
+    const int interpolation = PasteInterpolation(options, picture.size());
+    const double scale = std::sqrt(std::abs(cv::determinant(record.forward(cv::Rect(0, 0, 2, 2)))));
+    if (!(scale < 1.0)) {
+        // The crop enlarged the face: the picture has no detail finer than the crop, and what the
+        // crop's enlargement and reduction smooth away is mostly its noise and blocks.
+        cv::Mat face;
+        cv::warpAffine(restored, face, inverse, picture.size(), interpolation, cv::BORDER_CONSTANT, cv::Scalar(0));
+        return face;
+    }
     cv::Mat face = picture.clone();
     // Where the crop lands in the picture; only there does the correction reach.
     std::vector<cv::Point2f> corners{{0.0f, 0.0f},
@@ -577,17 +590,16 @@ cv::Mat FaceRestorationPass::PictureFace(const Options& options, const FaceRecor
     cv::transform(corners, corners, record.inverse);
     const cv::Rect area = (cv::boundingRect(corners) + cv::Size(2, 2)) & cv::Rect(cv::Point(), picture.size());
     if (area.empty()) return face;
-    // The restorer's correction, not its face, goes back: a face larger than the crop keeps the
-    // picture's own detail finer than the crop, and one smaller keeps what the crop's enlargement
-    // and reduction would smooth away.
+    // The crop reduced the face: its restoration goes back as a correction of the picture's own
+    // pixels, which keep their detail finer than the crop.
     cv::Mat correction;
     cv::subtract(restored, crop, correction, cv::noArray(), CV_32F);
-    cv::Mat inverse = record.inverse.clone();
-    inverse.at<double>(0, 2) -= area.x;
-    inverse.at<double>(1, 2) -= area.y;
+    cv::Mat shifted;
+    inverse.convertTo(shifted, CV_64F);
+    shifted.at<double>(0, 2) -= area.x;
+    shifted.at<double>(1, 2) -= area.y;
     cv::Mat back;
-    cv::warpAffine(correction, back, inverse, area.size(), PasteInterpolation(options, picture.size()),
-                   cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::warpAffine(correction, back, shifted, area.size(), interpolation, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     cv::Mat sum;
     picture(area).convertTo(sum, CV_32F);
     sum += back;

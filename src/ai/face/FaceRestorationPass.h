@@ -119,10 +119,11 @@ private:
     bool InferView(const cv::Mat& crop, int view, FloatPlanes& input, FloatPlanes& output, cv::Mat& turnedBack,
                    Timing& timing);
     static int PasteInterpolation(const Options& options, const cv::Size& size);
-    // The picture with the restorer's correction of the crop (`restored` less `crop`) warped back
-    // and added inside the crop's area: the face the paste takes, in the picture's pixels.
-    static cv::Mat PictureFace(const Options& options, const FaceRecord& record, const cv::Mat& picture,
-                               const cv::Mat& crop, const cv::Mat& restored);
+    // The face the paste takes, in the picture's pixels (`inverse`: the crop-to-picture warp): the
+    // restored crop warped back where the crop enlarged the face; where it reduced it, the picture
+    // with the restorer's correction of the crop (`restored` less `crop`) warped back and added.
+    static cv::Mat PictureFace(const Options& options, const FaceRecord& record, const cv::Mat& inverse,
+                               const cv::Mat& picture, const cv::Mat& crop, const cv::Mat& restored);
     void SoftMaskPaste(const Options& options, const std::vector<FaceRecord>& records, size_t index,
                        const cv::Mat& face, cv::Mat& result);
     void SeamlessClonePaste(const Options& options, const FaceRecord& record, const cv::Mat& face,
