@@ -1232,17 +1232,9 @@ TEST_F(ExportRun, ANoisyCompressedFaceTheExportEnlargesGoesToTheSecondNetwork) {
     auto resource = LoadPicture(path);
     ASSERT_NE(resource, nullptr);
     entries = {MakeEntry(resource)};
-    // Y-PSNR against the photograph in her face's box (OpenCV's frontal-face cascade), BT.601 luma.
+    // Her face's box in the photograph (OpenCV's frontal-face cascade).
     const auto boxPsnr = [&portrait](const cv::Mat& picture) {
-        const cv::Rect box(176, 65, 97, 97);
-        cv::Mat a, b;
-        picture(box).convertTo(a, CV_64FC3);
-        portrait(box).convertTo(b, CV_64FC3);
-        const cv::Matx13d y(24.966 / 255.0, 128.553 / 255.0, 65.481 / 255.0);  // BGR
-        cv::transform(a, a, y);
-        cv::transform(b, b, y);
-        const cv::Mat d = a - b;
-        return 10.0 * std::log10(255.0 * 255.0 / std::max(d.dot(d) / box.area(), 1e-10));
+        return exporttest::BoxPsnr(picture, portrait, cv::Rect(176, 65, 97, 97));
     };
     for (const bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "group road" : "rendering road");

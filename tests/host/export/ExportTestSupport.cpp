@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,17 @@ void WriteJpegWithExif(const std::string& path, const cv::Mat& bgr, int orientat
     exif["Exif.GPSInfo.GPSLongitude"] = "2/1 21/1 300/100";
     exif["Exif.Photo.UserComment"] = "charset=Ascii a prompt";
     image->writeMetadata();
+}
+
+double BoxPsnr(const cv::Mat& bgr, const cv::Mat& reference, const cv::Rect& box) {
+    cv::Mat a, b;
+    bgr(box).convertTo(a, CV_64FC3);
+    reference(box).convertTo(b, CV_64FC3);
+    const cv::Matx13d y(24.966 / 255.0, 128.553 / 255.0, 65.481 / 255.0);  // BGR
+    cv::transform(a, a, y);
+    cv::transform(b, b, y);
+    const cv::Mat d = a - b;
+    return 10.0 * std::log10(255.0 * 255.0 / std::max(d.dot(d) / box.area(), 1e-10));
 }
 
 bool WritePngWithDpi(const std::string& path, const cv::Mat& bgr, int dpi) {

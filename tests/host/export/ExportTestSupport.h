@@ -33,6 +33,9 @@ DeviceMemoryInfo RoomyMemory();
 
 // A picture with gradients, a disc and bars: any shift, flip or channel swap changes it a lot.
 cv::Mat PaintPicture(int width, int height, int channels, int seed);
+// Y-PSNR (BT.601 luma, peak 255) of a BGR picture against a reference in `box`: how near a face
+// comes to the photograph, as the training tools measure it.
+double BoxPsnr(const cv::Mat& bgr, const cv::Mat& reference, const cv::Rect& box);
 // A JPEG of the BGR picture with a JFIF density of 300 dpi, EXIF orientation, GPS and date.
 void WriteJpegWithExif(const std::string& path, const cv::Mat& bgr, int orientation);
 // A PNG of the BGR picture whose pHYs density says `dpi` dots per inch (written by PIL, as other

@@ -441,17 +441,9 @@ TEST_F(CliRun, ALargeCompressedFaceAtItsOwnSizeKeepsTheDetailFinerThanTheCrop) {
     ASSERT_EQ(photo.size(), cv::Size(680, 950));
     const std::string source = (inputs / "large.jpg").string();
     ASSERT_TRUE(cv::imwrite(source, photo, {cv::IMWRITE_JPEG_QUALITY, 60}));
-    // Y-PSNR against the photograph in the face's box (OpenCV's frontal-face cascade), BT.601 luma.
+    // His face's box in the photograph (OpenCV's frontal-face cascade).
     const auto boxPsnr = [&photo](const cv::Mat& picture) {
-        const cv::Rect box(74, 211, 523, 523);
-        cv::Mat a, b;
-        picture(box).convertTo(a, CV_64FC3);
-        photo(box).convertTo(b, CV_64FC3);
-        const cv::Matx13d y(24.966 / 255.0, 128.553 / 255.0, 65.481 / 255.0);  // BGR
-        cv::transform(a, a, y);
-        cv::transform(b, b, y);
-        const cv::Mat d = a - b;
-        return 10.0 * std::log10(255.0 * 255.0 / std::max(d.dot(d) / box.area(), 1e-10));
+        return exporttest::BoxPsnr(picture, photo, cv::Rect(74, 211, 523, 523));
     };
     std::map<bool, double> psnr;
     for (const bool face : {false, true}) {
