@@ -29,8 +29,11 @@ appstreamcli validate --no-net "$root/share/metainfo/io.pixelmend.Pixelmend.meta
 [[ "$(readlink "$root/bin/pixelmend")" == ../lib/pixelmend/Pixelmend ]] || fail "bin/pixelmend link"
 [[ "$(readlink "$root/bin/pixelmend-cli")" == ../lib/pixelmend/pixelmend-cli ]] || fail "bin/pixelmend-cli link"
 
-# The CLI through its link, from another folder, with a home of its own.
+# The CLI through its link, from another folder, with a home of its own. The home is also the
+# programs' runtime folder, which Qt takes only when it is private (0700); else it makes
+# $TMPDIR/runtime-$USER, left in /tmp after the test.
 mkdir -p "$work/run" "$work/home"
+chmod 700 "$work/home"
 /usr/bin/python3 -c "
 import numpy, sys
 from PIL import Image

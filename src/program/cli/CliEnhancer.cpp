@@ -72,6 +72,17 @@ void OnSignal(int number) {
     gSignals.fetch_add(1);
 }
 
+// The reader of the standard output went away (a pipe into head that ended): by default the signal
+// killed the run with its scratch folder left in the temporary folder. The run ends as on a first
+// signal; every later write fails as this one did, so none counts as the second signal that stops
+// the picture in progress.
+void OnBrokenPipe(int number) {
+    int none = 0;
+    gFirstSignal.compare_exchange_strong(none, number);
+    none = 0;
+    gSignals.compare_exchange_strong(none, 1);
+}
+
 // Flushes a folder's entries, so a name given in it survives a crash of the machine. Best effort.
 void SyncFolder(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -231,6 +242,9 @@ void CliEnhancer::InstallSignals() {
     sigaction(SIGTERM, &action, nullptr);
     // A closed terminal or ssh session ends the run as SIGTERM does, leaving no scratch folder.
     sigaction(SIGHUP, &action, nullptr);
+    // Caught rather than ignored: a program the run starts gets the usual SIGPIPE back at its exec.
+    action.sa_handler = OnBrokenPipe;
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 void CliEnhancer::InstallLog() {
@@ -782,7 +796,8 @@ int CliEnhancer::Run(const std::vector<CliInputs::Input>& inputs, size_t allInpu
     if (gSignals.load() > 0) interrupted = true;
     RemoveWorkFolder();
     reporter.Summary(interrupted);
-    // As the shell tells a program ended by the signal: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.
+    // As the shell tells a program ended by the signal: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP,
+    // 141 for SIGPIPE.
     if (interrupted && gFirstSignal.load() > 0) return 128 + gFirstSignal.load();
     if (nothingCouldRun) return CliOptions::kCannotRun;
     if (interrupted || !reporter.skipped.empty() || !reporter.failed.empty())

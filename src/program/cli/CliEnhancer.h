@@ -4,8 +4,10 @@
 // with the models the program ships or the user's data folder holds, the player) and runs the
 // batch export engine picture by picture with the window's settings, so each picture is whole or
 // absent when the run ends. A first SIGINT/SIGTERM/SIGHUP ends the run after the picture in
-// progress; a second stops that picture too (the engine writes nothing more). Pictures are opened with the
-// window's decoder plug-ins, as its import opens them.
+// progress, and so does the reader of the standard output going away (SIGPIPE); a second signal
+// stops that picture too (the engine writes nothing more). The run's scratch folder in the temporary
+// folder goes on every end but a SIGKILL (or a crash). Pictures are opened with the window's decoder
+// plug-ins, as its import opens them.
 
 #include <sys/types.h>
 

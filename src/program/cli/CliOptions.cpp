@@ -45,8 +45,9 @@ void DescribeProgram(CLI::App& app) {
     app.set_version_flag("--version", std::string("pixelmend-cli ") + PM_CLI_VERSION);
     app.footer(
         "Exit codes: 0 every picture exported, 1 some skipped or failed, 2 a usage error, 3 nothing could "
-        "run; after SIGINT, SIGTERM or SIGHUP (the run ends after the picture in progress) 128 + the "
-        "signal, as the shell gives: 130, 143, 129.");
+        "run; after SIGINT, SIGTERM or SIGHUP, or when the reader of the standard output goes away "
+        "(SIGPIPE), the run ends after the picture in progress with 128 + the signal, as the shell "
+        "gives: 130, 143, 129, 141.");
 }
 
 // What to read and where to write.

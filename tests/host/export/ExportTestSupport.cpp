@@ -1,7 +1,5 @@
 #include "tests/host/export/ExportTestSupport.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -94,6 +92,19 @@ std::string RunCommand(const std::string& command) {
     while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
     pclose(pipe);
     return text;
+}
+
+// A Python script given on python3's command line ("-c"), so no script file is left in the
+// temporary folder; `arguments` follow as sys.argv[1:], each quoted for the shell.
+std::string PythonCommand(const char* script, const std::vector<std::string>& arguments) {
+    const auto quoted = [](const std::string& text) {
+        std::string result = "'";
+        for (const char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return result + "'";
+    };
+    std::string command = "/usr/bin/python3 -c " + quoted(script);
+    for (const std::string& argument : arguments) command += " " + quoted(argument);
+    return command + " 2>&1";
 }
 
 // The catalogues go in once per process: the first call decides which super-resolution models the
@@ -240,16 +251,8 @@ if len(sys.argv) > 2 and sys.argv[2]:
         err = float(np.abs(np.asarray(im, dtype=np.float64) - np.asarray(ref, dtype=np.float64)).mean())
 print(im.format, im.mode, im.size[0], im.size[1], err)
 )PY";
-    // One script file per process: test programs run side by side.
-    const std::string script =
-        (std::filesystem::temp_directory_path() / ("pm_export_pil_" + std::to_string(::getpid()) + ".py"))
-            .string();
-    {
-        std::ofstream out(script);
-        out << kScript;
-    }
     PilInfo info;
-    info.output = RunCommand("/usr/bin/python3 '" + script + "' '" + path + "' '" + referencePng + "' 2>&1");
+    info.output = RunCommand(PythonCommand(kScript, {path, referencePng}));
     std::istringstream words(info.output);
     info.ok =
         static_cast<bool>(words >> info.format >> info.mode >> info.width >> info.height >> info.meanError);
@@ -275,19 +278,11 @@ for i in range(0, len(args), 5):
         err = float(np.abs(np.asarray(crop, dtype=np.float64) - np.asarray(ref, dtype=np.float64)).mean())
     print(err)
 )PY";
-    const std::string script =
-        (std::filesystem::temp_directory_path() / ("pm_export_crops_" + std::to_string(::getpid()) + ".py"))
-            .string();
-    {
-        std::ofstream out(script);
-        out << kScript;
-    }
-    std::string command = "/usr/bin/python3 '" + script + "' '" + path + "'";
-    for (const auto& [box, reference] : crops) {
-        command += " " + std::to_string(box.x) + " " + std::to_string(box.y) + " " + std::to_string(box.width) +
-                   " " + std::to_string(box.height) + " '" + reference + "'";
-    }
-    const std::string text = RunCommand(command + " 2>&1");
+    std::vector<std::string> arguments{path};
+    for (const auto& [box, reference] : crops)
+        arguments.insert(arguments.end(), {std::to_string(box.x), std::to_string(box.y),
+                                           std::to_string(box.width), std::to_string(box.height), reference});
+    const std::string text = RunCommand(PythonCommand(kScript, arguments));
     if (output) *output = text;
     std::vector<double> errors;
     std::istringstream words(text);
@@ -372,16 +367,8 @@ if len(sys.argv) > 3 and sys.argv[3]:
     source_error = float(np.abs(colour[m:-m, m:-m].astype(np.float64) - ref[m:-m, m:-m]).mean())
 print(depth, channels, width, height, levels, multiples, colour.size, disagreeing, worst, source_error)
 )PY";
-    const std::string script =
-        (std::filesystem::temp_directory_path() / ("pm_export_wide_" + std::to_string(::getpid()) + ".py"))
-            .string();
-    {
-        std::ofstream out(script);
-        out << kScript;
-    }
     WideInfo info;
-    info.output = RunCommand("/usr/bin/python3 '" + script + "' '" + path + "' '" + eightBitPng + "' '" +
-                             sourceSamples + "' 2>&1");
+    info.output = RunCommand(PythonCommand(kScript, {path, eightBitPng, sourceSamples}));
     std::istringstream words(info.output);
     info.ok = static_cast<bool>(words >> info.depth >> info.channels >> info.width >> info.height >>
                                 info.levels >> info.multiples >> info.samples >> info.disagreeing >>

@@ -98,6 +98,12 @@ void CliProcess::Signal(int number) {
     if (pid > 0 && !ended) ::kill(pid, number);
 }
 
+void CliProcess::CloseOutput() {
+    if (outFd < 0) return;
+    ::close(outFd);
+    outFd = -1;
+}
+
 int CliProcess::Wait(std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!ended) {

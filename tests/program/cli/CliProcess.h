@@ -21,6 +21,9 @@ public:
     // The next line of standard output (without its newline); false at its end or the time-out.
     bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
     void Signal(int number);
+    // Closes this end of the standard output, as a reader that has gone (head) does: the child's
+    // next write to it fails with SIGPIPE.
+    void CloseOutput();
     // The exit code (128 + signal for a killed child); -1 when it did not end in time (then killed).
     int Wait(std::chrono::milliseconds timeout);
     // Everything written to standard output (lines not read yet included) and standard error.

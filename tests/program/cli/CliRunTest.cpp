@@ -157,6 +157,9 @@ protected:
     void SetUp() override {
         inputs = fs::path(temp.path) / "in";
         fs::create_directories(inputs);
+        // Open to all with the sticky bit, as /tmp is: runs as another user (setpriv) write in it too.
+        fs::create_directories(childTemp);
+        ::chmod(childTemp.c_str(), 01777);
     }
 
     // `count` painted pictures of 64x48 (JPEG with EXIF and PNG in turn).
@@ -178,8 +181,13 @@ protected:
     }
 
     std::map<std::string, std::string> Environment() const {
-        // Its own data folder (the models are copied there from the program's), and no display.
-        return {{"PIXELMEND_DATA_DIR", temp.path + "/data"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+        // Its own data folder (the models are copied there from the program's), no display, and a
+        // temporary folder in the test's: what a run killed by the test (SIGKILL, which the program
+        // cannot answer) leaves there goes with the test's folder.
+        return {{"PIXELMEND_DATA_DIR", temp.path + "/data"},
+                {"DISPLAY", ""},
+                {"WAYLAND_DISPLAY", ""},
+                {"TMPDIR", childTemp.string()}};
     }
 
     int Cli(std::vector<std::string> arguments, std::string& output, std::string& errors) {
@@ -200,6 +208,7 @@ protected:
 
     testsupport::TempFolder temp;
     fs::path inputs;
+    const fs::path childTemp = fs::path(temp.path) / "tmp-runs";
 };
 
 // The pictures as the window's import adds them to the image list (the program's decoder plug-ins
@@ -1479,6 +1488,9 @@ TEST_F(CliRun, KillsDuringNumberedNamesLeaveEachPictureOnceUnderOneName) {
     EXPECT_GE(kills, 2);
     std::string output, errors;
     ASSERT_EQ(CliProcess::Run(kCli, arguments, output, errors, Environment()), 0) << errors;
+    // Each killed run left its scratch folder (nothing of a program runs on SIGKILL); the runs that
+    // ended left none.
+    EXPECT_EQ(ScratchFolders(childTemp).size(), static_cast<size_t>(kills));
     const auto done = Events(JsonLines(output), "done");
     ASSERT_EQ(done.size(), 12u) << output;
     std::set<std::string> named;
@@ -1658,6 +1670,37 @@ TEST_F(CliRun, SignalsEndTheRunWithTheShellsExitCode) {
         EXPECT_TRUE(lines.back()["interrupted"].toBool());
         EXPECT_EQ(static_cast<int>(Tree(out).size()), lines.back()["exported"].toInt());
         EXPECT_TRUE(ScratchFolders(scratch).empty()) << "the scratch folder was left";
+    }
+}
+
+// A reader of the output that went away (a pipe into head that ended) killed the run by SIGPIPE,
+// leaving its scratch folder in the temporary folder and its work folder in the output folder. The
+// run ends after the picture in progress with the shell's code for the signal, leaving whole files
+// and neither folder.
+TEST_F(CliRun, AReaderOfTheOutputThatWentAwayEndsTheRunWithoutLeavingItsFolders) {
+    MakePictures(30, inputs);
+    const fs::path out = fs::path(temp.path) / "out";
+    const fs::path scratch = fs::path(temp.path) / "tmp-pipe";
+    fs::create_directories(scratch);
+    auto environment = Environment();
+    environment["TMPDIR"] = scratch.string();
+    CliProcess run(kCli, {"enhance", inputs.string(), "-o", out.string(), "--json"}, environment);
+    std::string line;
+    bool sawDone = false;
+    while (!sawDone && run.ReadLine(line, 120s))
+        sawDone = line.find("\"event\":\"done\"") != std::string::npos;
+    ASSERT_TRUE(sawDone) << run.Errors();
+    run.CloseOutput();
+    EXPECT_EQ(run.Wait(120s), 128 + SIGPIPE) << run.Errors();
+    EXPECT_TRUE(ScratchFolders(scratch).empty()) << "the scratch folder was left";
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_EQ(entry.path().filename().string().rfind(".pixelmend-work", 0), std::string::npos)
+            << entry.path();
+    const std::set<std::string> written = OutputNames(out);
+    EXPECT_GE(written.size(), 1u);
+    for (const auto& name : written) {
+        const auto info = exporttest::ReadWithPil((out / name).string());
+        EXPECT_TRUE(info.ok) << name << info.output;
     }
 }
 

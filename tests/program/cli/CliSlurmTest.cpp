@@ -5,7 +5,8 @@
 // after KillWait or an OOM kill does) in the middle of a picture and requeued by the controller as
 // it ends; every wait is on the states the test then checks, with a time-out; the outputs must
 // equal a single-process run's, each picture exactly once, every file whole, nothing of the killed
-// run left. Every daemon started is stopped, whatever happens.
+// run left in the output folder and only its scratch folder in the runs' temporary folder (the
+// test's own). Every daemon started is stopped, whatever happens.
 
 #include <dirent.h>
 #include <netinet/in.h>
@@ -339,10 +340,14 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
         ++large[share];
     }
 
+    // The runs' temporary folder is the test's: the killed task's scratch folder goes with it.
+    const fs::path runTemp = fs::path(temp.path) / "tmp";
+    fs::create_directories(runTemp);
+
     // The reference: one process over everything.
     std::string output, errors;
-    const std::map<std::string, std::string> cliEnvironment{{"PIXELMEND_DATA_DIR", temp.path + "/data"},
-                                                            {"DISPLAY", ""}};
+    const std::map<std::string, std::string> cliEnvironment{
+        {"PIXELMEND_DATA_DIR", temp.path + "/data"}, {"DISPLAY", ""}, {"TMPDIR", runTemp.string()}};
     ASSERT_EQ(
         CliProcess::Run(
             kCli, {"enhance", (shared / "in").string(), "-r", "-o", temp.path + "/single", "--threads", "1"},
@@ -365,6 +370,7 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
     auto environment = cluster.environment;
     environment["PIXELMEND_CLI"] = kCli;
     environment["DISPLAY"] = "";
+    environment["TMPDIR"] = runTemp.string();
     CliProcess submit(
         Which("sbatch"),
         {"--wait", "--parsable", "--array=0-" + std::to_string(shares - 1), "--cpus-per-task=1",
@@ -487,4 +493,10 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
     for (int share = 0; share < shares; ++share)
         EXPECT_TRUE(fs::exists(out / (".pixelmend-manifest-" + std::to_string(share) + "-of-4.jsonl")))
             << share;
+    // Of the runs' scratch folders only the killed one's is left (nothing of a program runs on
+    // SIGKILL); the cancelled task's went as its run ended.
+    std::vector<std::string> scratch;
+    for (const auto& entry : fs::directory_iterator(runTemp))
+        if (entry.path().filename().string().rfind("pixelmend-cli-", 0) == 0) scratch.push_back(entry.path());
+    EXPECT_EQ(scratch.size(), 1u) << ::testing::PrintToString(scratch);
 }

@@ -39,27 +39,39 @@ std::string Source(const ScratchFolder& folder, const std::string& name, const s
     return path;
 }
 
-void Fail(const std::string& why) {
+// The child's exit status for a failure, with its reason on standard error.
+int Failed(const std::string& why) {
     std::cerr << why << std::endl;
-    std::exit(1);
+    return 1;
 }
 
 // The first EXIF work in a process: an empty block needs no module; the first file read brings the
-// module and Exiv2, and reads what exiftool wrote.
-void ReadTheFirstBlock() {
-    const ScratchFolder folder;
+// module and Exiv2, and reads what exiftool wrote. The child's exit status.
+int FirstBlockStatus(const ScratchFolder& folder) {
     const std::string source = Source(folder, "first.jpg", kAscii);
     const ExifMetaData none;
-    if (!none.empty() || none.getOrientation() != 0 || !none.encodeBlock().empty()) Fail("the empty block");
+    if (!none.empty() || none.getOrientation() != 0 || !none.encodeBlock().empty())
+        return Failed("the empty block");
     for (const char* library : {"libexiv2.so", "libExifExiv2.so"})
         if (testsupport::LibraryMapped(library))
-            Fail(std::string(library) + " was mapped before any EXIF read");
+            return Failed(std::string(library) + " was mapped before any EXIF read");
     const ExifMetaData read(source);
-    if (read.getOrientation() != 90 || read.getExifUserCommentString() != kAscii) Fail("the block read");
+    if (read.getOrientation() != 90 || read.getExifUserCommentString() != kAscii)
+        return Failed("the block read");
     for (const char* library : {"libexiv2.so", "libExifExiv2.so"})
         if (!testsupport::LibraryMapped(library))
-            Fail(std::string(library) + " is not mapped after an EXIF read");
-    std::exit(0);
+            return Failed(std::string(library) + " is not mapped after an EXIF read");
+    return 0;
+}
+
+void ReadTheFirstBlock() {
+    int status = 0;
+    {
+        // Gone before the exit, which runs no destructor of this frame.
+        const ScratchFolder folder;
+        status = FirstBlockStatus(folder);
+    }
+    std::exit(status);
 }
 
 // Writes the block into a new picture: in its pixels' file (encoded) or into a finished file.

@@ -35,8 +35,8 @@ std::string Source(const ScratchFolder& folder) {
 }
 
 // Every kind of EXIF work in a process that has done none: the loader's ERROR line comes once.
-void FailEverywhere() {
-    const ScratchFolder folder;
+// The child's exit status.
+int FailEverywhereStatus(const ScratchFolder& folder) {
     const std::string source = Source(folder);
     const std::vector<uint8_t> bytes = ReadBytes(source);
     int loaderLines = 0;
@@ -45,16 +45,26 @@ void FailEverywhere() {
         for (int i = 0; i < 2; ++i) {
             ExifMetaData exif(source);
             exif.prepareForExport(false, 40, 30);
-            if (!exif.empty() || !exif.encodeBlock().empty()) std::exit(2);
-            if (ExifMetaData::writeExifMetaData(source, exif)) std::exit(3);
-            if (!ExifMetaData::readIccProfile(bytes.data(), bytes.size(), source).empty()) std::exit(4);
+            if (!exif.empty() || !exif.encodeBlock().empty()) return 2;
+            if (ExifMetaData::writeExifMetaData(source, exif)) return 3;
+            if (!ExifMetaData::readIccProfile(bytes.data(), bytes.size(), source).empty()) return 4;
         }
         for (const CLogRecord& record : log.Records(LOGLEVEL_ERROR))
             loaderLines += record.file == "ExifModule.cpp" && record.message.find(kReason) == 0 &&
                            record.message.find(kModule) != std::string::npos;
     }
-    if (testsupport::LibraryMapped("libexiv2.so")) std::exit(5);
-    std::exit(loaderLines == 1 ? 0 : 1);
+    if (testsupport::LibraryMapped("libexiv2.so")) return 5;
+    return loaderLines == 1 ? 0 : 1;
+}
+
+void FailEverywhere() {
+    int status = 0;
+    {
+        // Gone before the exit, which runs no destructor of this frame.
+        const ScratchFolder folder;
+        status = FailEverywhereStatus(folder);
+    }
+    std::exit(status);
 }
 
 void ExpectNoExiv2() {
