@@ -337,10 +337,10 @@ SCENARIOS = {
         face_row(100.0, 100.0, 80.0, 80.0, 0.95, 0.99, [(100.0, 100.0)] * 5),
         pass_face(600, 600, 200, 200, 0.8),
     ]),
-    # A face 4 pixels high with wide-set eyes: its box in the model input is under 5 pixels high,
-    # too low for a feather ramp.
+    # A face 4 pixels high: its box in the model input is under 5 pixels high, too low for a feather
+    # ramp. Its eyes are 96 pixels apart in the picture, so the crop enlarges it and it is restored.
     "face_pass_flat": lambda name: face_model(name, [face_row(400.0, 400.0, 240.0, 2.5, 0.95, 0.99, [
-        (300.0, 399.0), (500.0, 399.0), (400.0, 400.0), (330.0, 401.0), (470.0, 401.0)])]),
+        (370.0, 399.0), (430.0, 399.0), (400.0, 400.0), (379.0, 401.0), (421.0, 401.0)])]),
     # Objects against face_pass_one's face (300..556 both ways): an Animal overlapping half of it,
     # and a Calculator (Electronics, a later group) elsewhere.
     "yolo_v8_animal_half": lambda name: v8_model(name, [

@@ -358,7 +358,8 @@ void FaceRestorationPass::WeighFaces(const cv::Mat& source, const cv::Size& dete
                                      std::vector<FaceRecord>& records) {
     const double sx = static_cast<double>(source.cols) / detection.width;
     const double sy = static_cast<double>(source.rows) / detection.height;
-    const double enlargement = 2.0 / (sx + sy) * coming;
+    const double fromSource = 2.0 / (sx + sy);
+    const double enlargement = fromSource * coming;
     for (FaceRecord& record : records) {
         const cv::Rect box(cvRound(record.box.x * sx), cvRound(record.box.y * sy),
                            cvRound(record.box.width * sx), cvRound(record.box.height * sy));
@@ -374,7 +375,19 @@ void FaceRestorationPass::WeighFaces(const cv::Mat& source, const cv::Size& dete
             record.secondNetwork = true;
             record.weight = 1.0;
         }
+        record.sourceScale = CropScale(record) * fromSource;
+        record.weight *= SizeWeight(record.sourceScale);
+        if (record.weight < kLeastWeight) record.weight = 0.0;
     }
+}
+
+double FaceRestorationPass::CropScale(const FaceRecord& record) {
+    if (record.forward.empty()) return 1.0;
+    return std::sqrt(std::abs(cv::determinant(record.forward(cv::Rect(0, 0, 2, 2)))));
+}
+
+double FaceRestorationPass::SizeWeight(double sourceScale) {
+    return std::clamp((sourceScale - kSourceScaleNone) / (kSourceScaleFull - kSourceScaleNone), 0.0, 1.0);
 }
 
 bool FaceRestorationPass::SizeWanted(const Options& options, const cv::Rect& box) {
@@ -428,8 +441,9 @@ bool FaceRestorationPass::RestoreFace(const Options& options, const cv::Mat& pic
                        static_cast<int>(record.box.width), static_cast<int>(record.box.height));
     if (record.weight <= 0.0) {
         LOG_INFO("[FaceEnhancer]face (%d/%d): %d %d %d %d left as it is: sharp in its source (%.3f, "
-                 "compression %.2f)",
-                 n, total, box.x, box.y, box.width, box.height, record.sharpness, record.compression);
+                 "compression %.2f) or about as large there as the crop or larger (crop scale %.2f)",
+                 n, total, box.x, box.y, box.width, box.height, record.sharpness, record.compression,
+                 record.sourceScale);
         return true;
     }
     Timing timing;
@@ -573,10 +587,11 @@ int FaceRestorationPass::PasteInterpolation(const Options& options, const cv::Si
 cv::Mat FaceRestorationPass::PictureFace(const Options& options, const FaceRecord& record, const cv::Mat& inverse,
                                          const cv::Mat& picture, const cv::Mat& crop, const cv::Mat& restored) {
     const int interpolation = PasteInterpolation(options, picture.size());
-    const double scale = std::sqrt(std::abs(cv::determinant(record.forward(cv::Rect(0, 0, 2, 2)))));
-    if (!(scale < 1.0)) {
-        // The crop enlarged the face: the picture has no detail finer than the crop, and what the
-        // crop's enlargement and reduction smooth away is mostly its noise and blocks.
+    if (!(CropScale(record) < 1.0) && record.sourceScale >= kSourceScaleFull) {
+        // The crop enlarged the face, and its source held it smaller still: the picture has no
+        // detail finer than the crop, and what the crop's enlargement and reduction smooth away is
+        // mostly its noise and blocks. A face the crop enlarges less than that loses its own
+        // detail in the round trip, though the restorer gives it little.
         cv::Mat face;
         cv::warpAffine(restored, face, inverse, picture.size(), interpolation, cv::BORDER_CONSTANT, cv::Scalar(0));
         return face;
@@ -590,8 +605,8 @@ cv::Mat FaceRestorationPass::PictureFace(const Options& options, const FaceRecor
     cv::transform(corners, corners, record.inverse);
     const cv::Rect area = (cv::boundingRect(corners) + cv::Size(2, 2)) & cv::Rect(cv::Point(), picture.size());
     if (area.empty()) return face;
-    // The crop reduced the face: its restoration goes back as a correction of the picture's own
-    // pixels, which keep their detail finer than the crop.
+    // The crop reduced the face, or hardly enlarged it: its restoration goes back as a correction of
+    // the picture's own pixels, which keep their detail finer than the crop.
     cv::Mat correction;
     cv::subtract(restored, crop, correction, cv::noArray(), CV_32F);
     cv::Mat shifted;

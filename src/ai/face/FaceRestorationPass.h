@@ -61,6 +61,23 @@ public:
     // The overlap ratio of two boxes given as (centre x, centre y, width, height): intersection
     // over the smaller area; 0 when they do not overlap or an area is 0.
     static double OverlapRatio(const cv::Vec4d& face, const cv::Vec4d& object);
+    // The share of the restorer's output a face keeps for the scale of its crop against the face in
+    // the source picture (the crop's scale times the enlargement from the source): none where the
+    // crop shows the source's face at its own size or smaller, whole where it enlarges it by half or
+    // more, linear between. The restorer puts back what a face loses when a small one is enlarged; a
+    // face the source holds about as large as the crop or larger has nothing of that to lose, and
+    // the restorer smooths its skin and hair away instead. On the training portraits at their own
+    // size, through the program, faces whose crop scale is 0.44 to 0.75 came out 0.7 to 4.4 dB
+    // farther from the photograph for a blur of 1 to 2, and up to 2.6 dB for JPEG of quality 40 or
+    // 60; at 1.0 still 0.2 to 1.1 dB for a blur of 1 or 1.5; from 1.2 on the gains and losses
+    // about even out (models/README.md).
+    static constexpr double kSourceScaleNone = 1.0;
+    static constexpr double kSourceScaleFull = 1.5;
+    static double SizeWeight(double sourceScale);
+    // Below this weight a face is left as it is: the paste alone changes it more than the restorer's
+    // share would. The seamless clone of a face that is the picture's own moves its pixels by up to a
+    // level (0.27 dB in the box of a 317-pixel face of a q60 JPEG).
+    static constexpr double kLeastWeight = 0.1;
 
 private:
     struct FaceRecord {
@@ -74,6 +91,8 @@ private:
         double sharpness = -1.0;
         double compression = -1.0;
         double weight = 0.0;
+        // The crop's scale against the face in the source picture (SizeWeight).
+        double sourceScale = 1.0;
         // Restored by the second network (FaceCompression::ForSecondNetwork).
         bool secondNetwork = false;
     };
@@ -98,9 +117,12 @@ private:
                      const cv::Size& size, std::vector<FaceRecord>& records);
     // Measures each face's box in the source picture, which `detection` shows at its own size, and
     // sets the face's weight (the compression's counts less the more the face is enlarged: from the
-    // source to `detection`, then by the `coming` scaling of a "before" run) and network.
+    // source to `detection`, then by the `coming` scaling of a "before" run; all of it less where the
+    // crop enlarges the source's face less than kSourceScaleFull, SizeWeight) and network.
     static void WeighFaces(const cv::Mat& source, const cv::Size& detection, double coming,
                            std::vector<FaceRecord>& records);
+    // The scale of the face's alignment: the crop's pixels per pixel of the picture restored.
+    static double CropScale(const FaceRecord& record);
     // Faces meant for the second network are left as they are when the package lacks it.
     static void KeepSecondNetworkFaces(const Options& options, std::vector<FaceRecord>& records);
     // Whether a face of this box is restored by this run (the "before" run takes the large ones).
@@ -120,8 +142,9 @@ private:
                    Timing& timing);
     static int PasteInterpolation(const Options& options, const cv::Size& size);
     // The face the paste takes, in the picture's pixels (`inverse`: the crop-to-picture warp): the
-    // restored crop warped back where the crop enlarged the face; where it reduced it, the picture
-    // with the restorer's correction of the crop (`restored` less `crop`) warped back and added.
+    // restored crop warped back where the crop enlarged the face from its source by kSourceScaleFull
+    // or more; where it reduced it or enlarged it less, the picture with the restorer's correction
+    // of the crop (`restored` less `crop`) warped back and added.
     static cv::Mat PictureFace(const Options& options, const FaceRecord& record, const cv::Mat& inverse,
                                const cv::Mat& picture, const cv::Mat& crop, const cv::Mat& restored);
     void SoftMaskPaste(const Options& options, const std::vector<FaceRecord>& records, size_t index,

@@ -439,38 +439,59 @@ TEST_F(CliRun, ChoicesOfSeveralPassesAreTheWindowsExport) {
     }
 }
 
-// A compressed face larger than the restorer's crop, exported at its own size: the crop reduces
-// it. The pass pasted the restored crop back whole, so the face lost the picture's detail finer
-// than the crop: this 523-pixel face of a q60 JPEG came out farther from the photograph with
-// `--face` than without it (1.7 dB, saved by PIL; the figures of models/README.md). Where the crop
-// reduces a face, only the restorer's correction goes back now. Read back with OpenCV, apart from
-// the writer.
-TEST_F(CliRun, ALargeCompressedFaceAtItsOwnSizeKeepsTheDetailFinerThanTheCrop) {
+// A face larger than the restorer's crop shows it, which the crop reduces. Exported at its own
+// size, this 523-pixel face came out farther from the photograph with `--face` than without
+// it: first as a q60 JPEG (1.7 dB, the restored crop pasted back whole, so the face lost the
+// picture's detail finer than the crop), then, with only the restorer's correction pasted back,
+// still 0.65 dB as a q60 JPEG and 1.8 dB blurred by sigma 1: the restorer smoothed his skin. A
+// face keeps the restorer's output only where the crop enlarges the source's face, so this one is
+// left as it is. In a source reduced by 4 the same face is small, and the x4 export still restores
+// it, though the crop reduces it in the enlarged picture. Read back with OpenCV, apart from the
+// writer.
+TEST_F(CliRun, AFaceTheSourceHoldsLargerThanTheCropIsNotSmoothedAway) {
     const cv::Mat photo = cv::imread(PM_TEST_DATA_DIR "/faces/dave.jpg", cv::IMREAD_COLOR);
     ASSERT_EQ(photo.size(), cv::Size(680, 950));
-    const std::string source = (inputs / "large.jpg").string();
-    ASSERT_TRUE(cv::imwrite(source, photo, {cv::IMWRITE_JPEG_QUALITY, 60}));
-    // His face's box in the photograph (OpenCV's frontal-face cascade).
-    const auto boxPsnr = [&photo](const cv::Mat& picture) {
-        return exporttest::BoxPsnr(picture, photo, cv::Rect(74, 211, 523, 523));
+    cv::Mat blurred;
+    cv::GaussianBlur(photo, blurred, cv::Size(0, 0), 1.0);
+    cv::Mat quarter;
+    cv::resize(photo, quarter, cv::Size(170, 237), 0, 0, cv::INTER_AREA);
+    cv::GaussianBlur(quarter, quarter, cv::Size(0, 0), 1.0);
+    struct Case {
+        const char* name;
+        cv::Mat source;
+        std::vector<int> jpeg;  // imwrite's parameters
+        int scale;
+        double least;  // the smallest gain in dB the face box may get from --face
     };
-    std::map<bool, double> psnr;
-    for (const bool face : {false, true}) {
-        const fs::path out = fs::path(temp.path) / (face ? "face" : "plain");
-        std::vector<std::string> arguments{source, "-o", out.string(), "--scale", "1", "--format", "png"};
-        if (face) arguments.push_back("--face");
-        std::string output, errors;
-        ASSERT_EQ(Cli(arguments, output, errors), 0) << output << errors;
-        const auto written = Tree(out);
-        ASSERT_EQ(written.size(), 1u) << output << errors;
-        const cv::Mat picture = cv::imread((out / written.begin()->first).string(), cv::IMREAD_COLOR);
-        ASSERT_EQ(picture.size(), photo.size());
-        psnr[face] = boxPsnr(picture);
+    const std::vector<Case> cases{
+        {"q60.jpg", photo, {cv::IMWRITE_JPEG_QUALITY, 60}, 1, -0.05},
+        {"blurred.png", blurred, {}, 1, -0.05},
+        {"small-blurred.png", quarter, {}, 4, 0.3},
+    };
+    // His face's box in the photograph (OpenCV's frontal-face cascade).
+    const cv::Rect box(74, 211, 523, 523);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = (inputs / c.name).string();
+        ASSERT_TRUE(cv::imwrite(source, c.source, c.jpeg));
+        std::map<bool, double> psnr;
+        for (const bool face : {false, true}) {
+            const fs::path out = fs::path(temp.path) / (std::string(c.name) + (face ? ".face" : ".plain"));
+            std::vector<std::string> arguments{source, "-o", out.string(), "--scale", std::to_string(c.scale),
+                                               "--format", "png"};
+            if (face) arguments.push_back("--face");
+            std::string output, errors;
+            ASSERT_EQ(Cli(arguments, output, errors), 0) << output << errors;
+            const auto written = Tree(out);
+            ASSERT_EQ(written.size(), 1u) << output << errors;
+            const cv::Mat picture = cv::imread((out / written.begin()->first).string(), cv::IMREAD_COLOR);
+            ASSERT_EQ(picture.size(), c.source.size() * c.scale);
+            psnr[face] = exporttest::BoxPsnr(picture, photo(cv::Rect(cv::Point(), picture.size())), box);
+        }
+        RecordProperty(std::string(c.name) + "_gain_dB", std::to_string(psnr[true] - psnr[false]));
+        EXPECT_GE(psnr[true] - psnr[false], c.least) << psnr[false] << " dB without --face, " << psnr[true]
+                                                     << " with it";
     }
-    RecordProperty("gain_dB", std::to_string(psnr[true] - psnr[false]));
-    // It still loses 0.65 dB: the 1x restorer has cleaned the face, and the restorer takes some of
-    // its texture with what is left of the blocks.
-    EXPECT_GE(psnr[true] - psnr[false], -1.0) << psnr[false] << " dB without --face, " << psnr[true] << " with it";
 }
 
 // "png16" of sources stored at 16 bits (PNG, TIFF) keeps their own levels through the enlargement,

@@ -227,8 +227,10 @@ TEST(FaceRestorationPass, AfterAndBeforeRunsSplitFacesBySize) {
         pass.effect->SetTargetScale(ValueKey(4.0));
         LogCapture log;
         ASSERT_TRUE(pass.Run(image, out));
-        // 720 x 300 and 200 x 100 grow past 720; 150 x 150 becomes 600 x 600 and waits for the after run.
-        EXPECT_EQ(log.Count("inference success"), 2);
+        // 720 x 300 and 200 x 100 grow past 720; 150 x 150 becomes 600 x 600 and waits for the after
+        // run. The crop shows the 720-pixel face at about its own size, so it is left as it is.
+        EXPECT_EQ(log.Count("inference success"), 1);
+        EXPECT_EQ(log.Count("left as it is"), 1);
         EXPECT_TRUE(log.Contains("Face TargetRect[400 2400 800 400]"));
         EXPECT_GT(Changed(out, image, cv::Rect(150, 620, 100, 60)), 0.9);
         EXPECT_EQ(Changed(out, image, cv::Rect(640, 700, 70, 40)), 0.0);
