@@ -241,12 +241,17 @@ def colour_jitter(rng, u8):
     return np.rint(np.clip(a, 0, 255)).astype(np.uint8)
 
 
-def face_patch(rng, faces, patch):
+def face_patch(rng, faces, patch, scale_max=None):
     """A patch of a face brought to the crop's scale. Faces under half the crop's face width are
-    left to face_pair_small: enlarged more than 2x and beyond, they would teach soft faces as clean."""
-    large = [f for f in faces if f[1][2] >= FACE_WIDTH / 2]
+    left to face_pair_small: enlarged more than 2x and beyond, they would teach soft faces as clean.
+    With `scale_max` only faces that reach the crop's smallest jittered width at that scale or less
+    are drawn, and none is scaled beyond it (1: faces only ever reduced, so as sharp as their photograph)."""
+    least = FACE_WIDTH / 2 if scale_max is None else FACE_WIDTH * 0.7 / scale_max
+    large = [f for f in faces if f[1][2] >= least]
     img, (bx, by, bw, bh) = large[int(rng.integers(0, len(large)))]
     scale = FACE_WIDTH / bw * rng.uniform(0.7, 1.4)
+    if scale_max is not None:
+        scale = min(scale, scale_max)
     angle = rng.uniform(-12, 12)
     # A window of the source around a point near the face, scaled and rotated to the patch.
     half = FACE_WIDTH * 0.6 / scale
@@ -321,7 +326,7 @@ def photo_patch(rng, photos, weights, patch):
 
 def sample_batch(rng, faces, photos, weights, patch, batch, face_share, upscalers=None, network_share=0.0,
                  clean_share=0.12, small_share=0.0, noise_share=0.0, small_min=60, network_noise=0.0,
-                 quarter_turns=False):
+                 quarter_turns=False, face_scale_max=None):
     """(degraded, clean, kinds): two float batches and the KINDS index of each patch; with
     `quarter_turns` each pair turned by 0 to 3 quarters (the face pass also runs the turned crops)."""
     lrs = np.empty((batch, patch, patch, 3), dtype=np.uint8)
@@ -332,7 +337,7 @@ def sample_batch(rng, faces, photos, weights, patch, batch, face_share, upscaler
             lrs[b], hrs[b], kind = face_pair_small(rng, faces, patch, clean_share, upscalers, network_share,
                                                    noise_share, small_min, network_noise)
         else:
-            hp = face_patch(rng, faces, patch) if rng.random() < face_share else photo_patch(rng, photos, weights, patch)
+            hp = face_patch(rng, faces, patch, face_scale_max) if rng.random() < face_share else photo_patch(rng, photos, weights, patch)
             hrs[b] = hp
             lrs[b], kind = degrade_face_kind(rng, np.ascontiguousarray(hp), clean_share, upscalers, network_share,
                                              noise_share, network_noise)
@@ -433,6 +438,8 @@ def main():
     ap.add_argument("--deadline", help="HH:MM UTC: save and export then")
     ap.add_argument("--quarter-turns", action="store_true",
                     help="turn each training pair by 0 to 3 quarters, as the face pass's eight views are")
+    ap.add_argument("--face-scale-max", type=float,
+                    help="the face patches only from faces reduced (or enlarged up to this) to the crop (face_patch)")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
@@ -499,7 +506,8 @@ def main():
                 g["lr"] *= min(1.0, (step - warm_from + 1) / 300)
         lr, hr, kinds = sample_batch(rng, faces, photos, weights, args.patch, args.batch, args.face_share, upscalers,
                                      args.network_share, args.clean_share, args.small_share, args.noise_share,
-                                     args.small_min, args.network_noise, args.quarter_turns)
+                                     args.small_min, args.network_noise, args.quarter_turns,
+                                     args.face_scale_max)
         out = net(lr)
         keep_mask = None if args.keep_all else (kinds != KINDS.index("synthetic")).float()
         loss = loss_fn(out, hr, lr, kind_weights[kinds], args.keep_weight, keep_mask)
