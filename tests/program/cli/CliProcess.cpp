@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
@@ -146,4 +147,11 @@ int CliProcess::Run(const std::string& program, const std::vector<std::string>& 
     output = process.Output();
     errors = process.Errors();
     return code;
+}
+
+std::vector<std::string> CliProcess::ScratchFolders(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("pixelmend-cli-", 0) == 0) found.push_back(entry.path().string());
+    return found;
 }

@@ -35,6 +35,8 @@ public:
     static int Run(const std::string& program, const std::vector<std::string>& arguments, std::string& output,
                    std::string& errors, const std::map<std::string, std::string>& environment = {},
                    std::chrono::milliseconds timeout = std::chrono::minutes(5));
+    // The program's scratch folders ("pixelmend-cli-XXXXXX") in a temporary folder.
+    static std::vector<std::string> ScratchFolders(const std::string& folder);
 
 private:
     void Pump(std::chrono::milliseconds timeout);

@@ -1305,15 +1305,6 @@ std::set<std::string> OutputNames(const fs::path& folder) {
     return names;
 }
 
-// The program's scratch folders ("pixelmend-cli-XXXXXX") in a temporary folder.
-std::vector<std::string> ScratchFolders(const fs::path& folder) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("pixelmend-cli-", 0) == 0)
-            found.push_back(entry.path().string());
-    return found;
-}
-
 // Whether the child has ended, leaving it to be waited for.
 bool Ended(pid_t pid) {
     siginfo_t info{};
@@ -1511,7 +1502,7 @@ TEST_F(CliRun, KillsDuringNumberedNamesLeaveEachPictureOnceUnderOneName) {
     ASSERT_EQ(CliProcess::Run(kCli, arguments, output, errors, Environment()), 0) << errors;
     // Each killed run left its scratch folder (nothing of a program runs on SIGKILL); the runs that
     // ended left none.
-    EXPECT_EQ(ScratchFolders(childTemp).size(), static_cast<size_t>(kills));
+    EXPECT_EQ(CliProcess::ScratchFolders(childTemp.string()).size(), static_cast<size_t>(kills));
     const auto done = Events(JsonLines(output), "done");
     ASSERT_EQ(done.size(), 12u) << output;
     std::set<std::string> named;
@@ -1638,7 +1629,7 @@ TEST_F(CliRun, RunsWithoutAWritableHome) {
         std::string output, errors;
         EXPECT_EQ(CliProcess::Run("/usr/bin/setpriv", arguments, output, errors, environment), 0) << errors;
         EXPECT_EQ(Tree(out).size(), 1u) << errors;
-        EXPECT_TRUE(ScratchFolders(scratch).empty()) << "left in the temporary folder";
+        EXPECT_TRUE(CliProcess::ScratchFolders(scratch.string()).empty()) << "left in the temporary folder";
     }
 }
 
@@ -1690,7 +1681,7 @@ TEST_F(CliRun, SignalsEndTheRunWithTheShellsExitCode) {
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(lines.back()["interrupted"].toBool());
         EXPECT_EQ(static_cast<int>(Tree(out).size()), lines.back()["exported"].toInt());
-        EXPECT_TRUE(ScratchFolders(scratch).empty()) << "the scratch folder was left";
+        EXPECT_TRUE(CliProcess::ScratchFolders(scratch.string()).empty()) << "the scratch folder was left";
     }
 }
 
@@ -1713,7 +1704,7 @@ TEST_F(CliRun, AReaderOfTheOutputThatWentAwayEndsTheRunWithoutLeavingItsFolders)
     ASSERT_TRUE(sawDone) << run.Errors();
     run.CloseOutput();
     EXPECT_EQ(run.Wait(120s), 128 + SIGPIPE) << run.Errors();
-    EXPECT_TRUE(ScratchFolders(scratch).empty()) << "the scratch folder was left";
+    EXPECT_TRUE(CliProcess::ScratchFolders(scratch.string()).empty()) << "the scratch folder was left";
     for (const auto& entry : fs::directory_iterator(out))
         EXPECT_EQ(entry.path().filename().string().rfind(".pixelmend-work", 0), std::string::npos)
             << entry.path();

@@ -495,8 +495,6 @@ TEST(CliSlurm, ArrayWithACancelledAndAKilledTaskRequeuedEqualsOneProcess) {
             << share;
     // Of the runs' scratch folders only the killed one's is left (nothing of a program runs on
     // SIGKILL); the cancelled task's went as its run ended.
-    std::vector<std::string> scratch;
-    for (const auto& entry : fs::directory_iterator(runTemp))
-        if (entry.path().filename().string().rfind("pixelmend-cli-", 0) == 0) scratch.push_back(entry.path());
+    const std::vector<std::string> scratch = CliProcess::ScratchFolders(runTemp.string());
     EXPECT_EQ(scratch.size(), 1u) << ::testing::PrintToString(scratch);
 }
