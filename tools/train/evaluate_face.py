@@ -26,6 +26,8 @@ from the enlarged picture); --enlarged-none E (repeatable) adds the pass's weigh
 compression's reaching 0 at an enlargement of E instead of 2 (inf: the enlargement does not lower it);
 --limits FULL:NONE (repeatable) the pass's weight with other limits of the sharpness's. --views 1 or 2
 averages the restorer over fewer views of each crop than the pass's eight (1: the crop alone).
+--from-source adds the own-size rows' faces restored from the picture before the 1x restorer and
+blended into its output (tried and not taken: the pass restores the crop of the x1 export).
 The degraded rows at the photograph's own size go through the 1x restorer (models/sr_x1.onnx) first,
 as the program's x1 export runs it before the face pass; --no-restorer-x1 leaves it out (the figures
 before 2026-12-29). --second CHECKPOINT adds the pass with its second network (face_sharpness.second_network: the
@@ -88,6 +90,32 @@ def restore_in_picture(picture, box, model, weight=1.0, cropped=None, correction
                                                    back[y:y + h, x:x + w]), 0, 255).astype(np.uint8)
         return result
     back = cv2.warpAffine(out, cv2.invertAffineTransform(m), (picture.shape[1], picture.shape[0]),
+                          flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
+    result[y:y + h, x:x + w] = back[y:y + h, x:x + w]
+    return result
+
+
+def restore_from_source(picture, source, box, model, weight=1.0):
+    """As restore_in_picture, but the restorer runs on the crop of `source` (the picture before the
+    1x restorer, of the same size), its output blended with the crop of `picture` by `weight`."""
+    if model is None or weight <= 0.0:
+        return picture
+    m = forward_transform(box)
+    crop = cv2.warpAffine(picture, m, (512, 512), flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
+    raw = cv2.warpAffine(source, m, (512, 512), flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
+    out = run_once(model, raw).astype(np.float32)
+    blend = crop.astype(np.float32) * (1.0 - weight) + out * weight
+    result = picture.copy()
+    x, y, w, h = box
+    if m[0, 0] < 1.0:
+        back = cv2.warpAffine(blend - crop.astype(np.float32), cv2.invertAffineTransform(m),
+                              (picture.shape[1], picture.shape[0]), flags=cv2.INTER_CUBIC,
+                              borderMode=cv2.BORDER_REPLICATE)
+        result[y:y + h, x:x + w] = np.clip(np.rint(picture[y:y + h, x:x + w].astype(np.float32) +
+                                                   back[y:y + h, x:x + w]), 0, 255).astype(np.uint8)
+        return result
+    blend = np.clip(np.rint(blend), 0, 255).astype(np.uint8)
+    back = cv2.warpAffine(blend, cv2.invertAffineTransform(m), (picture.shape[1], picture.shape[0]),
                           flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
     result[y:y + h, x:x + w] = back[y:y + h, x:x + w]
     return result
@@ -277,6 +305,9 @@ def main():
     ap.add_argument("--whole-paste", action="store_true",
                     help="also: the pass pasting the restored crop whole where the crop reduces the face too "
                          "(before 2026-12-29)")
+    ap.add_argument("--from-source", action="store_true",
+                    help="also: the own-size rows' faces restored from the picture before the 1x restorer, "
+                         "blended into its output (with the pass's weight, and whole)")
     ap.add_argument("--views", type=int, choices=(1, 2, 8), default=8,
                     help="views of each crop the restorer's outputs are averaged over (the pass: 8)")
     args = ap.parse_args()
@@ -301,6 +332,9 @@ def main():
         models["new weighted, pasted whole"] = (net, "whole")
         if second is not None:
             models["new weighted, with the second network, pasted whole"] = (net, "second whole")
+    if args.from_source:
+        models["new weighted, own size from the source"] = (net, "from source")
+        models["new whole, own size from the source"] = (net, "from source whole")
     limits = [tuple(float(v) for v in text.split(":")) for text in args.limits]
     for full, none in limits:
         models[f"new weighted, sharpness {full:g} to {none:g}"] = (net, f"limits {full:g} {none:g}")
@@ -328,7 +362,8 @@ def main():
             both = face_sharpness.face_weight(sharp, compressed, scale, args.full, args.none)
             weights = {None: 1.0, "sharpness": face_sharpness.weight(sharp, args.full, args.none),
                        "both": both, "before": both, "resized": both, "second": both,
-                       "whole": both, "second whole": both}
+                       "whole": both, "second whole": both, "from source": both,
+                       "from source whole": 1.0 if enlarge is None and scale == 1 and deg is not source else both}
             to_second = second is not None and enlarge is not None and face_sharpness.second_network(
                 both, compressed, scale)
             for full, none in limits:
@@ -346,6 +381,9 @@ def main():
                 if mode == "before" and before:
                     w = face_sharpness.face_weight(sharp, compressed, 1.0, args.full, args.none)
                     out = enlarge(restore_in_picture(source, scaled_box(box, scale), model, w))
+                elif mode in ("from source", "from source whole") and enlarge is None and scale == 1 and \
+                        deg is not source:
+                    out = restore_from_source(deg, source, box, model, weights[mode])
                 elif mode == "second" and to_second:
                     out = restore_in_picture(deg, box, second, 1.0)
                 elif mode == "second whole" and to_second:
