@@ -77,20 +77,27 @@ def restore_in_picture(picture, box, model, weight=1.0, cropped=None, correction
     if weight < 1.0:
         out = np.clip(np.rint(crop.astype(np.float32) * (1.0 - weight) + out.astype(np.float32) * weight),
                       0, 255).astype(np.uint8)
+    return paste_back(picture, box, m, crop, out, m[0, 0] < 1.0 if correction is None else correction)
+
+
+def paste_back(picture, box, m, crop, blend, correction):
+    """`blend` (the restored crop blended with `crop`, the crop of `picture` by `m`) warped back into
+    the box of a copy of `picture`: whole, or with `correction` only its difference from `crop`,
+    added to the picture's own pixels."""
     result = picture.copy()
     x, y, w, h = box
-    if correction is None:
-        correction = m[0, 0] < 1.0
+    size = (picture.shape[1], picture.shape[0])
     if correction:
         # the restorer's correction of the crop, brought back to the picture and added to it
-        delta = out.astype(np.float32) - crop.astype(np.float32)
-        back = cv2.warpAffine(delta, cv2.invertAffineTransform(m), (picture.shape[1], picture.shape[0]),
-                              flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
+        delta = blend.astype(np.float32) - crop.astype(np.float32)
+        back = cv2.warpAffine(delta, cv2.invertAffineTransform(m), size, flags=cv2.INTER_CUBIC,
+                              borderMode=cv2.BORDER_REPLICATE)
         result[y:y + h, x:x + w] = np.clip(np.rint(picture[y:y + h, x:x + w].astype(np.float32) +
                                                    back[y:y + h, x:x + w]), 0, 255).astype(np.uint8)
         return result
-    back = cv2.warpAffine(out, cv2.invertAffineTransform(m), (picture.shape[1], picture.shape[0]),
-                          flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
+    whole = np.clip(np.rint(blend), 0, 255).astype(np.uint8)
+    back = cv2.warpAffine(whole, cv2.invertAffineTransform(m), size, flags=cv2.INTER_CUBIC,
+                          borderMode=cv2.BORDER_REPLICATE)
     result[y:y + h, x:x + w] = back[y:y + h, x:x + w]
     return result
 
@@ -105,20 +112,7 @@ def restore_from_source(picture, source, box, model, weight=1.0):
     raw = cv2.warpAffine(source, m, (512, 512), flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
     out = run_once(model, raw).astype(np.float32)
     blend = crop.astype(np.float32) * (1.0 - weight) + out * weight
-    result = picture.copy()
-    x, y, w, h = box
-    if m[0, 0] < 1.0:
-        back = cv2.warpAffine(blend - crop.astype(np.float32), cv2.invertAffineTransform(m),
-                              (picture.shape[1], picture.shape[0]), flags=cv2.INTER_CUBIC,
-                              borderMode=cv2.BORDER_REPLICATE)
-        result[y:y + h, x:x + w] = np.clip(np.rint(picture[y:y + h, x:x + w].astype(np.float32) +
-                                                   back[y:y + h, x:x + w]), 0, 255).astype(np.uint8)
-        return result
-    blend = np.clip(np.rint(blend), 0, 255).astype(np.uint8)
-    back = cv2.warpAffine(blend, cv2.invertAffineTransform(m), (picture.shape[1], picture.shape[0]),
-                          flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
-    result[y:y + h, x:x + w] = back[y:y + h, x:x + w]
-    return result
+    return paste_back(picture, box, m, crop, blend, m[0, 0] < 1.0)
 
 
 def source_enlarged(hr, source, r):
@@ -360,10 +354,12 @@ def main():
             sharp = face_sharpness.sharpness(source, scaled_box(box, scale))
             compressed = face_sharpness.compression(source, scaled_box(box, scale))
             both = face_sharpness.face_weight(sharp, compressed, scale, args.full, args.none)
+            # a degraded row at the photograph's own size, which the 1x restorer made `deg` from
+            own_size = enlarge is None and scale == 1 and deg is not source
             weights = {None: 1.0, "sharpness": face_sharpness.weight(sharp, args.full, args.none),
                        "both": both, "before": both, "resized": both, "second": both,
                        "whole": both, "second whole": both, "from source": both,
-                       "from source whole": 1.0 if enlarge is None and scale == 1 and deg is not source else both}
+                       "from source whole": 1.0 if own_size else both}
             to_second = second is not None and enlarge is not None and face_sharpness.second_network(
                 both, compressed, scale)
             for full, none in limits:
@@ -381,8 +377,7 @@ def main():
                 if mode == "before" and before:
                     w = face_sharpness.face_weight(sharp, compressed, 1.0, args.full, args.none)
                     out = enlarge(restore_in_picture(source, scaled_box(box, scale), model, w))
-                elif mode in ("from source", "from source whole") and enlarge is None and scale == 1 and \
-                        deg is not source:
+                elif mode in ("from source", "from source whole") and own_size:
                     out = restore_from_source(deg, source, box, model, weights[mode])
                 elif mode == "second" and to_second:
                     out = restore_in_picture(deg, box, second, 1.0)
